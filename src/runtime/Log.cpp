@@ -1,0 +1,79 @@
+#include "runtime/Log.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace zq {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<LogChannel>> channels;
+    spdlog::sink_ptr sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    spdlog::level::level_enum level = spdlog::level::info;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+spdlog::logger& asLogger(const std::shared_ptr<void>& p) { return *static_cast<spdlog::logger*>(p.get()); }
+
+spdlog::level::level_enum toSpd(LogChannel::Level level) {
+    switch (level) {
+        case LogChannel::Level::Debug: return spdlog::level::debug;
+        case LogChannel::Level::Info: return spdlog::level::info;
+        case LogChannel::Level::Warn: return spdlog::level::warn;
+        case LogChannel::Level::Error: return spdlog::level::err;
+        case LogChannel::Level::Off: return spdlog::level::off;
+    }
+    return spdlog::level::info;
+}
+
+}  // namespace
+
+LogChannel::LogChannel(std::string name, std::shared_ptr<void> sink) : name_(std::move(name)), sink_(std::move(sink)) {}
+
+std::shared_ptr<LogChannel> LogChannel::Get(const std::string& name) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.channels.find(name);
+    if (it != r.channels.end()) return it->second;
+    auto logger = std::make_shared<spdlog::logger>(name, r.sink);
+    logger->set_level(r.level);
+    logger->set_pattern("%H:%M:%S.%e %^%-5l%$ [%n] %v");
+    auto channel = std::make_shared<LogChannel>(name, std::static_pointer_cast<void>(logger));
+    r.channels.emplace(name, channel);
+    return channel;
+}
+
+void LogChannel::SetLevel(Level level) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.level = toSpd(level);
+    for (auto& [name, channel] : r.channels) asLogger(channel->sink_).set_level(r.level);
+}
+
+bool LogChannel::ParseLevel(std::string_view text, Level& out) {
+    if (text == "debug") out = Level::Debug;
+    else if (text == "info") out = Level::Info;
+    else if (text == "warn") out = Level::Warn;
+    else if (text == "error") out = Level::Error;
+    else if (text == "off") out = Level::Off;
+    else return false;
+    return true;
+}
+
+void LogChannel::Debug(std::string_view m) const { asLogger(sink_).debug("{}", m); }
+void LogChannel::Info(std::string_view m) const { asLogger(sink_).info("{}", m); }
+void LogChannel::Warn(std::string_view m) const { asLogger(sink_).warn("{}", m); }
+void LogChannel::Error(std::string_view m) const { asLogger(sink_).error("{}", m); }
+void LogChannel::Error(std::string_view m, const std::exception& e) const {
+    asLogger(sink_).error("{}: {}", m, e.what());
+}
+
+}  // namespace zq

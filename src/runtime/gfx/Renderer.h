@@ -1,0 +1,43 @@
+#pragma once
+// The one drawing path of world and UI. Positions are output pixels, origin top-left, y down.
+// Positions come in their own strided array so that the world camera can transform them into
+// a reused buffer while texture coordinates and tints are read straight from the mesh.
+#include <cstdint>
+#include <string>
+
+#include "runtime/Color.h"
+#include "runtime/Rect.h"
+#include "runtime/gfx/Vertex.h"
+
+namespace zq {
+
+class Texture;
+
+enum class BlendMode { Alpha, Additive };
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    // Output size in pixels.
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+
+    virtual void BeginFrame(Color clear) = 0;
+    // `xy` points at vertexCount (x, y) float pairs, `xyStride` bytes apart; uv and tint come
+    // from `attrs`. A null texture draws the tint alone.
+    virtual void DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs,
+                              int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) = 0;
+    // Convenience: vertices already in output pixels.
+    void DrawVertices(const Texture* texture, const Vertex* v, int vertexCount, const std::uint16_t* indices,
+                      int indexCount, BlendMode blend) {
+        DrawGeometry(texture, &v->posX, static_cast<int>(sizeof(Vertex)), v, vertexCount, indices, indexCount, blend);
+    }
+    // Clip to a pixel rectangle (top-left origin); nullptr removes the clip.
+    virtual void SetClip(const Rect* pixels) = 0;
+    virtual void Present() = 0;
+    // Reads back the last presented frame as a PNG; false with `error` on failure.
+    virtual bool SaveScreenshot(const std::string& path, std::string* error) = 0;
+};
+
+}  // namespace zq

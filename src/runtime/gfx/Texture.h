@@ -1,0 +1,53 @@
+#pragma once
+// An RGBA8 image held in memory. Renderer backends keep their GPU copy in `backendData`
+// and re-upload when `Version()` moves, so pixel writes become visible after Apply().
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/Color.h"
+
+namespace zq {
+
+class Texture {
+public:
+    Texture(int width, int height);
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Decodes PNG or JPEG bytes; nullptr (and `error` set) when the bytes are not an image.
+    static std::unique_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    // Writes the pixels as a PNG file; false (and `error` set) on failure.
+    bool SavePng(const std::string& path, std::string* error = nullptr) const;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Row 0 is the top row of the image.
+    std::span<std::uint8_t> Pixels() { return pixels_; }
+    std::span<const std::uint8_t> Pixels() const { return pixels_; }
+    void SetPixel(int x, int y, Color32 c);
+    Color32 GetPixel(int x, int y) const;
+    void Fill(Color32 c);
+    // Marks the pixels changed; the next draw uploads them.
+    void Apply() { ++version_; }
+
+    bool Bilinear() const { return bilinear_; }
+    void SetBilinear(bool on) { bilinear_ = on; ++version_; }
+    std::uint64_t Version() const { return version_; }
+    std::string name;
+
+    // Owned by whichever renderer backend drew this texture last.
+    mutable std::shared_ptr<void> backendData;
+    mutable std::uint64_t backendVersion = 0;
+
+private:
+    int width_;
+    int height_;
+    bool bilinear_ = true;
+    std::uint64_t version_ = 1;
+    std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace zq
