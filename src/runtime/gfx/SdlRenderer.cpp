@@ -1,0 +1,146 @@
+#include "runtime/gfx/SdlRenderer.h"
+
+#include <cmath>
+#include <vector>
+
+#include <SDL.h>
+
+#include "runtime/Log.h"
+#include "runtime/gfx/Texture.h"
+
+namespace zq {
+namespace {
+
+const LogChannel& Log() {
+    static const std::shared_ptr<LogChannel> log = LogChannel::Get("SdlRenderer");
+    return *log;
+}
+
+static_assert(sizeof(SDL_Color) == sizeof(Color32), "tint must be readable as SDL_Color");
+
+// The GPU copy of one Texture, owned through Texture::backendData.
+struct TextureEntry {
+    std::weak_ptr<int> owner;
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+
+    TextureEntry() = default;
+    TextureEntry(const TextureEntry&) = delete;
+    TextureEntry& operator=(const TextureEntry&) = delete;
+    ~TextureEntry() {
+        // After the renderer died SDL has destroyed the texture already.
+        if (texture && !owner.expired()) SDL_DestroyTexture(texture);
+    }
+};
+
+}  // namespace
+
+SdlRenderer::~SdlRenderer() { DestroyRenderer(); }
+
+void SdlRenderer::DestroyRenderer() {
+    alive_.reset();
+    if (white_) SDL_DestroyTexture(white_);
+    white_ = nullptr;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+}
+
+void SdlRenderer::Attach(SDL_Renderer* renderer) {
+    renderer_ = renderer;
+    RefreshOutputSize();
+}
+
+void SdlRenderer::RefreshOutputSize() {
+    if (renderer_ && SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0) {
+        width_ = height_ = 0;
+    }
+}
+
+std::string SdlRenderer::DriverName() const {
+    SDL_RendererInfo info{};
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return {};
+    return info.name;
+}
+
+void SdlRenderer::BeginFrame(Color clear) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const Color32 c = clear.ToColor32();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+}
+
+SDL_Texture* SdlRenderer::Upload(const Texture& texture) {
+    auto* entry = static_cast<TextureEntry*>(texture.backendData.get());
+    const bool ours = entry && !entry->owner.owner_before(alive_) && !alive_.owner_before(entry->owner);
+    if (ours && entry->texture && texture.backendVersion == texture.Version()) return entry->texture;
+
+    if (!ours || entry->width != texture.Width() || entry->height != texture.Height() || !entry->texture) {
+        auto fresh = std::make_shared<TextureEntry>();
+        fresh->owner = alive_;
+        fresh->width = texture.Width();
+        fresh->height = texture.Height();
+        fresh->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                           texture.Width(), texture.Height());
+        if (!fresh->texture) {
+            Log().Error(std::string("texture upload failed: ") + SDL_GetError());
+            return nullptr;
+        }
+        entry = fresh.get();
+        texture.backendData = std::move(fresh);
+    }
+    SDL_UpdateTexture(entry->texture, nullptr, texture.Pixels().data(), texture.Width() * 4);
+    SDL_SetTextureScaleMode(entry->texture, texture.Bilinear() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    texture.backendVersion = texture.Version();
+    ++uploads_;
+    return entry->texture;
+}
+
+SDL_Texture* SdlRenderer::WhiteTexture() {
+    if (white_) return white_;
+    constexpr int side = 64;
+    white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, side, side);
+    if (!white_) return nullptr;
+    const std::vector<std::uint32_t> white(side * side, 0xffffffffu);
+    SDL_UpdateTexture(white_, nullptr, white.data(), side * 4);
+    SDL_SetTextureScaleMode(white_, SDL_ScaleModeNearest);
+    return white_;
+}
+
+void SdlRenderer::DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs,
+                               int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) {
+    if (!renderer_ || vertexCount <= 0 || indexCount <= 0 || !xy || !attrs || !indices) return;
+    const SDL_BlendMode mode = blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    SDL_Texture* sdlTexture = texture ? Upload(*texture) : WhiteTexture();
+    if (!sdlTexture) return;
+    SDL_SetTextureBlendMode(sdlTexture, mode);
+    constexpr int stride = static_cast<int>(sizeof(Vertex));
+    const auto* colors = reinterpret_cast<const SDL_Color*>(&attrs->tint);
+    const float* uv = &attrs->tcU;
+    if (SDL_RenderGeometryRaw(renderer_, sdlTexture, xy, xyStride, colors, stride, uv, stride, vertexCount, indices,
+                              indexCount, static_cast<int>(sizeof(std::uint16_t))) != 0) {
+        Log().Debug(std::string("geometry rejected: ") + SDL_GetError());
+    }
+}
+
+void SdlRenderer::SetClip(const Rect* pixels) {
+    if (!pixels) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const int x0 = static_cast<int>(std::floor(pixels->x));
+    const int y0 = static_cast<int>(std::floor(pixels->y));
+    const int x1 = static_cast<int>(std::ceil(pixels->x + pixels->width));
+    const int y1 = static_cast<int>(std::ceil(pixels->y + pixels->height));
+    // SDL treats an empty rectangle as "no clip"; an empty clip must hide everything.
+    const SDL_Rect r{x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+    if (r.w == 0 || r.h == 0) {
+        const SDL_Rect none{-2, -2, 1, 1};
+        SDL_RenderSetClipRect(renderer_, &none);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+}  // namespace zq

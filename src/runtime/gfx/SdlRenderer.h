@@ -1,0 +1,60 @@
+#pragma once
+// The SDL_Renderer drawing path both backends share: texture upload cache, geometry, clip.
+// SDL types stay forward-declared so that game code never sees SDL headers.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runtime/gfx/Renderer.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace zq {
+
+class SdlRenderer : public Renderer {
+public:
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void BeginFrame(Color clear) override;
+    void DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs, int vertexCount,
+                      const std::uint16_t* indices, int indexCount, BlendMode blend) override;
+    void SetClip(const Rect* pixels) override;
+
+    // Number of texture uploads so far (tests and stats: a texture that did not change must not
+    // be uploaded again).
+    std::uint64_t UploadCount() const { return uploads_; }
+    // The driver SDL picked ("software", "opengl", ...).
+    std::string DriverName() const;
+
+protected:
+    SdlRenderer() = default;
+    // Takes ownership of `renderer`; output size comes from the renderer.
+    void Attach(SDL_Renderer* renderer);
+    void RefreshOutputSize();
+    // Destroys the SDL renderer early (before the surface or window it draws into).
+    void DestroyRenderer();
+    SDL_Renderer* Sdl() const { return renderer_; }
+
+private:
+    SDL_Texture* Upload(const Texture& texture);
+    SDL_Texture* WhiteTexture();
+
+    SDL_Renderer* renderer_ = nullptr;
+    // Untextured geometry samples this white texture. SDL's software renderer turns flat
+    // rectangles into fills (which ignore additive blending) and textured rectangles into
+    // scaled blits (which round the clipped source to whole texels, so it must not be 1x1).
+    SDL_Texture* white_ = nullptr;
+    // Texture cache entries hold a weak reference to this; once the renderer is gone they no
+    // longer touch their SDL_Texture (SDL freed it with the renderer).
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    int width_ = 0;
+    int height_ = 0;
+    std::uint64_t uploads_ = 0;
+};
+
+}  // namespace zq

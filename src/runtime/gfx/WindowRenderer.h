@@ -1,0 +1,48 @@
+#pragma once
+// On-screen backend: a resizable SDL window with an accelerated, vsynced renderer (SDL's
+// software renderer when no accelerated driver exists). Frames are drawn into a target texture
+// the size of the window so that a screenshot always reads the frame that was last presented.
+#include <cstdint>
+#include <string>
+
+#include "runtime/gfx/SdlRenderer.h"
+
+struct SDL_Window;
+
+namespace zq {
+
+class WindowRenderer final : public SdlRenderer {
+public:
+    struct Options {
+        std::string title = "Zelquin";
+        int width = 1280;
+        int height = 720;
+        bool vsync = true;
+    };
+
+    // Throws std::runtime_error with SDL's reason when there is no display or no renderer.
+    explicit WindowRenderer(const Options& options);
+    ~WindowRenderer() override;
+
+    // Picks up a new window size; called by BeginFrame, so the output follows resizes.
+    void BeginFrame(Color clear) override;
+    void Present() override;
+    bool SaveScreenshot(const std::string& path, std::string* error) override;
+
+    void SetTitle(const std::string& title);
+    // SDL's id of the window, to match window events.
+    std::uint32_t WindowId() const;
+    bool Accelerated() const { return accelerated_; }
+
+private:
+    void EnsureTarget();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Texture* target_ = nullptr;
+    int targetWidth_ = 0;
+    int targetHeight_ = 0;
+    bool accelerated_ = false;
+    bool videoInit_ = false;
+};
+
+}  // namespace zq

@@ -1,0 +1,58 @@
+#include "runtime/gfx/WindowRenderer.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "runtime/gfx/Texture.h"
+
+namespace zq {
+namespace {
+
+// SDL reads the driver name when the video subsystem starts, so each test sets it first.
+class WindowRendererTest : public ::testing::Test {
+protected:
+    void UseDriver(const char* name) { ::setenv("SDL_VIDEODRIVER", name, 1); }
+    void TearDown() override { ::unsetenv("SDL_VIDEODRIVER"); }
+};
+
+TEST_F(WindowRendererTest, NoDisplayIsACleanError) {
+    UseDriver("no-such-video-driver");
+    EXPECT_THROW(WindowRenderer(WindowRenderer::Options{}), std::runtime_error);
+}
+
+TEST_F(WindowRendererTest, DrawsAndScreenshotsThePresentedFrame) {
+    UseDriver("dummy");  // a window without a display: SDL falls back to its software renderer
+    WindowRenderer::Options options;
+    options.width = 48;
+    options.height = 32;
+    WindowRenderer r(options);
+    EXPECT_EQ(r.Width(), 48);
+    EXPECT_EQ(r.Height(), 32);
+
+    const Vertex q[4] = {{8, 8, 0, 0, {0, 0, 255, 255}}, {24, 8, 1, 0, {0, 0, 255, 255}},
+                         {24, 24, 1, 1, {0, 0, 255, 255}}, {8, 24, 0, 1, {0, 0, 255, 255}}};
+    const std::uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    r.BeginFrame(Color::Black());
+    r.DrawVertices(nullptr, q, 4, idx, 6, BlendMode::Alpha);
+    r.Present();
+
+    const auto path = std::filesystem::temp_directory_path() / ("zq_window_shot_" + std::to_string(::getpid()) + ".png");
+    std::string error;
+    ASSERT_TRUE(r.SaveScreenshot(path.string(), &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    auto img = Texture::Decode(bytes, &error);
+    ASSERT_TRUE(img) << error;
+    EXPECT_EQ(img->Width(), 48);
+    EXPECT_EQ(img->GetPixel(16, 16), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(img->GetPixel(2, 2), (Color32{0, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace zq
