@@ -1,0 +1,248 @@
+#include "assets/AssetsResources.h"
+
+#include <algorithm>
+
+#include "runtime/gfx/Texture.h"
+
+namespace zq {
+
+namespace {
+
+using RegionArray = AssetsResources::RegionArray;
+
+RegionArray One(RegionPtr r) { return std::make_shared<const std::vector<RegionPtr>>(1, std::move(r)); }
+RegionArray None() { return std::make_shared<const std::vector<RegionPtr>>(); }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Resolves catalogue ids against the resolved regions and colours; every miss is a BuildError.
+struct Resolver {
+    const std::unordered_map<std::string, RegionPtr>& regions;
+    std::unordered_map<std::string, Color> colors;
+
+    RegionPtr Region(const std::string& id, const std::string& where) const {
+        auto it = regions.find(id);
+        if (it == regions.end() || !it->second)
+            throw AssetsResources::BuildError(where + ": region \"" + id + "\" is not in regionDict");
+        return it->second;
+    }
+    RegionArray Regions(const std::vector<std::string>& ids, const std::string& where) const {
+        auto out = std::make_shared<std::vector<RegionPtr>>();
+        out->reserve(ids.size());
+        for (const auto& id : ids) out->push_back(Region(id, where));
+        return out;
+    }
+    Color Colour(const std::string& id, const std::string& where) const {
+        auto it = colors.find(id);
+        if (it == colors.end()) throw AssetsResources::BuildError(where + ": colour \"" + id + "\" is not in colorDict");
+        return it->second;
+    }
+    AssetsResources::WearSkinData Wear(const AssetsRegistry::Wear& w, const std::string& where) const {
+        auto out = std::make_shared<std::vector<RegionPtr>>();
+        out->reserve(w.base.size());
+        for (const auto& m : w.base) out->push_back(Region(m.region, where));
+        return {out};
+    }
+};
+
+template <class T>
+const T& Required(const std::shared_ptr<const T>& p, const char* name) {
+    if (!p) throw AssetsResources::BuildError(std::string("registry has no ") + name);
+    return *p;
+}
+
+}  // namespace
+
+AssetsResources::AssetsResources() = default;
+AssetsResources::~AssetsResources() = default;
+
+Color AssetsResources::ParseColor(std::string_view hex) {
+    const std::size_t n = hex.size();
+    if (n != 3 && n != 4 && n != 6 && n != 8) return Color::White();
+    int d[8] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        d[i] = HexDigit(hex[i]);
+        if (d[i] < 0) return Color::White();
+    }
+    Color32 c{0, 0, 0, 255};
+    if (n <= 4) {
+        c.r = static_cast<std::uint8_t>(d[0] * 17);
+        c.g = static_cast<std::uint8_t>(d[1] * 17);
+        c.b = static_cast<std::uint8_t>(d[2] * 17);
+        if (n == 4) c.a = static_cast<std::uint8_t>(d[3] * 17);
+    } else {
+        c.r = static_cast<std::uint8_t>(d[0] * 16 + d[1]);
+        c.g = static_cast<std::uint8_t>(d[2] * 16 + d[3]);
+        c.b = static_cast<std::uint8_t>(d[4] * 16 + d[5]);
+        if (n == 8) c.a = static_cast<std::uint8_t>(d[6] * 16 + d[7]);
+    }
+    return Color::FromColor32(c);
+}
+
+std::shared_ptr<AssetsResources> AssetsResources::NewEmpty() {
+    const RegionPtr& z = Region::Zero();
+    return NewDefault(z, z, z, z);
+}
+
+std::shared_ptr<AssetsResources> AssetsResources::NewDefault(RegionPtr skinBase, RegionPtr skinGlow, RegionPtr wearEyes,
+                                                             RegionPtr wearMouth) {
+    std::shared_ptr<AssetsResources> r(new AssetsResources());
+    const RegionPtr& z = Region::Zero();
+    r->wormSkinUnknown = {Color::White(), One(std::move(skinBase)), One(std::move(skinGlow))};
+    r->eyesSkinUnknown = {One(std::move(wearEyes))};
+    r->mouthSkinUnknown = {One(std::move(wearMouth))};
+    r->hatSkinUnknown = {One(z)};
+    r->glassesSkinUnknown = {One(z)};
+    r->portionSkinUnknown = {z, z};
+    r->abilitySkinUnknown = {z};
+    r->teamSkinUnknown = {"", r->wormSkinUnknown, r->portionSkinUnknown};
+    return r;
+}
+
+std::shared_ptr<AssetsResources> AssetsResources::NewFromRegistry(
+    const AssetsRegistry& reg, const std::unordered_map<std::string, RegionPtr>& regionDict,
+    std::vector<std::unique_ptr<Texture>> allTextureList, std::vector<RegionPtr> allRegionList) {
+    std::shared_ptr<AssetsResources> r(new AssetsResources());
+    // Owned from the start, so a failed build below destroys them with `r`.
+    r->allTextureList = std::move(allTextureList);
+    r->allRegionList = std::move(allRegionList);
+    struct DisposeOnFailure {
+        AssetsResources* res;
+        ~DisposeOnFailure() {
+            if (res) res->Dispose();
+        }
+    } guard{r.get()};
+
+    Resolver res{regionDict, {}};
+    for (const auto& [id, text] : Required(reg.colorDict, "colorDict")) res.colors[id] = ParseColor(text);
+
+    auto skin = [&](const AssetsRegistry::Skin& s, const std::string& where) {
+        WormSkinData d{res.Colour(s.prime, where + " prime"), res.Regions(s.base, where + " base"),
+                       res.Regions(s.glow, where + " glow")};
+        return d;
+    };
+    r->wormSkinUnknown = skin(Required(reg.skinUnknown, "skinUnknown"), "skinUnknown");
+    if (r->wormSkinUnknown.baseRegion->empty() || r->wormSkinUnknown.glowRegion->empty())
+        throw BuildError("skinUnknown needs at least one base and one glow region");
+    for (const auto& s : Required(reg.skinArrayDict, "skinArrayDict")) {
+        const std::string where = "skin " + std::to_string(s.id);
+        WormSkinData d = skin(s, where);
+        // The mesh builder needs a region in each pattern; an empty one borrows the fallback's.
+        if (d.baseRegion->empty()) d.baseRegion = r->wormSkinUnknown.baseRegion;
+        if (d.glowRegion->empty()) d.glowRegion = r->wormSkinUnknown.glowRegion;
+        if (!r->wormSkinDict.emplace(s.id, std::move(d)).second) throw BuildError("repeated skin id " + std::to_string(s.id));
+    }
+
+    struct WearKind {
+        const char* name;
+        const std::shared_ptr<const AssetsRegistry::WearDict>& dict;
+        const std::shared_ptr<const AssetsRegistry::Wear>& unknown;
+        std::unordered_map<std::int16_t, WearSkinData>& out;
+        WearSkinData& outUnknown;
+    };
+    WearKind kinds[] = {
+        {"eyes", reg.eyesDict, reg.eyesUnknown, r->eyesSkinDict, r->eyesSkinUnknown},
+        {"mouth", reg.mouthDict, reg.mouthUnknown, r->mouthSkinDict, r->mouthSkinUnknown},
+        {"hat", reg.hatDict, reg.hatUnknown, r->hatSkinDict, r->hatSkinUnknown},
+        {"glasses", reg.glassesDict, reg.glassesUnknown, r->glassesSkinDict, r->glassesSkinUnknown},
+    };
+    for (auto& k : kinds) {
+        const std::string kind = k.name;
+        for (const auto& [id, w] : Required(k.dict, (kind + "Dict").c_str()))
+            k.out.emplace(id, res.Wear(w, kind + " " + std::to_string(id)));
+        k.outUnknown = res.Wear(Required(k.unknown, (kind + "Unknown").c_str()), kind + "Unknown");
+    }
+
+    for (const auto& [code, p] : Required(reg.portionDict, "portionDict"))
+        r->portionSkinDict[code] = {res.Region(p.base, "portion " + std::to_string(code) + " base"),
+                                    res.Region(p.glow, "portion " + std::to_string(code) + " glow")};
+    {
+        const auto& p = Required(reg.portionUnknown, "portionUnknown");
+        r->portionSkinUnknown = {res.Region(p.base, "portionUnknown base"), res.Region(p.glow, "portionUnknown glow")};
+    }
+    for (const auto& [code, a] : Required(reg.abilityDict, "abilityDict"))
+        r->abilitySkinDict[code] = {res.Region(a.base, "ability " + std::to_string(code))};
+    r->abilitySkinUnknown = {res.Region(Required(reg.abilityUnknown, "abilityUnknown").base, "abilityUnknown")};
+
+    for (const auto& [code, t] : Required(reg.teamDict, "teamDict")) {
+        const std::string where = "team " + std::to_string(code);
+        TeamSkinData d;
+        d.title = t.title;
+        d.worm = {res.Colour(t.skin.prime, where + " skin.prime"), None(), res.Regions(t.skin.glow, where + " skin.glow")};
+        d.portion = {Region::Zero(), res.Region(t.portion.glow, where + " portion.glow")};
+        r->teamSkinDict[code] = std::move(d);
+    }
+    r->teamSkinUnknown = {"", r->wormSkinUnknown, r->portionSkinUnknown};
+    guard.res = nullptr;
+    return r;
+}
+
+const AssetsResources::WormSkinData& AssetsResources::GetWormSkinById(std::int16_t id) const {
+    auto it = wormSkinDict.find(id);
+    return it == wormSkinDict.end() ? wormSkinUnknown : it->second;
+}
+const AssetsResources::TeamSkinData& AssetsResources::GetTeamSkinById(std::uint8_t code) const {
+    auto it = teamSkinDict.find(code);
+    return it == teamSkinDict.end() ? teamSkinUnknown : it->second;
+}
+
+#define ZQ_WEAR_LOOKUP(Name, dict, unknown)                                                   \
+    const AssetsResources::RegionArray& AssetsResources::Name(std::int16_t id) const {        \
+        auto it = dict.find(id);                                                              \
+        return it == dict.end() ? unknown.baseRegion : it->second.baseRegion;                 \
+    }
+ZQ_WEAR_LOOKUP(GetEyesSkinById, eyesSkinDict, eyesSkinUnknown)
+ZQ_WEAR_LOOKUP(GetMouthSkinById, mouthSkinDict, mouthSkinUnknown)
+ZQ_WEAR_LOOKUP(GetHatSkinById, hatSkinDict, hatSkinUnknown)
+ZQ_WEAR_LOOKUP(GetGlassesSkinById, glassesSkinDict, glassesSkinUnknown)
+#undef ZQ_WEAR_LOOKUP
+
+const AssetsResources::PortionSkinData& AssetsResources::GetPortionSkinById(std::uint8_t code) const {
+    auto it = portionSkinDict.find(code);
+    return it == portionSkinDict.end() ? portionSkinUnknown : it->second;
+}
+const RegionPtr& AssetsResources::GetAbilitySkinById(std::uint8_t code) const {
+    auto it = abilitySkinDict.find(code);
+    return it == abilitySkinDict.end() ? abilitySkinUnknown.baseRegion : it->second.baseRegion;
+}
+
+std::vector<WormLookDescriptor> AssetsResources::GetRandomLookSet(int count,
+                                                                  const std::function<int(int)>& randomInt) const {
+    std::vector<WormLookDescriptor> out;
+    if (count <= 0) return out;
+    auto shuffled = [&](const auto& map) {
+        std::vector<std::int16_t> ids;
+        ids.reserve(map.size());
+        for (const auto& e : map) ids.push_back(static_cast<std::int16_t>(e.first));
+        // Hash-map order is unspecified; sort first so one seed always gives one result.
+        std::sort(ids.begin(), ids.end());
+        for (std::size_t n = ids.size(); n >= 2; --n) {
+            const int k = randomInt(static_cast<int>(n));
+            std::swap(ids[static_cast<std::size_t>(k)], ids[n - 1]);
+        }
+        return ids;
+    };
+    auto pick = [](const std::vector<std::int16_t>& ids, int i) -> std::int16_t {
+        return ids.empty() ? 0 : ids[static_cast<std::size_t>(i) % ids.size()];
+    };
+    const auto skins = shuffled(wormSkinDict), eyes = shuffled(eyesSkinDict), mouths = shuffled(mouthSkinDict),
+               hats = shuffled(hatSkinDict), glasses = shuffled(glassesSkinDict);
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(pick(skins, i), pick(eyes, i), pick(mouths, i), pick(hats, i), pick(glasses, i));
+    return out;
+}
+
+void AssetsResources::Dispose() {
+    allTextureList.clear();
+    for (const auto& region : allRegionList)
+        if (region) region->Dispose();
+    allRegionList.clear();
+}
+
+}  // namespace zq
