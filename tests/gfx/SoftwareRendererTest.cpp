@@ -15,9 +15,9 @@ namespace {
 constexpr Color32 kRed{255, 0, 0, 255};
 const std::uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
-// A pixel-space quad, corners clockwise from top-left, uv covering the whole texture.
+// A pixel-space quad, corners clockwise from top-left, uv covering the whole texture (v up).
 std::array<Vertex, 4> Quad(float x0, float y0, float x1, float y1, Color32 tint) {
-    return {{{x0, y0, 0, 0, tint}, {x1, y0, 1, 0, tint}, {x1, y1, 1, 1, tint}, {x0, y1, 0, 1, tint}}};
+    return {{{x0, y0, 0, 1, tint}, {x1, y0, 1, 1, tint}, {x1, y1, 1, 0, tint}, {x0, y1, 0, 0, tint}}};
 }
 
 void Draw(Renderer& r, const Texture* t, const std::array<Vertex, 4>& q, BlendMode blend = BlendMode::Alpha) {
@@ -54,7 +54,7 @@ TEST(SoftwareRenderer, UntexturedQuadCoversExactlyItsPixels) {
     EXPECT_TRUE(PixelIs(r, 20, 20, black));
 }
 
-TEST(SoftwareRenderer, TextureIsSampledTopRowFirstAndTinted) {
+TEST(SoftwareRenderer, TextureTopRowIsVOneAndTintModulates) {
     SoftwareRenderer r(40, 40);
     Texture t(2, 2);
     t.SetBilinear(false);

@@ -1,5 +1,7 @@
 #pragma once
 // The one drawing path of world and UI. Positions are output pixels, origin top-left, y down.
+// Texture coordinates follow the look tables: u to the right, v upwards, so v = 1 is the top
+// row of a Texture and v = 0 its bottom row (backends flip rows when they upload).
 // Positions come in their own strided array so that the world camera can transform them into
 // a reused buffer while texture coordinates and tints are read straight from the mesh.
 #include <cstdint>

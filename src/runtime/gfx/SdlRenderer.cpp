@@ -1,6 +1,7 @@
 #include "runtime/gfx/SdlRenderer.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <SDL.h>
@@ -90,7 +91,14 @@ SDL_Texture* SdlRenderer::Upload(const Texture& texture) {
         entry = fresh.get();
         texture.backendData = std::move(fresh);
     }
-    SDL_UpdateTexture(entry->texture, nullptr, texture.Pixels().data(), texture.Width() * 4);
+    // SDL samples v = 0 at the first row; our v = 0 is the image's bottom row.
+    const std::size_t row = static_cast<std::size_t>(texture.Width()) * 4;
+    const auto src = texture.Pixels();
+    staging_.resize(src.size());
+    for (int y = 0, h = texture.Height(); y < h; ++y) {
+        std::memcpy(staging_.data() + static_cast<std::size_t>(h - 1 - y) * row, src.data() + y * row, row);
+    }
+    SDL_UpdateTexture(entry->texture, nullptr, staging_.data(), static_cast<int>(row));
     SDL_SetTextureScaleMode(entry->texture, texture.Bilinear() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     texture.backendVersion = texture.Version();
     ++uploads_;

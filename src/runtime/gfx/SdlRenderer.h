@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/gfx/Renderer.h"
 
@@ -52,6 +53,7 @@ private:
     // Texture cache entries hold a weak reference to this; once the renderer is gone they no
     // longer touch their SDL_Texture (SDL freed it with the renderer).
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::vector<std::uint8_t> staging_;  // rows flipped for upload, reused
     int width_ = 0;
     int height_ = 0;
     std::uint64_t uploads_ = 0;
