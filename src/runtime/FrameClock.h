@@ -18,6 +18,10 @@ public:
     float FixedDeltaTimeSec() const { return FIXED_DELTA_TIME_SEC; }
     std::uint64_t FrameCount() const { return frameCount_; }
 
+    // Starts the next frame. The real clock reads the wall clock, the virtual one moves by the
+    // duration a test chose; this base never moves.
+    virtual void Tick() {}
+
 protected:
     // Moves the clock to the start of the next frame, `deltaSec` later.
     void AdvanceBy(double deltaSec) {
