@@ -1,0 +1,82 @@
+#pragma once
+// A triangle mesh: one interleaved stream of 20-byte vertices, 16-bit indices and sub-meshes
+// that each draw a range of the indices with their own material. Buffers are declared with a
+// size and then filled in parts, the way a GPU mesh is uploaded, so that a builder can upload
+// only the vertices it rewrote this frame.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/Rect.h"
+#include "runtime/gfx/Vertex.h"
+
+namespace zq {
+
+class Mesh {
+public:
+    // Upload flags; the builders pass DONT_EVERYTHING every time.
+    enum UpdateFlags : std::uint32_t {
+        DEFAULT = 0,
+        DONT_VALIDATE_INDICES = 1,
+        DONT_RESET_BONE_BOUNDS = 2,
+        DONT_NOTIFY_MESH_USERS = 4,
+        DONT_RECALCULATE_BOUNDS = 8,
+        DONT_EVERYTHING = 15,
+    };
+
+    struct SubMeshDescriptor {
+        int indexStart = 0;
+        int indexCount = 0;
+        // The vertex range the indices reach; computed when the descriptor is set.
+        int firstVertex = 0;
+        int vertexCount = 0;
+    };
+
+    static constexpr int MAX_VERTICES = 65536;
+
+    explicit Mesh(std::string name = {}) : name(std::move(name)) {}
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    // Declares the buffers; contents become zero. Throws std::invalid_argument beyond 16-bit reach.
+    void SetVertexBufferParams(int vertexCount);
+    void SetIndexBufferParams(int indexCount);
+    // Copies `count` items from `src[srcStart]` to buffer position `dstStart`; throws
+    // std::out_of_range when either range leaves its buffer. Without DONT_VALIDATE_INDICES
+    // every index must address a declared vertex.
+    void SetVertexBufferData(std::span<const Vertex> src, int srcStart, int dstStart, int count,
+                             std::uint32_t flags = DEFAULT);
+    void SetIndexBufferData(std::span<const std::uint16_t> src, int srcStart, int dstStart, int count,
+                            std::uint32_t flags = DEFAULT);
+
+    void SetSubMeshCount(int count);
+    int SubMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+    // Without DONT_RECALCULATE_BOUNDS the bounds become the box of the vertices the sub-mesh uses.
+    void SetSubMesh(int index, SubMeshDescriptor descriptor, std::uint32_t flags = DEFAULT);
+    const SubMeshDescriptor& GetSubMesh(int index) const { return subMeshes_.at(index); }
+
+    // World-space box; the draw list skips a mesh whose bounds miss the camera's view.
+    void SetBounds(const Rect& bounds) { bounds_ = bounds; }
+    const Rect& Bounds() const { return bounds_; }
+
+    std::span<const Vertex> Vertices() const { return vertices_; }
+    std::span<const std::uint16_t> Indices() const { return indices_; }
+    int VertexCount() const { return static_cast<int>(vertices_.size()); }
+    int IndexCount() const { return static_cast<int>(indices_.size()); }
+    // Bytes moved by SetVertexBufferData and SetIndexBufferData so far.
+    std::uint64_t UploadedBytes() const { return uploadedBytes_; }
+
+    std::string name;
+
+private:
+    void RecalculateBounds(const SubMeshDescriptor& d);
+
+    std::vector<Vertex> vertices_;
+    std::vector<std::uint16_t> indices_;
+    std::vector<SubMeshDescriptor> subMeshes_;
+    Rect bounds_;
+    std::uint64_t uploadedBytes_ = 0;
+};
+
+}  // namespace zq
