@@ -1,0 +1,28 @@
+#pragma once
+// One timed power of a worm, keyed by its type in the worm's ability dictionary.
+#include <cstdint>
+#include <map>
+
+namespace zq {
+
+struct Ability {
+    static constexpr std::uint8_t VELOCITY_TYPE = 0;
+    static constexpr std::uint8_t FLEXIBLE_TYPE = 1;
+    static constexpr std::uint8_t MAGNETIC_TYPE = 2;
+    static constexpr std::uint8_t X2_TYPE = 3;
+    static constexpr std::uint8_t X5_TYPE = 4;
+    static constexpr std::uint8_t X10_TYPE = 5;
+    static constexpr std::uint8_t ZOOM_TYPE = 6;
+
+    Ability() = default;
+    explicit Ability(std::uint8_t t) : type(t) {}
+
+    std::uint8_t type = 0;
+    bool enabled = false;
+    float percentDone = 0.0f;
+};
+
+// Ordered by type so that iteration (icons, traces) is stable.
+using AbilitiesDict = std::map<std::uint8_t, Ability>;
+
+}  // namespace zq

@@ -1,0 +1,62 @@
+#pragma once
+// Front-to-back reader of one received binary message (big-endian, UTF-16BE strings).
+// Holds a view of the bytes; the message must outlive the reader.
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace zq {
+
+class DataReader {
+public:
+    // Raised by every read that would pass the end of the message.
+    class EndOfStream : public std::runtime_error {
+    public:
+        EndOfStream() : std::runtime_error("end of stream") {}
+    };
+
+    explicit DataReader(std::span<const std::uint8_t> data) : data(data) {}
+
+    int GetInt8() {
+        Require(1);
+        return data[static_cast<std::size_t>(pointer++)];
+    }
+    std::int16_t GetInt16() {
+        Require(2);
+        auto v = static_cast<std::uint16_t>(At(0) << 8 | At(1));
+        pointer += 2;
+        return static_cast<std::int16_t>(v);
+    }
+    std::int32_t GetInt32() {
+        Require(4);
+        std::uint32_t v = std::uint32_t(At(0)) << 24 | std::uint32_t(At(1)) << 16 |
+                          std::uint32_t(At(2)) << 8 | std::uint32_t(At(3));
+        pointer += 4;
+        return static_cast<std::int32_t>(v);
+    }
+    std::int64_t GetInt64();
+    float GetFloat32();
+    double GetFloat64();
+    // Protocol count: big-endian base-128, at most four bytes; -1 when the fourth byte
+    // still has its top bit set.
+    std::int32_t GetSize4();
+    // `charsCount` big-endian UTF-16 code units, taken as they come.
+    std::u16string GetUtf16String(int charsCount);
+    // Moves past `count` bytes; a negative count moves nothing.
+    void Skip(int count);
+
+    // Number of unread bytes.
+    std::int64_t Remaining() const { return static_cast<std::int64_t>(data.size()) - pointer; }
+
+    std::span<const std::uint8_t> data;
+    std::int32_t pointer = 0;
+
+private:
+    void Require(std::int64_t n) const {
+        if (static_cast<std::int64_t>(data.size()) < static_cast<std::int64_t>(pointer) + n) throw EndOfStream();
+    }
+    std::uint32_t At(int offset) const { return data[static_cast<std::size_t>(pointer + offset)]; }
+};
+
+}  // namespace zq

@@ -1,0 +1,380 @@
+#include "session/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+#include "runtime/net/WebSocket.h"
+#include "session/DataWriter.h"
+#include "session/MessageProcessor.h"
+#include "session/NullAbilitiesRoot.h"
+#include "session/NullFeedbackManager.h"
+#include "session/NullFloatingStringRoot.h"
+#include "session/NullGameView.h"
+#include "session/NullPortionsClusterMeshManager.h"
+#include "session/NullScoreTable.h"
+#include "session/NullWormMeshManager.h"
+#include "shell/Logger.h"
+
+namespace zq {
+
+namespace {
+const Logger& LOG = Logger::GetLogger("Engine");
+
+constexpr float PI2f = 6.28318548f;  // 2 pi as a float, bits 0x40C90FDB
+constexpr float SEND_PERIOD_SEC = 0.1f;
+constexpr float PING_PERIOD_SEC = 5.0f;
+constexpr float DELAYED_CLOSE_SEC = 5.0f;
+constexpr std::size_t MAX_TOKEN_UNITS = 16384;
+constexpr std::size_t MAX_NAME_UNITS = 32;
+
+float NormDir(float dir) {
+    float r = std::fmod(dir, PI2f);
+    return dir >= 0.0f ? r : PI2f + r;
+}
+}  // namespace
+
+const char* Engine::StateName(State s) {
+    switch (s) {
+        case State::STATE_IDLE: return "STATE_IDLE";
+        case State::STATE_ESTABLISHMENT: return "STATE_ESTABLISHMENT";
+        case State::STATE_ONLINE: return "STATE_ONLINE";
+        case State::STATE_COMPLETION: return "STATE_COMPLETION";
+    }
+    return "?";
+}
+
+Engine::Engine(Scene scene) : Engine(std::move(scene), ConnectionSettings{}) {}
+
+Engine::Engine(Scene scene, ConnectionSettings settings)
+    : scene_(std::move(scene)),
+      settings_(std::move(settings)),
+      random_(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {
+    if (!scene_.clock) throw std::invalid_argument("Engine needs a frame clock");
+    auto fill = [](auto*& slot, auto& owned, auto make) {
+        if (!slot) {
+            owned = make();
+            slot = owned.get();
+        }
+    };
+    fill(scene_.gameView, nullGameView_, [] { return std::make_unique<NullGameView>(); });
+    fill(scene_.scoreTable, nullScoreTable_, [] { return std::make_unique<NullScoreTable>(); });
+    fill(scene_.abilitiesRoot, nullAbilitiesRoot_, [] { return std::make_unique<NullAbilitiesRoot>(); });
+    fill(scene_.floatingStringRoot, nullFloatingStringRoot_, [] { return std::make_unique<NullFloatingStringRoot>(); });
+    fill(scene_.feedbackManager, nullFeedbackManager_, [] { return std::make_unique<NullFeedbackManager>(); });
+    fill(scene_.portionsClusterMeshManager, nullPortionsClusterMeshManager_,
+         [] { return std::make_unique<NullPortionsClusterMeshManager>(); });
+    fill(scene_.wormMeshManagerFactory, nullWormMeshManagerFactory_,
+         [] { return std::make_unique<NullWormMeshManager::Factory>(); });
+    gameParams.worldRadius = 500.0f;
+    wormThis = CreateWorm("worm_this", true);
+}
+
+Engine::~Engine() {
+    // Portions unregister from the renderer, worms release their meshes.
+    wormsDict.clear();
+    portionsDict.clear();
+    if (ws) {
+        try {
+            ws->Close(WebSocket::Normal);
+        } catch (const std::exception&) {
+        }
+        ws.reset();
+    }
+}
+
+std::unique_ptr<Worm> Engine::CreateWorm(std::string name, bool isWormThis) {
+    auto worm = std::make_unique<Worm>(*this, std::move(name), isWormThis);
+    worm->SetDefaults();
+    return worm;
+}
+
+std::unique_ptr<Portion> Engine::CreatePortion(std::string name) {
+    return std::make_unique<Portion>(*this, std::move(name));
+}
+
+bool Engine::Prepare() {
+    if (state == State::STATE_ONLINE) return false;
+    Cleanup();
+    wormThis->SetDefaults();
+    wormThis->SetVisible(false);
+    if (ws) {
+        try {
+            ws->Close(WebSocket::Normal);
+        } catch (const std::exception&) {
+        }
+        ws.reset();
+    }
+    state = State::STATE_ESTABLISHMENT;
+    return true;
+}
+
+void Engine::Cleanup() {
+    if (messageProcessor) messageProcessor->Reset();
+    for (auto& [id, worm] : wormsDict) worm->WillBeDeleted();
+    wormsDict.clear();
+    for (auto& [id, portion] : portionsDict) portion->WillBeDeleted();
+    portionsDict.clear();
+    PortionsClusterMeshManager().Clear();
+}
+
+std::string Engine::UserAgent() const {
+    return "ZelquinIO/" + settings_.appVersion + " (unity/android rev " + settings_.revisionCode + ")";
+}
+
+std::vector<std::uint8_t> Engine::BuildUserHello(const std::u16string& accessToken) {
+    std::size_t n = std::min(MAX_TOKEN_UNITS, accessToken.size());
+    DataWriter w(6 + 2 * n);
+    w.PutInt8(129);
+    w.PutInt16(static_cast<std::int16_t>(2900));
+    w.PutInt8(1);
+    w.PutInt16(static_cast<std::int16_t>(n));
+    for (std::size_t i = 0; i < n; ++i) w.PutInt16(accessToken[i]);
+    return w.Array();
+}
+
+std::vector<std::uint8_t> Engine::BuildGuestHello(const std::u16string& name, std::int16_t skinId) {
+    std::size_t n = std::min(MAX_NAME_UNITS, name.size());
+    DataWriter w(7 + 2 * n);
+    w.PutInt8(129);
+    w.PutInt16(static_cast<std::int16_t>(2900));
+    w.PutInt8(0);
+    w.PutInt16(skinId);
+    w.PutInt8(static_cast<int>(n));
+    for (std::size_t i = 0; i < n; ++i) w.PutInt16(name[i]);
+    return w.Array();
+}
+
+std::uint8_t Engine::EncodeControlData(WormStep step) {
+    int q = 0;
+    if (std::isfinite(step.direction)) {
+        float norm = NormDir(step.direction);
+        q = static_cast<int>(norm / PI2f * 128.0f) & 0x7F;
+    }
+    return static_cast<std::uint8_t>((step.haste ? 0x80 : 0) | q);
+}
+
+void Engine::ConnectAsUser(const std::string& serverUrl, const std::u16string& accessToken) {
+    Connect(serverUrl, BuildUserHello(accessToken));
+}
+
+void Engine::ConnectAsGuest(const std::string& serverUrl, const std::u16string& name, std::int16_t skinId) {
+    Connect(serverUrl, BuildGuestHello(name, skinId));
+}
+
+void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hello) {
+    try {
+        WebSocket::Headers headers{{"User-Agent", UserAgent()}, {"ZQ-Platform", settings_.platformToken}};
+        WebSocket::Options options;
+        options.caFile = settings_.caFile;
+        auto socket = std::make_shared<WebSocket>(serverUrl, std::move(headers), options);
+        std::weak_ptr<WebSocket> weak = socket;
+        auto isCurrent = [this, weak] {
+            auto s = weak.lock();
+            return s && s == ws;
+        };
+        socket->OnOpen = [this, isCurrent, hello = std::move(hello)] {
+            if (!isCurrent()) return;
+            LOG.Info("Socket opened");
+            Send(hello);
+        };
+        socket->OnClose = [this, isCurrent](std::uint16_t code) {
+            if (!isCurrent()) return;
+            LOG.Info("Socket closed: " + WebSocket::CloseCodeName(code));
+            CloseOrErrorReceived();
+        };
+        socket->OnError = [this, isCurrent](const std::string& text) {
+            if (!isCurrent()) return;
+            LOG.Error("Socket error: " + text);
+            CloseOrErrorReceived();
+        };
+        socket->OnMessage = [this, isCurrent](std::vector<std::uint8_t> bytes) {
+            if (!isCurrent()) return;
+            if (messageProcessor) messageProcessor->PushMessage(std::move(bytes));
+        };
+        ws = socket;
+        socket->Connect();
+    } catch (const std::exception& e) {
+        LOG.Error("Error in ws", e);
+    }
+}
+
+void Engine::CloseOrErrorReceived() {
+    State was = state;
+    ws.reset();
+    state = State::STATE_IDLE;
+    if (messageProcessor) messageProcessor->Reset();
+    if (was != State::STATE_COMPLETION) onConnectionError();
+}
+
+void Engine::Send(std::span<const std::uint8_t> bytes) {
+    if (!ws) return;
+    try {
+        if (ws->GetState() != WebSocket::State::Open) return;
+        ws->Send(bytes);
+    } catch (const std::exception& e) {
+        LOG.Error("Socket send error", e);
+        CloseOrErrorReceived();
+    }
+}
+
+bool Engine::Ping() {
+    if (!ws) return false;
+    try {
+        return ws->GetState() == WebSocket::State::Open;
+    } catch (const std::exception& e) {
+        LOG.Error("Socket send error", e);
+        CloseOrErrorReceived();
+        return false;
+    }
+}
+
+void Engine::SendControlData(WormStep step) {
+    std::uint8_t b = EncodeControlData(step);
+    if (b == lastSentControlDataByte) return;
+    Send(std::span<const std::uint8_t>(&b, 1));
+    lastSentControlDataByte = b;
+    lastSentControlData = step;
+}
+
+void Engine::OnFrame(std::int64_t frameSequential, std::int16_t frameDeltaMs) {
+    float now = Clock().TimeSec();
+    if (state == State::STATE_ESTABLISHMENT) {
+        state = State::STATE_ONLINE;
+        onGameStarted();
+        currentSessionStartTimeSec = now;
+    }
+    serverFrameSequential = frameSequential;
+    if (frameSequential == 0) {
+        serverFramePastTimeSec = now - 0.095f;
+        serverFrameLastTimeSec = now;
+        serverFrameCorrectionTimeSec = 0.0f;
+        serverFrameLerpTimeSec = serverFramePastTimeSec;
+    } else {
+        serverFramePastTimeSec = serverFrameLastTimeSec;
+        serverFrameLastTimeSec = serverFrameLastTimeSec + static_cast<float>(frameDeltaMs) / 1000.0f;
+    }
+    float window = serverFrameLastTimeSec - serverFramePastTimeSec;
+    // A frame with no (or a negative) interval leaves nothing to measure against.
+    serverFrameRelativeTimeError =
+        window > 0.0f ? (serverFrameLerpTimeSec + serverFrameCorrectionTimeSec - serverFramePastTimeSec) / window : 0.0f;
+}
+
+void Engine::OnGameOver() {
+    if (state != State::STATE_ESTABLISHMENT && state != State::STATE_ONLINE) return;
+    state = State::STATE_COMPLETION;
+    std::weak_ptr<WebSocket> captured = ws;
+    PostDelayed(DELAYED_CLOSE_SEC, [this, captured] {
+        if (state != State::STATE_COMPLETION) return;  // a newer session has taken over
+        state = State::STATE_IDLE;
+        auto s = captured.lock();
+        if (s && s == ws) {
+            try {
+                ws->Close(WebSocket::Normal);
+            } catch (const std::exception&) {
+            }
+            ws.reset();
+        }
+    });
+    onGameEnded(Clock().TimeSec() - currentSessionStartTimeSec);
+}
+
+void Engine::PostDelayed(float delaySec, std::function<void()> job) {
+    if (scene_.postDelayed) {
+        scene_.postDelayed(delaySec, std::move(job));
+        return;
+    }
+    pendingJobs_.push_back({Clock().TimeSecPrecise() + delaySec, std::move(job)});
+}
+
+void Engine::RunPendingJobs() {
+    if (pendingJobs_.empty()) return;
+    double now = Clock().TimeSecPrecise();
+    // Jobs may post further jobs; take the due ones out first.
+    std::vector<std::function<void()>> due;
+    for (auto it = pendingJobs_.begin(); it != pendingJobs_.end();) {
+        if (it->dueTimeSec <= now) {
+            due.push_back(std::move(it->job));
+            it = pendingJobs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& job : due) job();
+}
+
+float Engine::Random(float bound) {
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(random_) * bound;
+}
+
+float Engine::InterpolationParameter() const {
+    float window = serverFrameLastTimeSec - serverFramePastTimeSec;
+    if (!(window > 0.0f)) return 1.0f;
+    return (serverFrameLerpTimeSec + serverFrameCorrectionTimeSec - serverFramePastTimeSec) / window;
+}
+
+float Engine::DistanceVolume(float d) const {
+    return std::max(0.0f, 1.0f - d / (0.5f * viewRadius));
+}
+
+void Engine::Update() {
+    RunPendingJobs();
+    float dt = Clock().DeltaTimeSec();
+    serverFrameLerpTimeSec += dt;
+    serverFrameCorrectionTimeSec += serverFrameRelativeTimeError * -0.2f * dt;
+
+    if (ws) {
+        auto keep = ws;  // a handler may forget the socket while it dispatches
+        keep->DispatchMessageQueue();
+    }
+    if (messageProcessor) messageProcessor->Consume();
+    if (!ws || (state != State::STATE_ONLINE && state != State::STATE_COMPLETION)) return;
+
+    float now = Clock().TimeSec();
+    if (now > lastSentTimeSec + SEND_PERIOD_SEC) {
+        try {
+            onParamsRequested([this](WormStep step) { SendControlData(step); });
+            lastSentTimeSec = now;
+        } catch (const std::exception& e) {
+            LOG.Error("Error while sending params", e);
+        }
+    }
+    if (now > lastPingTimeSec + PING_PERIOD_SEC) {
+        Ping();
+        lastPingTimeSec = now;
+    }
+    UpdateDynamics();
+    viewRadius = viewMultiplier * wormThis->GetSegmentRadius() + 4.0f;
+}
+
+void Engine::UpdateDynamics() {
+    float t = InterpolationParameter();
+    wormThis->UpdateAppearance();
+    wormThis->UpdateKinematics(t, viewBorder);
+    for (auto it = wormsDict.begin(); it != wormsDict.end();) {
+        Worm& worm = *it->second;
+        worm.UpdateAppearance();
+        worm.UpdateKinematics(t, viewBorder);
+        if (!worm.alive && !worm.IsVisible()) {
+            worm.WillBeDeleted();
+            it = wormsDict.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = portionsDict.begin(); it != portionsDict.end();) {
+        Portion& portion = *it->second;
+        portion.UpdateAppearance();
+        portion.UpdateKinematics();
+        if (!portion.alive && !portion.IsVisible()) {
+            portion.WillBeDeleted();
+            it = portionsDict.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    PortionsClusterMeshManager().UpdateMesh(viewBorder);
+}
+
+}  // namespace zq

@@ -1,0 +1,208 @@
+#pragma once
+// One game session at a time: the WebSocket to a game server, the session state machine, the
+// hellos and the steering byte, the clock that maps server frames onto display frames, and
+// the world model (own worm, other worms, portions, round parameters) the protocol fills.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/FrameClock.h"
+#include "runtime/Rect.h"
+#include "session/GameParams.h"
+#include "session/IAbilitiesRoot.h"
+#include "session/IFeedbackManager.h"
+#include "session/IFloatingStringRoot.h"
+#include "session/IGameView.h"
+#include "session/IPortionsClusterMeshManager.h"
+#include "session/IScoreTable.h"
+#include "session/IWormMeshManager.h"
+#include "session/Portion.h"
+#include "session/Worm.h"
+#include "shell/GameTypes.h"
+
+namespace zq {
+
+class MessageProcessor;
+class Texture;
+class WebSocket;
+
+class Engine {
+public:
+    enum class State : std::int32_t {
+        STATE_IDLE = 0,
+        STATE_ESTABLISHMENT = 1,
+        STATE_ONLINE = 2,
+        STATE_COMPLETION = 3,
+    };
+    static const char* StateName(State state);
+
+    // What the scene wires in. Every view pointer may be null (nothing is shown); the clock
+    // is required and must outlive the engine, as must every object pointed to.
+    struct Scene {
+        const FrameClock* clock = nullptr;
+        IGameView* gameView = nullptr;
+        IScoreTable* scoreTable = nullptr;
+        IAbilitiesRoot* abilitiesRoot = nullptr;
+        IFloatingStringRoot* floatingStringRoot = nullptr;
+        IFeedbackManager* feedbackManager = nullptr;
+        IPortionsClusterMeshManager* portionsClusterMeshManager = nullptr;
+        IWormMeshManager::Factory* wormMeshManagerFactory = nullptr;
+        // The assets manager's 80 x 80 minimap texture; null leaves the minimap undrawn.
+        Texture* miniMapTexture = nullptr;
+        // The player's show-player-names setting; empty means true.
+        std::function<bool()> shouldShowPlayerNames;
+        // Runs `job` `delaySec` seconds of the frame clock later (the scheduler). When empty
+        // the engine keeps those timers itself and runs them at the start of its step.
+        std::function<void(float delaySec, std::function<void()> job)> postDelayed;
+    };
+
+    // Values of the connection handshake; the platform token is never logged.
+    struct ConnectionSettings {
+        std::string appVersion = "0.1.0";
+        std::string revisionCode = "not available";
+        std::string platformToken;
+        // Extra CA bundle (PEM) trusted besides the system store, for tests; empty for none.
+        std::string caFile;
+    };
+
+    explicit Engine(Scene scene);
+    Engine(Scene scene, ConnectionSettings settings);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool Prepare();
+    void ConnectAsUser(const std::string& serverUrl, const std::u16string& accessToken);
+    void ConnectAsGuest(const std::string& serverUrl, const std::u16string& name, std::int16_t skinId);
+    void Cleanup();
+    // The per-frame step.
+    void Update();
+
+    void OnFrame(std::int64_t frameSequential, std::int16_t frameDeltaMs);
+    void OnGameOver();
+    void Send(std::span<const std::uint8_t> bytes);
+    void SendControlData(WormStep step);
+    bool Ping();
+
+    std::unique_ptr<Worm> CreateWorm(std::string name, bool isWormThis);
+    std::unique_ptr<Portion> CreatePortion(std::string name);
+
+    // The wire forms, also used by tests and tools.
+    static std::vector<std::uint8_t> BuildUserHello(const std::u16string& accessToken);
+    static std::vector<std::uint8_t> BuildGuestHello(const std::u16string& name, std::int16_t skinId);
+    static std::uint8_t EncodeControlData(WormStep step);
+    std::string UserAgent() const;
+
+    void SetOnGameStarted(std::function<void()> f) { onGameStarted = std::move(f); }
+    void SetOnGameEnded(std::function<void(float)> f) { onGameEnded = std::move(f); }
+    void SetOnControlDataRequested(std::function<void(const std::function<void(WormStep)>&)> f) { onParamsRequested = std::move(f); }
+    void SetOnConnectionError(std::function<void()> f) { onConnectionError = std::move(f); }
+    void SetMessageProcessor(MessageProcessor* processor) { messageProcessor = processor; }
+
+    State GetState() const { return state; }
+    WormStep GetLastSentControlData() const { return lastSentControlData; }
+    std::uint8_t GetLastSentControlDataByte() const { return lastSentControlDataByte; }
+    GameParams& GetGameParams() { return gameParams; }
+    const GameParams& GetGameParams() const { return gameParams; }
+    Worm& GetWormThis() { return *wormThis; }
+    const Worm& GetWormThis() const { return *wormThis; }
+    std::unordered_map<std::int32_t, std::unique_ptr<Portion>>& GetPortionsDict() { return portionsDict; }
+    const std::unordered_map<std::int32_t, std::unique_ptr<Portion>>& GetPortionsDict() const { return portionsDict; }
+    std::unordered_map<std::int16_t, std::unique_ptr<Worm>>& GetWormsDict() { return wormsDict; }
+    const std::unordered_map<std::int16_t, std::unique_ptr<Worm>>& GetWormsDict() const { return wormsDict; }
+    void SetViewMultiplier(float v) { viewMultiplier = v; }
+    float GetViewMultiplier() const { return viewMultiplier; }
+    float GetViewRadius() const { return viewRadius; }
+    std::int32_t GetWormThisRank() const { return wormThisRank; }
+    void SetWormThisRank(std::int32_t v) { wormThisRank = v; }
+    std::int32_t GetWormThisRankOf() const { return wormThisRankOf; }
+    void SetWormThisRankOf(std::int32_t v) { wormThisRankOf = v; }
+    void SetViewBorder(const Rect& rect) { viewBorder = rect; }
+    const Rect& GetViewBorder() const { return viewBorder; }
+    bool HasSocket() const { return ws != nullptr; }
+
+    // The frame-clock timeline, exposed for tests and traces.
+    float GetServerFrameRelativeTimeError() const { return serverFrameRelativeTimeError; }
+    float GetServerFrameLerpTimeSec() const { return serverFrameLerpTimeSec; }
+    float GetServerFrameCorrectionTimeSec() const { return serverFrameCorrectionTimeSec; }
+    float GetServerFramePastTimeSec() const { return serverFramePastTimeSec; }
+    float GetServerFrameLastTimeSec() const { return serverFrameLastTimeSec; }
+    std::int64_t GetServerFrameSequential() const { return serverFrameSequential; }
+    float InterpolationParameter() const;
+    // Loudness of an event at distance d from the own head: 1 at the head, 0 from half the view radius.
+    float DistanceVolume(float d) const;
+
+    void UpdateDynamics();
+
+    // Scene access for worms, portions and the protocol.
+    const Scene& GetScene() const { return scene_; }
+    const FrameClock& Clock() const { return *scene_.clock; }
+    IGameView& GameView() { return *scene_.gameView; }
+    IScoreTable& ScoreTable() { return *scene_.scoreTable; }
+    IAbilitiesRoot& AbilitiesRoot() { return *scene_.abilitiesRoot; }
+    IFloatingStringRoot& FloatingStringRoot() { return *scene_.floatingStringRoot; }
+    IFeedbackManager& FeedbackManager() { return *scene_.feedbackManager; }
+    IPortionsClusterMeshManager& PortionsClusterMeshManager() { return *scene_.portionsClusterMeshManager; }
+    Texture* MiniMapTexture() { return scene_.miniMapTexture; }
+    bool ShouldShowPlayerNames() const { return !scene_.shouldShowPlayerNames || scene_.shouldShowPlayerNames(); }
+    void PostDelayed(float delaySec, std::function<void()> job);
+    // Uniform in [0, bound).
+    float Random(float bound);
+
+private:
+    struct PendingJob {
+        double dueTimeSec;
+        std::function<void()> job;
+    };
+
+    void Connect(const std::string& serverUrl, std::vector<std::uint8_t> hello);
+    void CloseOrErrorReceived();
+    void RunPendingJobs();
+
+    Scene scene_;
+    ConnectionSettings settings_;
+    std::unique_ptr<IGameView> nullGameView_;
+    std::unique_ptr<IScoreTable> nullScoreTable_;
+    std::unique_ptr<IAbilitiesRoot> nullAbilitiesRoot_;
+    std::unique_ptr<IFloatingStringRoot> nullFloatingStringRoot_;
+    std::unique_ptr<IFeedbackManager> nullFeedbackManager_;
+    std::unique_ptr<IPortionsClusterMeshManager> nullPortionsClusterMeshManager_;
+    std::unique_ptr<IWormMeshManager::Factory> nullWormMeshManagerFactory_;
+    std::vector<PendingJob> pendingJobs_;
+    std::minstd_rand random_;
+
+    float serverFrameRelativeTimeError = 0.0f;
+    float serverFrameCorrectionTimeSec = 0.0f;
+    float serverFrameLerpTimeSec = 0.0f;
+    float serverFramePastTimeSec = 0.0f;
+    float serverFrameLastTimeSec = 0.0f;
+    std::int64_t serverFrameSequential = 0;
+    State state = State::STATE_IDLE;
+    std::shared_ptr<WebSocket> ws;
+    float lastPingTimeSec = 0.0f;
+    float lastSentTimeSec = 0.0f;
+    std::uint8_t lastSentControlDataByte = 0;
+    WormStep lastSentControlData{};
+    float currentSessionStartTimeSec = 0.0f;
+    std::function<void()> onGameStarted = [] {};
+    std::function<void(float)> onGameEnded = [](float) {};
+    std::function<void(const std::function<void(WormStep)>&)> onParamsRequested = [](const std::function<void(WormStep)>&) {};
+    std::function<void()> onConnectionError = [] {};
+    GameParams gameParams;
+    MessageProcessor* messageProcessor = nullptr;
+    std::unique_ptr<Worm> wormThis;
+    std::unordered_map<std::int32_t, std::unique_ptr<Portion>> portionsDict;
+    std::unordered_map<std::int16_t, std::unique_ptr<Worm>> wormsDict;
+    float viewMultiplier = 12.5f;
+    float viewRadius = 40.0f;
+    Rect viewBorder{-1.0f, -1.0f, 2.0f, 2.0f};
+    std::int32_t wormThisRank = 500;
+    std::int32_t wormThisRankOf = 500;
+};
+
+}  // namespace zq

@@ -1,0 +1,401 @@
+#include "session/MessageProcessor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include "runtime/gfx/Texture.h"
+#include "session/Engine.h"
+#include "session/ScoreTableModel.h"
+#include "shell/Logger.h"
+
+namespace zq {
+
+namespace {
+const Logger& LOG = Logger::GetLogger("MessageProcessor");
+
+class MalformedMessage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A float score from the wire as a whole number, truncated towards zero; values a 64-bit
+// integer cannot hold saturate and NaN reads as 0.
+std::int64_t TruncateScore(float score) {
+    if (std::isnan(score)) return 0;
+    constexpr float LIMIT = 9.2233715e18f;  // just below 2^63
+    if (score >= LIMIT) return std::numeric_limits<std::int64_t>::max();
+    if (score <= -LIMIT) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(score);
+}
+
+std::string Hex(const char* prefix, const char* format, unsigned value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return std::string(prefix) + buffer;
+}
+}  // namespace
+
+// Row j covers columns MINI_MAP_OFFSET[j] .. 79 - MINI_MAP_OFFSET[j]: the disc inscribed in 80 x 80.
+const std::array<std::int32_t, 80> MessageProcessor::MINI_MAP_OFFSET = [] {
+    constexpr std::int32_t HALF[40] = {34, 29, 26, 24, 22, 20, 18, 17, 15, 14, 13, 12, 11, 10, 9, 8, 8, 7, 6, 6,
+                                       5,  5,  4,  4,  3,  3,  2,  2,  2,  1,  1,  1,  1,  1,  0, 0, 0, 0, 0, 0};
+    std::array<std::int32_t, 80> table{};
+    for (int j = 0; j < 40; ++j) {
+        table[static_cast<std::size_t>(j)] = HALF[j];
+        table[static_cast<std::size_t>(79 - j)] = HALF[j];
+    }
+    return table;
+}();
+
+MessageProcessor::MessageProcessor(Engine& engine_) : engine(engine_) {}
+
+void MessageProcessor::PushMessage(std::vector<std::uint8_t> bytes) { remoteMessageQueue.push_back(std::move(bytes)); }
+
+void MessageProcessor::Reset() {
+    remoteMessageQueue.clear();
+    remoteFrameCounter = 0;
+}
+
+void MessageProcessor::Consume() {
+    for (int i = 0; i < MAX_MESSAGES_PER_FRAME && !remoteMessageQueue.empty(); ++i) {
+        std::vector<std::uint8_t> message = std::move(remoteMessageQueue.front());
+        remoteMessageQueue.pop_front();
+        int type = message.empty() ? -1 : message[0];
+        bool complete = true;
+        try {
+            Process(message);
+        } catch (const std::exception& e) {
+            complete = false;
+            LOG.Error("Failed to process message of type " + std::to_string(type), e);
+        }
+        if (onMessageDecoded) onMessageDecoded(type, complete);
+    }
+}
+
+void MessageProcessor::Process(std::span<const std::uint8_t> message) {
+    DataReader r(message);
+    switch (r.GetInt8()) {
+        case SET_GAME_PARAMS: bin_setGameParams(r); break;
+        case FRAME: bin_frame(r); break;
+        case UPDATE_MINI_MAP: bin_updateMiniMap(r); break;
+        case UPDATE_SCORE_BOARD: bin_updateScoreBoard(r); break;
+        case ERROR: bin_error(r); break;
+        case GAME_OVER: engine.OnGameOver(); break;
+        default: break;
+    }
+}
+
+float MessageProcessor::Int24ToFloat32(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2) {
+    std::uint32_t v = b0 << 16 | b1 << 8 | b2;
+    return (static_cast<float>(v) * (1.0f / 8388608.0f) - 1.0f) * 10000.0f;
+}
+
+float MessageProcessor::ReadCoord(DataReader& r) {
+    auto b0 = static_cast<std::uint32_t>(r.GetInt8());
+    auto b1 = static_cast<std::uint32_t>(r.GetInt8());
+    auto b2 = static_cast<std::uint32_t>(r.GetInt8());
+    return Int24ToFloat32(b0, b1, b2);
+}
+
+float MessageProcessor::ReadPercent(DataReader& r) {
+    float p = static_cast<float>(r.GetInt8()) / 100.0f;
+    return p > 1.0f ? 1.0f : p;
+}
+
+bool MessageProcessor::IsTeamMode() const { return engine.GetGameParams().gameMode == GameMode::TEAM2; }
+
+Worm* MessageProcessor::GetWorm(std::int16_t id, bool allowThis) {
+    if (allowThis && id == engine.GetGameParams().wormThisId) return &engine.GetWormThis();
+    auto& dict = engine.GetWormsDict();
+    auto it = dict.find(id);
+    return it == dict.end() ? nullptr : it->second.get();
+}
+
+Portion* MessageProcessor::GetPortion(std::int32_t id) {
+    auto& dict = engine.GetPortionsDict();
+    auto it = dict.find(id);
+    return it == dict.end() ? nullptr : it->second.get();
+}
+
+void MessageProcessor::bin_setGameParams(DataReader& r) {
+    GameParams& params = engine.GetGameParams();
+    int mode = r.GetInt8();
+    std::int16_t own = r.GetInt16();
+    float worldRadius = r.GetFloat32();
+    float weightMax = r.GetFloat32();
+    float weightSigma = r.GetFloat32();
+    params.gameMode = mode == static_cast<int>(GameMode::TEAM2) ? GameMode::TEAM2 : GameMode::ARENA;
+    params.wormThisId = own;
+    params.worldRadius = worldRadius;
+    params.wormWeightMax = weightMax;
+    params.wormWeightSigma = weightSigma;
+    WormConfig config = engine.GetWormThis().GetConfig();
+    config.id = own;
+    engine.GetWormThis().SetConfig(config);
+    engine.GameView().UpdateParams(params, engine.ShouldShowPlayerNames());
+}
+
+void MessageProcessor::bin_frame(DataReader& r) {
+    std::int64_t frame = remoteFrameCounter++;
+    std::int16_t interval = r.GetInt16();
+    auto list = [&r](auto&& record) {
+        std::int32_t n = r.GetSize4();
+        for (std::int32_t i = 0; i < n; ++i) record(r);
+    };
+    list([this](DataReader& rr) { bin_createPortion(rr); });
+    list([this](DataReader& rr) { bin_deletePortion(rr); });
+    list([this](DataReader& rr) { bin_eatPortion(rr); });
+    list([this](DataReader& rr) { bin_createWorm(rr); });
+    list([this](DataReader& rr) { bin_deleteWorm(rr); });
+    list([this](DataReader& rr) { bin_showWorm(rr); });
+    list([this](DataReader& rr) { bin_hideWorm(rr); });
+    list([this](DataReader& rr) { bin_moveWorm(rr); });
+    if (frame > 0) bin_moveWormThis(r);
+    engine.OnFrame(frame, interval);
+}
+
+void MessageProcessor::bin_createPortion(DataReader& r) {
+    PortionConfig config;
+    config.id = r.GetInt32();
+    config.team = IsTeamMode() ? static_cast<std::uint8_t>(r.GetInt8()) : GameParams::TEAM_DEFAULT;
+    config.radius = ReadCoord(r);
+    config.skin = static_cast<std::uint8_t>(r.GetInt8());
+
+    auto& dict = engine.GetPortionsDict();
+    auto it = dict.find(config.id);
+    if (it != dict.end()) it->second->WillBeDeleted();
+    auto portion = engine.CreatePortion(Hex("Portion_", "%04x", static_cast<std::uint32_t>(config.id)));
+    portion->SetConfig(config);
+    Portion& placed = *portion;
+    dict.insert_or_assign(config.id, std::move(portion));
+    placed.SetActive(true);
+    placed.SetVisible(true);
+}
+
+void MessageProcessor::bin_deletePortion(DataReader& r) {
+    Portion* portion = GetPortion(r.GetInt32());
+    if (!portion) return;
+    portion->targetOpacity = 0.0f;
+    portion->alive = false;
+    portion->targetRadius *= 1.5f;
+}
+
+void MessageProcessor::bin_eatPortion(DataReader& r) {
+    std::int32_t portionId = r.GetInt32();
+    std::int16_t eaterId = r.GetInt16();
+    Portion* portion = GetPortion(portionId);
+    if (!portion) return;
+    portion->targetOpacity = 0.0f;
+    portion->targetRadius *= 0.1f;
+    portion->alive = false;
+    Worm* eater = GetWorm(eaterId, true);
+    if (!eater || !eater->IsVisible()) return;
+    bool isThis = eater == &engine.GetWormThis();
+    float volume = isThis ? 1.0f
+                          : engine.DistanceVolume((engine.GetWormThis().GetHeadPosition() - portion->targetPosition).Length());
+    engine.FeedbackManager().OnGameEat(volume, isThis, *portion);
+    portion->targetPosition = eater->GetHeadPosition();
+}
+
+void MessageProcessor::bin_createWorm(DataReader& r) {
+    WormConfig config;
+    config.id = r.GetInt16();
+    config.team = IsTeamMode() ? static_cast<std::uint8_t>(r.GetInt8()) : GameParams::TEAM_DEFAULT;
+    config.skin = r.GetInt16();
+    config.eyes = r.GetInt16();
+    config.mouth = r.GetInt16();
+    config.hat = r.GetInt16();
+    config.glasses = r.GetInt16();
+    int n = r.GetInt8();
+    config.name = r.GetUtf16String(n);
+
+    if (config.id == engine.GetGameParams().wormThisId) {
+        engine.GetWormThis().SetConfig(config);
+        return;
+    }
+    auto& dict = engine.GetWormsDict();
+    auto it = dict.find(config.id);
+    if (it != dict.end()) it->second->WillBeDeleted();
+    auto worm = engine.CreateWorm(Hex("Worm_", "%02x", static_cast<std::uint16_t>(config.id)), false);
+    worm->SetConfig(config);
+    dict.insert_or_assign(config.id, std::move(worm));
+}
+
+void MessageProcessor::bin_deleteWorm(DataReader& r) {
+    std::int16_t id = r.GetInt16();
+    int flags = r.GetInt8();
+    bool hasKiller = (flags & 1) != 0;
+    bool headshot = (flags & 2) != 0;
+    std::int16_t killerId = hasKiller ? r.GetInt16() : 0;
+
+    Worm* dead = GetWorm(id, true);
+    if (!dead) return;
+    dead->alive = false;
+    if (!dead->IsVisible()) return;
+    Worm& own = engine.GetWormThis();
+    float d = dead->GetClosestPoint(own.GetHeadPosition()).distance;
+    if (hasKiller) {
+        Worm* killer = GetWorm(killerId, true);
+        if (killer && killer->IsVisible() && killer == &own) {
+            engine.FeedbackManager().OnWormKilled(engine.DistanceVolume(d), headshot);
+            if (d < 0.5f * engine.GetViewRadius()) {
+                LOG.Info(std::string("Worm killed ") + (headshot ? "True" : "False"));
+                engine.FloatingStringRoot().WormKilled(headshot);
+            }
+            return;
+        }
+    }
+    if (dead == &own) {
+        engine.FeedbackManager().OnWormDied(1.0f, true);
+    } else {
+        engine.FeedbackManager().OnWormDied(engine.DistanceVolume(d), false);
+    }
+}
+
+void MessageProcessor::bin_showWorm(DataReader& r) {
+    std::int16_t id = r.GetInt16();
+    float weight = r.GetFloat32();
+    std::int32_t n = r.GetSize4();
+    if (n < 0) n = 0;
+    Worm* worm = GetWorm(id, true);
+    if (!worm) {
+        if (n > Worm::MAX_CONTROL_POINTS) throw MalformedMessage("show worm with " + std::to_string(n) + " points");
+        r.Skip(6 * n);
+        return;
+    }
+    worm->SetWeight(weight);
+    int stored = n > Worm::MAX_CONTROL_POINTS ? Worm::MAX_CONTROL_POINTS : n;
+    // Check the bytes first so that a truncated list leaves the worm as it was.
+    if (r.Remaining() < 6 * static_cast<std::int64_t>(stored)) throw DataReader::EndOfStream();
+    worm->SetPoints(
+        [&r] {
+            float x = ReadCoord(r);
+            float y = ReadCoord(r);
+            return Vector2{x, y};
+        },
+        stored);
+    if (n > Worm::MAX_CONTROL_POINTS) throw MalformedMessage("show worm with " + std::to_string(n) + " points");
+    worm->SetVisible(true);
+    Worm& own = engine.GetWormThis();
+    engine.FeedbackManager().OnWormAppeared(id, engine.DistanceVolume((own.GetHeadPosition() - worm->GetHeadPosition()).Length()));
+}
+
+void MessageProcessor::bin_hideWorm(DataReader& r) {
+    std::int16_t id = r.GetInt16();
+    Worm* worm = GetWorm(id, false);
+    if (worm && worm->alive) worm->SetVisible(false);
+    engine.FeedbackManager().OnWormDisappeared(id);
+}
+
+void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
+    std::int32_t m = r.GetSize4();
+    if (worm) {
+        for (auto& [type, ability] : worm->GetAbilities()) ability.enabled = false;
+    }
+    for (std::int32_t i = 0; i < m; ++i) {
+        auto type = static_cast<std::uint8_t>(r.GetInt8());
+        float percent = ReadPercent(r);
+        if (!worm) continue;
+        auto& abilities = worm->GetAbilities();
+        auto it = abilities.try_emplace(type, Ability(type)).first;
+        it->second.enabled = true;
+        it->second.percentDone = percent;
+    }
+}
+
+void MessageProcessor::bin_moveWorm(DataReader& r) {
+    std::int16_t id = r.GetInt16();
+    Worm* worm = GetWorm(id, false);
+    int flags = r.GetInt8();
+    bool haste = (flags & 1) != 0;
+    if (flags & 2) {
+        float weight = r.GetFloat32();
+        if (worm) worm->SetWeight(weight);
+    }
+    float x = ReadCoord(r);
+    float y = ReadCoord(r);
+    if (worm) {
+        worm->Step(x, y, haste);
+        Worm& own = engine.GetWormThis();
+        engine.FeedbackManager().OnWormMoved(engine.DistanceVolume((own.GetHeadPosition() - worm->GetHeadPosition()).Length()), id, haste);
+    }
+    ReadAbilities(r, worm);
+}
+
+void MessageProcessor::bin_moveWormThis(DataReader& r) {
+    Worm& own = engine.GetWormThis();
+    int flags = r.GetInt8();
+    bool haste = (flags & 1) != 0;
+    if (flags & 2) {
+        float weight = r.GetFloat32();
+        float before = own.GetScore();
+        own.SetWeight(weight);
+        float rise = own.GetScore() - before;
+        if (rise > 0.0f) engine.FloatingStringRoot().WeightChanged(rise);
+    }
+    if (flags & 4) engine.SetViewMultiplier(r.GetFloat32());
+    float x = ReadCoord(r);
+    float y = ReadCoord(r);
+    own.Step(x, y, haste);
+    engine.FeedbackManager().OnWormMoved(0.5f, engine.GetGameParams().wormThisId, haste);
+    ReadAbilities(r, &own);
+    engine.AbilitiesRoot().UpdateFrom(own.GetAbilities());
+}
+
+void MessageProcessor::bin_updateMiniMap(DataReader& r) {
+    if (r.Remaining() < MINI_MAP_BYTES) throw DataReader::EndOfStream();
+    Texture* texture = engine.MiniMapTexture();
+    if (texture && (texture->Width() < MINI_MAP_SIZE || texture->Height() < MINI_MAP_SIZE)) texture = nullptr;
+    constexpr Color32 WHITE{255, 255, 255, 255};
+    constexpr Color32 BLACK{0, 0, 0, 255};
+    int bit = 8;
+    int byte = 0;
+    for (int j = 0; j < MINI_MAP_SIZE; ++j) {
+        int first = MINI_MAP_OFFSET[static_cast<std::size_t>(j)];
+        for (int i = first; i <= MINI_MAP_SIZE - 1 - first; ++i) {
+            if (bit == 8) {
+                byte = r.GetInt8();
+                bit = 0;
+            }
+            bool set = (byte >> bit++) & 1;
+            // Row 0 is the bottom of the map; the texture's row 0 is its top.
+            if (texture) texture->SetPixel(i, MINI_MAP_SIZE - 1 - j, set ? WHITE : BLACK);
+        }
+    }
+    if (texture) texture->Apply();
+}
+
+void MessageProcessor::bin_updateScoreBoard(DataReader& r) {
+    ScoreTableModel model;
+    engine.SetWormThisRankOf(r.GetInt16());
+    engine.SetWormThisRank(r.GetInt16());
+    int p = r.GetInt8();
+    model.playerEntryList.reserve(static_cast<std::size_t>(p));
+    for (int i = 0; i < p; ++i) {
+        ScoreTableModel::PlayerEntry e;
+        e.wormId = r.GetInt16();
+        e.score = TruncateScore(r.GetFloat32());
+        model.playerEntryList.push_back(e);
+    }
+    if (IsTeamMode()) {
+        int t = r.GetInt8();
+        for (int i = 0; i < t; ++i) {
+            ScoreTableModel::TeamEntry e;
+            e.teamId = static_cast<std::uint8_t>(r.GetInt8());
+            e.score = TruncateScore(r.GetFloat32());
+            model.teamEntryList.push_back(e);
+        }
+    }
+    lastScoreTableModel = model;
+    engine.ScoreTable().UpdateFromModel(model);
+}
+
+void MessageProcessor::bin_error(DataReader& r) {
+    std::int32_t code = r.GetInt32();
+    lastErrorCode = code;
+    LOG.Error("Radoz Error: " + std::to_string(code));
+}
+
+}  // namespace zq

@@ -1,0 +1,89 @@
+#pragma once
+// Decodes every message a game server sends and applies it to the engine's world model.
+// Messages queue as they arrive and are decoded at most ten per display frame.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "session/DataReader.h"
+#include "session/ScoreTableModel.h"
+
+namespace zq {
+
+class Engine;
+class Worm;
+class Portion;
+
+class MessageProcessor {
+public:
+    static constexpr int MAX_MESSAGES_PER_FRAME = 10;
+    static constexpr int MINI_MAP_SIZE = 80;
+    static constexpr int MINI_MAP_BYTES = 628;
+    static const std::array<std::int32_t, 80> MINI_MAP_OFFSET;
+
+    enum MessageType : std::uint8_t {
+        SET_GAME_PARAMS = 0,
+        FRAME = 1,
+        UPDATE_MINI_MAP = 2,
+        UPDATE_SCORE_BOARD = 3,
+        ERROR = 4,
+        GAME_OVER = 5,
+    };
+
+    // Told after each message: its type byte (-1 for an empty message) and whether it was
+    // decoded to its end.
+    using DecodedListener = std::function<void(int type, bool complete)>;
+
+    explicit MessageProcessor(Engine& engine);
+
+    void PushMessage(std::vector<std::uint8_t> bytes);
+    void Consume();
+    void Reset();
+
+    std::size_t QueuedCount() const { return remoteMessageQueue.size(); }
+    std::int64_t FrameCounter() const { return remoteFrameCounter; }
+    void SetOnMessageDecoded(DecodedListener listener) { onMessageDecoded = std::move(listener); }
+    // The last scoreboard snapshot and error code decoded, for traces and tools.
+    const ScoreTableModel& LastScoreTableModel() const { return lastScoreTableModel; }
+    std::int32_t LastErrorCode() const { return lastErrorCode; }
+
+    // coord24: three bytes to a world coordinate in [-10000, 10000).
+    static float Int24ToFloat32(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2);
+
+    // Decodes one message now (what Consume does for each); exceptions propagate.
+    void Process(std::span<const std::uint8_t> message);
+
+private:
+    void bin_setGameParams(DataReader& r);
+    void bin_frame(DataReader& r);
+    void bin_updateMiniMap(DataReader& r);
+    void bin_updateScoreBoard(DataReader& r);
+    void bin_error(DataReader& r);
+    void bin_createPortion(DataReader& r);
+    void bin_deletePortion(DataReader& r);
+    void bin_eatPortion(DataReader& r);
+    void bin_createWorm(DataReader& r);
+    void bin_deleteWorm(DataReader& r);
+    void bin_showWorm(DataReader& r);
+    void bin_hideWorm(DataReader& r);
+    void bin_moveWorm(DataReader& r);
+    void bin_moveWormThis(DataReader& r);
+    void ReadAbilities(DataReader& r, Worm* worm);
+
+    Worm* GetWorm(std::int16_t id, bool allowThis);
+    Portion* GetPortion(std::int32_t id);
+    bool IsTeamMode() const;
+    static float ReadCoord(DataReader& r);
+    static float ReadPercent(DataReader& r);
+
+    Engine& engine;
+    std::deque<std::vector<std::uint8_t>> remoteMessageQueue;
+    std::int64_t remoteFrameCounter = 0;
+    DecodedListener onMessageDecoded;
+    ScoreTableModel lastScoreTableModel;
+    std::int32_t lastErrorCode = 0;
+};
+
+}  // namespace zq

@@ -1,0 +1,12 @@
+#pragma once
+// Shows nothing.
+#include "session/IAbilitiesRoot.h"
+
+namespace zq {
+
+class NullAbilitiesRoot final : public IAbilitiesRoot {
+public:
+    void UpdateFrom(const AbilitiesDict&) override {}
+};
+
+}  // namespace zq

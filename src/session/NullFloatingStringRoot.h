@@ -1,0 +1,13 @@
+#pragma once
+// Shows nothing.
+#include "session/IFloatingStringRoot.h"
+
+namespace zq {
+
+class NullFloatingStringRoot final : public IFloatingStringRoot {
+public:
+    void WeightChanged(float) override {}
+    void WormKilled(bool) override {}
+};
+
+}  // namespace zq

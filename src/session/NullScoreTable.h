@@ -1,0 +1,12 @@
+#pragma once
+// Shows nothing.
+#include "session/IScoreTable.h"
+
+namespace zq {
+
+class NullScoreTable final : public IScoreTable {
+public:
+    void UpdateFromModel(const ScoreTableModel&) override {}
+};
+
+}  // namespace zq

@@ -1,0 +1,123 @@
+#pragma once
+// One worm as the client draws it: identity and look, size from weight, the body as three
+// chains of control points (after the previous server step, after the newest, as drawn now)
+// and the fading values the mesh builder reads.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runtime/Rect.h"
+#include "runtime/Vector2.h"
+#include "session/Ability.h"
+#include "session/IWormLabel.h"
+#include "session/IWormMeshManager.h"
+#include "session/WormConfig.h"
+
+namespace zq {
+
+class Engine;
+
+class Worm {
+public:
+    static constexpr float DISPOSE_INVISIBLE_MESH_TIMEOUT_SEC = 5.0f;
+    static constexpr int MAX_CONTROL_POINTS = 200;
+    static constexpr int MAX_INTER_POINTS = 797;
+
+    struct ClosestPoint {
+        Vector2 point;
+        float distance;
+    };
+
+    // Made by Engine::CreateWorm; `name` is the scene object's name.
+    Worm(Engine& engine, std::string name, bool isWormThis);
+    ~Worm();
+    Worm(const Worm&) = delete;
+    Worm& operator=(const Worm&) = delete;
+
+    const WormConfig& GetConfig() const { return _config; }
+    void SetConfig(const WormConfig& config);
+    bool IsVisible() const { return _visible; }
+    void SetVisible(bool visible);
+
+    void SetDefaults();
+    void SetWeight(float weight);
+    // Replaces every point of the three chains with `count` points from `getPoint()`, at most
+    // MAX_CONTROL_POINTS of them (the rest are not requested).
+    template <class GetPoint>
+    void SetPoints(GetPoint&& getPoint, int count) {
+        if (count < 0) count = 0;
+        if (count > MAX_CONTROL_POINTS) count = MAX_CONTROL_POINTS;
+        pointsCount = count;
+        for (int i = 0; i < count; ++i) {
+            Vector2 p = getPoint();
+            pastPoints[static_cast<std::size_t>(i)] = p;
+            lastPoints[static_cast<std::size_t>(i)] = p;
+            drawnPoints[static_cast<std::size_t>(i)] = p;
+        }
+    }
+    void Step(float x, float y, bool haste);
+    void UpdateAppearance();
+    void UpdateKinematics(float t, const Rect& viewBorder);
+    void WillBeDeleted();
+
+    Vector2 GetHeadPosition() const { return drawnPoints[0]; }
+    Vector2 GetDrawnPoint(int n) const;
+    ClosestPoint GetClosestPoint(Vector2 v) const;
+
+    float GetScore() const { return score; }
+    float GetSegmentRadius() const { return radius; }
+    float GetSegmentBoundingRadius() const { return boundingRadius; }
+    int GetPointsCount() const { return pointsCount; }
+    AbilitiesDict& GetAbilities() { return abilities; }
+    const AbilitiesDict& GetAbilities() const { return abilities; }
+    float GetDrawnOpacity() const { return drawnOpacity; }
+    float GetDrawnGlowExpand() const { return drawnGlowExpand; }
+    float GetMagnetOpacityDrawen() const { return magnetOpacityDrawen; }
+    float GetFlexOpacityDrawen() const { return flexOpacityDrawen; }
+    float GetVelocityOpacityDrawen() const { return velocityOpacityDrawen; }
+    bool IsHaste() const { return haste; }
+    bool IsWormThis() const { return isWormThis; }
+    const std::string& Name() const { return name_; }
+    // The scene object is active exactly while the worm is visible.
+    bool IsActive() const { return active_; }
+    bool HasWormLabel() const { return wormLabel != nullptr; }
+    const IWormMeshManager& MeshManager() const { return *meshManager; }
+
+    const std::array<Vector2, MAX_CONTROL_POINTS>& PastPoints() const { return pastPoints; }
+    const std::array<Vector2, MAX_CONTROL_POINTS>& LastPoints() const { return lastPoints; }
+    const std::array<Vector2, MAX_CONTROL_POINTS>& DrawnPoints() const { return drawnPoints; }
+
+    bool alive = true;
+
+private:
+    void AppearanceDidChange(bool wasVisible);
+    void ScheduleMeshRelease();
+
+    Engine& engine_;
+    std::string name_;
+    std::unique_ptr<IWormMeshManager> meshManager;
+    bool isWormThis;
+    WormConfig _config;
+    bool _visible = false;
+    bool active_ = true;
+    float score = 0.0f;
+    bool haste = false;
+    float radius = 0.0f;
+    float boundingRadius = 0.0f;
+    AbilitiesDict abilities;
+    int pointsCount = 0;
+    std::array<Vector2, MAX_CONTROL_POINTS> pastPoints{};
+    std::array<Vector2, MAX_CONTROL_POINTS> lastPoints{};
+    std::array<Vector2, MAX_CONTROL_POINTS> drawnPoints{};
+    float drawnOpacity = 1.0f;
+    float drawnGlowExpand = 0.0f;
+    float magnetOpacityDrawen = 0.0f;
+    float flexOpacityDrawen = 0.0f;
+    float velocityOpacityDrawen = 0.0f;
+    std::unique_ptr<IWormLabel> wormLabel;
+    // Expires with the worm, so a delayed release finds out the object is gone.
+    std::shared_ptr<Worm*> lifeToken_;
+};
+
+}  // namespace zq
