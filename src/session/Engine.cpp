@@ -1,7 +1,6 @@
 #include "session/Engine.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -16,23 +15,20 @@
 #include "session/NullScoreTable.h"
 #include "session/NullWormMeshManager.h"
 #include "shell/Logger.h"
+#include "shell/MathUtils.h"
+#include "shell/Scheduler.h"
 
 namespace zq {
 
 namespace {
 const Logger& LOG = Logger::GetLogger("Engine");
 
-constexpr float PI2f = 6.28318548f;  // 2 pi as a float, bits 0x40C90FDB
 constexpr float SEND_PERIOD_SEC = 0.1f;
 constexpr float PING_PERIOD_SEC = 5.0f;
 constexpr float DELAYED_CLOSE_SEC = 5.0f;
 constexpr std::size_t MAX_TOKEN_UNITS = 16384;
 constexpr std::size_t MAX_NAME_UNITS = 32;
 
-float NormDir(float dir) {
-    float r = std::fmod(dir, PI2f);
-    return dir >= 0.0f ? r : PI2f + r;
-}
 }  // namespace
 
 const char* Engine::StateName(State s) {
@@ -49,9 +45,8 @@ Engine::Engine(Scene scene) : Engine(std::move(scene), ConnectionSettings{}) {}
 
 Engine::Engine(Scene scene, ConnectionSettings settings)
     : scene_(std::move(scene)),
-      settings_(std::move(settings)),
-      random_(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {
-    if (!scene_.clock) throw std::invalid_argument("Engine needs a frame clock");
+      settings_(std::move(settings)) {
+    if (!scene_.clock || !scene_.scheduler) throw std::invalid_argument("Engine needs a frame clock and a scheduler");
     auto fill = [](auto*& slot, auto& owned, auto make) {
         if (!slot) {
             owned = make();
@@ -149,8 +144,8 @@ std::vector<std::uint8_t> Engine::BuildGuestHello(const std::u16string& name, st
 std::uint8_t Engine::EncodeControlData(WormStep step) {
     int q = 0;
     if (std::isfinite(step.direction)) {
-        float norm = NormDir(step.direction);
-        q = static_cast<int>(norm / PI2f * 128.0f) & 0x7F;
+        float norm = MathUtils::NormDir(step.direction);
+        q = static_cast<int>(norm / MathUtils::PI2f * 128.0f) & 0x7F;
     }
     return static_cast<std::uint8_t>((step.haste ? 0x80 : 0) | q);
 }
@@ -281,31 +276,7 @@ void Engine::OnGameOver() {
 }
 
 void Engine::PostDelayed(float delaySec, std::function<void()> job) {
-    if (scene_.postDelayed) {
-        scene_.postDelayed(delaySec, std::move(job));
-        return;
-    }
-    pendingJobs_.push_back({Clock().TimeSecPrecise() + delaySec, std::move(job)});
-}
-
-void Engine::RunPendingJobs() {
-    if (pendingJobs_.empty()) return;
-    double now = Clock().TimeSecPrecise();
-    // Jobs may post further jobs; take the due ones out first.
-    std::vector<std::function<void()>> due;
-    for (auto it = pendingJobs_.begin(); it != pendingJobs_.end();) {
-        if (it->dueTimeSec <= now) {
-            due.push_back(std::move(it->job));
-            it = pendingJobs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& job : due) job();
-}
-
-float Engine::Random(float bound) {
-    return std::uniform_real_distribution<float>(0.0f, 1.0f)(random_) * bound;
+    scene_.scheduler->Post(std::move(job), delaySec);
 }
 
 float Engine::InterpolationParameter() const {
@@ -319,7 +290,6 @@ float Engine::DistanceVolume(float d) const {
 }
 
 void Engine::Update() {
-    RunPendingJobs();
     float dt = Clock().DeltaTimeSec();
     serverFrameLerpTimeSec += dt;
     serverFrameCorrectionTimeSec += serverFrameRelativeTimeError * -0.2f * dt;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -28,6 +27,7 @@
 namespace zq {
 
 class MessageProcessor;
+class Scheduler;
 class Texture;
 class WebSocket;
 
@@ -44,7 +44,7 @@ public:
     // What the scene wires in. Every view pointer may be null (nothing is shown); the clock
     // is required and must outlive the engine, as must every object pointed to.
     struct Scene {
-        const FrameClock* clock = nullptr;
+        const FrameClock* clock = nullptr;  // required
         IGameView* gameView = nullptr;
         IScoreTable* scoreTable = nullptr;
         IAbilitiesRoot* abilitiesRoot = nullptr;
@@ -56,9 +56,8 @@ public:
         Texture* miniMapTexture = nullptr;
         // The player's show-player-names setting; empty means true.
         std::function<bool()> shouldShowPlayerNames;
-        // Runs `job` `delaySec` seconds of the frame clock later (the scheduler). When empty
-        // the engine keeps those timers itself and runs them at the start of its step.
-        std::function<void(float delaySec, std::function<void()> job)> postDelayed;
+        // Runs the delayed close and the worms' delayed mesh release; required.
+        Scheduler* scheduler = nullptr;
     };
 
     // Values of the connection handshake; the platform token is never logged.
@@ -151,18 +150,10 @@ public:
     Texture* MiniMapTexture() { return scene_.miniMapTexture; }
     bool ShouldShowPlayerNames() const { return !scene_.shouldShowPlayerNames || scene_.shouldShowPlayerNames(); }
     void PostDelayed(float delaySec, std::function<void()> job);
-    // Uniform in [0, bound).
-    float Random(float bound);
 
 private:
-    struct PendingJob {
-        double dueTimeSec;
-        std::function<void()> job;
-    };
-
     void Connect(const std::string& serverUrl, std::vector<std::uint8_t> hello);
     void CloseOrErrorReceived();
-    void RunPendingJobs();
 
     Scene scene_;
     ConnectionSettings settings_;
@@ -173,8 +164,6 @@ private:
     std::unique_ptr<IFeedbackManager> nullFeedbackManager_;
     std::unique_ptr<IPortionsClusterMeshManager> nullPortionsClusterMeshManager_;
     std::unique_ptr<IWormMeshManager::Factory> nullWormMeshManagerFactory_;
-    std::vector<PendingJob> pendingJobs_;
-    std::minstd_rand random_;
 
     float serverFrameRelativeTimeError = 0.0f;
     float serverFrameCorrectionTimeSec = 0.0f;

@@ -3,22 +3,14 @@
 #include <algorithm>
 
 #include "session/Engine.h"
+#include "shell/MathUtils.h"
+#include "shell/Utils.h"
 
 namespace zq {
 
-namespace {
-constexpr float PI2f = 6.28318548f;
-
-float Approach(float current, float target, float dt, float rate) {
-    if (current < target) return std::min(target, current + dt * rate);
-    if (current > target) return std::max(target, current - dt * rate);
-    return current;
-}
-}  // namespace
-
 Portion::Portion(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {
-    glowPhase = engine_.Random(PI2f);
-    spinPhase = engine_.Random(PI2f);
+    glowPhase = MathUtils::Random(MathUtils::PI2f);
+    spinPhase = MathUtils::Random(MathUtils::PI2f);
 }
 
 void Portion::SetConfig(const PortionConfig& config) {
@@ -55,10 +47,10 @@ void Portion::AppearanceDidChange(bool wasVisible) {
 
 void Portion::UpdateAppearance() {
     float dt = engine_.Clock().DeltaTimeSec();
-    drawnBaseRadius = Approach(drawnBaseRadius, std::min(0.5f, targetRadius), dt, 1.5f);
-    drawnGlowRadius = Approach(drawnGlowRadius, std::min(2.5f, 1.5f * targetRadius), dt, 1.5f);
+    drawnBaseRadius = Utils::TimeDeltaIncrementSec(drawnBaseRadius, std::min(0.5f, targetRadius), dt, 1.5f);
+    drawnGlowRadius = Utils::TimeDeltaIncrementSec(drawnGlowRadius, std::min(2.5f, 1.5f * targetRadius), dt, 1.5f);
     boundingRadius = std::max(drawnBaseRadius, drawnGlowRadius);
-    drawnOpacity = Approach(drawnOpacity, targetOpacity, dt, 1.5f);
+    drawnOpacity = Utils::TimeDeltaIncrementSec(drawnOpacity, targetOpacity, dt, 1.5f);
     if (drawnOpacity < 0.0001f && !alive && _visible) {
         _visible = false;
         AppearanceDidChange(true);
@@ -68,8 +60,8 @@ void Portion::UpdateAppearance() {
 void Portion::UpdateKinematics() {
     if (!_visible) return;
     float dt = engine_.Clock().DeltaTimeSec();
-    drawnPosition.x = Approach(drawnPosition.x, targetPosition.x, dt, 2.0f);
-    drawnPosition.y = Approach(drawnPosition.y, targetPosition.y, dt, 2.0f);
+    drawnPosition.x = Utils::TimeDeltaIncrementSec(drawnPosition.x, targetPosition.x, dt, 2.0f);
+    drawnPosition.y = Utils::TimeDeltaIncrementSec(drawnPosition.y, targetPosition.y, dt, 2.0f);
 }
 
 void Portion::WillBeDeleted() {

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "session/Engine.h"
+#include "shell/MathUtils.h"
+#include "shell/Utils.h"
 #include "shell/Logger.h"
 
 namespace zq {
@@ -16,12 +18,6 @@ namespace {
 constexpr float WEIGHT_EXPONENT = std::bit_cast<float>(0x3F3504F3u);  // 1 / sqrt(2)
 constexpr float SMOOTHING_BASE = std::bit_cast<float>(0x3DE392E0u);   // about 0.11112
 
-// Moves `current` linearly towards `target` at `rate` per second, stopping there.
-float Approach(float current, float target, float dt, float rate) {
-    if (current < target) return std::min(target, current + dt * rate);
-    if (current > target) return std::max(target, current - dt * rate);
-    return current;
-}
 
 bool HasEnabled(const AbilitiesDict& abilities, std::uint8_t type) {
     auto it = abilities.find(type);
@@ -127,12 +123,12 @@ void Worm::UpdateAppearance() {
     if (alive) {
         opacityTarget = haste ? static_cast<float>(0.9 + 0.1 * std::cos(2.5 * 3.141592653589793 * clock.TimeSecPrecise())) : 1.0f;
     }
-    drawnOpacity = Approach(drawnOpacity, opacityTarget, dt, 1.0f);
-    drawnGlowExpand = Approach(drawnGlowExpand, !alive ? 1.0f : (haste ? 1.0f : 0.0f), dt, 2.5f);
-    magnetOpacityDrawen = Approach(magnetOpacityDrawen, HasEnabled(abilities, Ability::MAGNETIC_TYPE) ? 1.0f : 0.0f, dt, 1.0f);
-    flexOpacityDrawen = Approach(flexOpacityDrawen, HasEnabled(abilities, Ability::FLEXIBLE_TYPE) ? 1.0f : 0.0f, dt, 1.0f);
+    drawnOpacity = Utils::TimeDeltaIncrementSec(drawnOpacity, opacityTarget, dt, 1.0f);
+    drawnGlowExpand = Utils::TimeDeltaIncrementSec(drawnGlowExpand, !alive ? 1.0f : (haste ? 1.0f : 0.0f), dt, 2.5f);
+    magnetOpacityDrawen = Utils::TimeDeltaIncrementSec(magnetOpacityDrawen, HasEnabled(abilities, Ability::MAGNETIC_TYPE) ? 1.0f : 0.0f, dt, 1.0f);
+    flexOpacityDrawen = Utils::TimeDeltaIncrementSec(flexOpacityDrawen, HasEnabled(abilities, Ability::FLEXIBLE_TYPE) ? 1.0f : 0.0f, dt, 1.0f);
     float velocityTarget = HasEnabled(abilities, Ability::VELOCITY_TYPE) ? (haste ? 0.9f : 0.2f) : 0.0f;
-    velocityOpacityDrawen = Approach(velocityOpacityDrawen, velocityTarget, dt, 1.0f);
+    velocityOpacityDrawen = Utils::TimeDeltaIncrementSec(velocityOpacityDrawen, velocityTarget, dt, 1.0f);
     if (wormLabel) wormLabel->SetOpacity(drawnOpacity);
     if (!alive && drawnOpacity < 0.0001f && _visible) {
         _visible = false;
