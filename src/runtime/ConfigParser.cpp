@@ -1,0 +1,305 @@
+#include "runtime/ConfigParser.h"
+
+#include <CLI/CLI.hpp>
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <variant>
+
+namespace zq {
+
+namespace {
+enum class Kind { STRING, INT, DOUBLE, BOOL };
+
+struct ValueError {
+    std::string reason;
+};
+}  // namespace
+
+struct ConfigParser::Impl {
+    struct Setting {
+        std::string name;
+        Kind kind;
+        void* target;
+        Options options;
+        std::string raw;       // the flag's text
+        bool rawBool = false;  // the switch's value
+        CLI::Option* option = nullptr;
+    };
+
+    std::string program;
+    std::string description;
+    std::string defaultConfigFile;
+    std::string configFlag;
+    std::vector<std::unique_ptr<Setting>> settings;  // stable addresses for CLI11's bindings
+    std::unique_ptr<CLI::App> app;
+    CLI::Option* configOption = nullptr;
+
+    Impl(std::string p, std::string d) : program(std::move(p)), description(std::move(d)) { Rebuild(); }
+
+    static std::string CurrentText(const Setting& s) {
+        switch (s.kind) {
+            case Kind::STRING: return *static_cast<std::string*>(s.target);
+            case Kind::INT: return std::to_string(*static_cast<int*>(s.target));
+            case Kind::DOUBLE: {
+                std::ostringstream out;
+                out << *static_cast<double*>(s.target);
+                return out.str();
+            }
+            case Kind::BOOL: return *static_cast<bool*>(s.target) ? "true" : "false";
+        }
+        return {};
+    }
+
+    static std::string DefaultText(const Setting& s) {
+        if (s.options.secret) return "(hidden)";
+        std::string text = CurrentText(s);
+        if (s.kind == Kind::STRING) return "\"" + text + "\"";
+        return text;
+    }
+
+    void Rebuild() {
+        app = std::make_unique<CLI::App>(description, program);
+        app->set_help_flag("-h,--help", "Print this help and exit");
+        app->get_formatter()->column_width(34);
+        configOption = app->add_option("--config", configFlag, "TOML settings file (default: " +
+                                       (defaultConfigFile.empty() ? std::string("none") : defaultConfigFile) + ")")
+                           ->type_name("FILE");
+        for (auto& s : settings) Bind(*s);
+        std::string footer =
+            "Every setting above except --config can also be written in the TOML file as\n"
+            "  some_name = value    (the flag's name with '_' for '-')\n"
+            "A flag wins over the file, and the file over the built-in default.";
+        app->footer(footer);
+    }
+
+    void Bind(Setting& s) {
+        const std::string flag = "--" + s.name;
+        const std::string desc = HelpOf(s);
+        if (s.kind == Kind::BOOL) {
+            s.option = app->add_flag(flag, s.rawBool, desc);
+        } else {
+            s.option = app->add_option(flag, s.raw, desc);
+            s.option->type_name(s.kind == Kind::STRING ? "TEXT" : s.kind == Kind::INT ? "INT" : "NUMBER");
+        }
+    }
+
+    std::string HelpOf(const Setting& s) const {
+        std::string text = helpTexts.at(s.name);
+        text += " (default: " + DefaultText(s) + ")";
+        if (s.options.cliOnly) text += " [flag only]";
+        return text;
+    }
+
+    std::map<std::string, std::string> helpTexts;
+
+    Setting* Find(const std::string& tomlKey) {
+        for (auto& s : settings)
+            if (!s->options.cliOnly && TomlKey(s->name) == tomlKey) return s.get();
+        return nullptr;
+    }
+
+    // Converts, validates and stores; the error text never contains a secret value.
+    std::optional<ValueError> Assign(Setting& s, const std::variant<std::string, long long, double, bool>& value) {
+        switch (s.kind) {
+            case Kind::STRING: {
+                const auto* text = std::get_if<std::string>(&value);
+                if (!text) return ValueError{"must be a text"};
+                if (s.options.validate)
+                    if (std::string why = s.options.validate(*text); !why.empty()) return ValueError{why};
+                *static_cast<std::string*>(s.target) = *text;
+                return std::nullopt;
+            }
+            case Kind::INT: {
+                long long v = 0;
+                if (const auto* i = std::get_if<long long>(&value)) {
+                    v = *i;
+                } else if (const auto* text = std::get_if<std::string>(&value)) {
+                    const char* begin = text->data();
+                    const char* end = begin + text->size();
+                    auto [ptr, ec] = std::from_chars(begin, end, v);
+                    if (ec != std::errc() || ptr != end || text->empty()) return ValueError{"must be an integer"};
+                } else {
+                    return ValueError{"must be an integer"};
+                }
+                const long long lo = s.options.min.value_or(std::numeric_limits<int>::min());
+                const long long hi = s.options.max.value_or(std::numeric_limits<int>::max());
+                if (v < lo || v > hi)
+                    return ValueError{"must be between " + std::to_string(lo) + " and " + std::to_string(hi)};
+                *static_cast<int*>(s.target) = static_cast<int>(v);
+                return std::nullopt;
+            }
+            case Kind::DOUBLE: {
+                double v = 0;
+                if (const auto* d = std::get_if<double>(&value)) {
+                    v = *d;
+                } else if (const auto* i = std::get_if<long long>(&value)) {
+                    v = static_cast<double>(*i);
+                } else if (const auto* text = std::get_if<std::string>(&value)) {
+                    char* end = nullptr;
+                    errno = 0;
+                    v = std::strtod(text->c_str(), &end);
+                    if (text->empty() || end != text->c_str() + text->size() || errno != 0)
+                        return ValueError{"must be a number"};
+                } else {
+                    return ValueError{"must be a number"};
+                }
+                if (!std::isfinite(v)) return ValueError{"must be a finite number"};
+                if ((s.options.min && v < static_cast<double>(*s.options.min)) ||
+                    (s.options.max && v > static_cast<double>(*s.options.max)))
+                    return ValueError{"must be between " + std::to_string(s.options.min.value_or(0)) + " and " +
+                                      std::to_string(s.options.max.value_or(0))};
+                *static_cast<double*>(s.target) = v;
+                return std::nullopt;
+            }
+            case Kind::BOOL: {
+                const auto* b = std::get_if<bool>(&value);
+                if (!b) return ValueError{"must be true or false"};
+                *static_cast<bool*>(s.target) = *b;
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ConfigParser& Add(ConfigParser& self, const std::string& name, Kind kind, void* target, const std::string& help,
+                      Options options) {
+        for (auto& s : settings)
+            if (s->name == name) throw std::logic_error("setting --" + name + " registered twice");
+        helpTexts[name] = help;
+        auto s = std::make_unique<Setting>(Setting{name, kind, target, std::move(options), {}, false, nullptr});
+        Bind(*s);
+        settings.push_back(std::move(s));
+        return self;
+    }
+};
+
+ConfigParser::ConfigParser(std::string program, std::string description)
+    : impl_(std::make_unique<Impl>(std::move(program), std::move(description))) {}
+
+ConfigParser::~ConfigParser() = default;
+
+std::string ConfigParser::TomlKey(const std::string& name) {
+    std::string key = name;
+    std::replace(key.begin(), key.end(), '-', '_');
+    return key;
+}
+
+ConfigParser& ConfigParser::AddString(const std::string& name, std::string& target, const std::string& help, Options o) {
+    return impl_->Add(*this, name, Kind::STRING, &target, help, std::move(o));
+}
+ConfigParser& ConfigParser::AddInt(const std::string& name, int& target, const std::string& help, Options o) {
+    return impl_->Add(*this, name, Kind::INT, &target, help, std::move(o));
+}
+ConfigParser& ConfigParser::AddDouble(const std::string& name, double& target, const std::string& help, Options o) {
+    return impl_->Add(*this, name, Kind::DOUBLE, &target, help, std::move(o));
+}
+ConfigParser& ConfigParser::AddBool(const std::string& name, bool& target, const std::string& help, Options o) {
+    return impl_->Add(*this, name, Kind::BOOL, &target, help, std::move(o));
+}
+
+ConfigParser& ConfigParser::AddString(const std::string& n, std::string& t, const std::string& h) {
+    return AddString(n, t, h, Options{});
+}
+ConfigParser& ConfigParser::AddInt(const std::string& n, int& t, const std::string& h) { return AddInt(n, t, h, Options{}); }
+ConfigParser& ConfigParser::AddDouble(const std::string& n, double& t, const std::string& h) {
+    return AddDouble(n, t, h, Options{});
+}
+ConfigParser& ConfigParser::AddBool(const std::string& n, bool& t, const std::string& h) { return AddBool(n, t, h, Options{}); }
+
+void ConfigParser::SetDefaultConfigFile(std::string path) {
+    impl_->defaultConfigFile = std::move(path);
+    impl_->Rebuild();  // the --config help names the default
+}
+
+std::string ConfigParser::Help() const { return impl_->app->help(); }
+
+ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
+    Impl& im = *impl_;
+    Result result;
+    auto fail = [&](const std::string& text) {
+        result.action = Result::Action::EXIT;
+        result.exitCode = 2;
+        result.message = im.program + ": " + text;
+        return result;
+    };
+
+    // Rebuilt so that the defaults shown by --help are the registered ones and Parse can be repeated.
+    for (auto& s : im.settings) {
+        s->raw.clear();
+        s->rawBool = false;
+    }
+    im.configFlag.clear();
+    im.Rebuild();
+    try {
+        im.app->parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {
+            result.action = Result::Action::EXIT;
+            result.exitCode = 0;
+            result.message = im.app->help();
+            return result;
+        }
+        std::string what = e.what();
+        // CLI11 may echo a flag's value; never let a secret through.
+        for (auto& s : im.settings)
+            if (s->options.secret && !s->raw.empty())
+                for (std::size_t at; (at = what.find(s->raw)) != std::string::npos;) what.replace(at, s->raw.size(), "***");
+        return fail(what);
+    }
+
+    // The file first, then the flags on top of it.
+    std::string file = im.configFlag;
+    const bool explicitFile = im.configOption->count() > 0;
+    if (!explicitFile) file = im.defaultConfigFile;
+    std::error_code ec;
+    if (!file.empty() && (explicitFile || std::filesystem::exists(file, ec))) {
+        if (explicitFile && !std::filesystem::is_regular_file(file, ec))
+            return fail("config file " + file + " does not exist or is not a file");
+        toml::table table;
+        try {
+            table = toml::parse_file(file);
+        } catch (const toml::parse_error& e) {
+            const auto& at = e.source().begin;
+            return fail("config file " + file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+                        std::string(e.description()));
+        } catch (const std::exception& e) {
+            return fail("config file " + file + ": " + e.what());
+        }
+        result.configFile = file;
+        for (auto&& [key, node] : table) {
+            const std::string k(key.str());
+            Impl::Setting* s = im.Find(k);
+            if (!s) {
+                result.warnings.push_back("config file " + file + ": unknown setting '" + k + "' ignored");
+                continue;
+            }
+            std::variant<std::string, long long, double, bool> value;
+            if (auto v = node.value_exact<std::string>()) value = *v;
+            else if (auto i = node.value_exact<std::int64_t>()) value = static_cast<long long>(*i);
+            else if (auto d = node.value_exact<double>()) value = *d;
+            else if (auto b = node.value_exact<bool>()) value = *b;
+            else return fail("config file " + file + ": setting '" + k + "' has an unsupported type");
+            if (auto err = im.Assign(*s, value)) return fail("config file " + file + ": setting '" + k + "' " + err->reason);
+        }
+    }
+
+    for (auto& s : im.settings) {
+        if (!s->option || s->option->count() == 0) continue;
+        std::variant<std::string, long long, double, bool> value;
+        if (s->kind == Kind::BOOL) value = s->rawBool;
+        else value = s->raw;
+        if (auto err = im.Assign(*s, value)) return fail("--" + s->name + " " + err->reason);
+    }
+    return result;
+}
+
+}  // namespace zq

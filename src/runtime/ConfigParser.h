@@ -1,0 +1,65 @@
+#pragma once
+// Command-line flags over a TOML file over built-in defaults.
+//
+// Every setting has a flag "--some-name" and, unless it is command-line only, the TOML key
+// "some_name". A target variable holds the built-in default when it is registered; Parse
+// overwrites it with the file's value and then with the flag's. The file is the one given with
+// "--config FILE", else the default file when it exists. CLI11 and toml++ stay in the .cpp.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zq {
+
+class ConfigParser {
+public:
+    struct Options {
+        bool cliOnly = false;  // no TOML key
+        bool secret = false;   // neither the value nor its default is ever shown
+        // Returns an empty text when the value is acceptable, else the reason (without the value).
+        std::function<std::string(const std::string&)> validate;
+        std::optional<long long> min, max;  // integer settings
+    };
+
+    struct Result {
+        enum class Action { RUN, EXIT };
+        Action action = Action::RUN;
+        int exitCode = 0;       // 0 after --help, 2 for a bad flag, file or value
+        std::string message;    // help text, or a one-line error
+        std::vector<std::string> warnings;  // e.g. unknown keys in the file
+        std::string configFile;             // the file that was read, empty when none
+    };
+
+    ConfigParser(std::string program, std::string description);
+    ~ConfigParser();
+    ConfigParser(const ConfigParser&) = delete;
+    ConfigParser& operator=(const ConfigParser&) = delete;
+
+    ConfigParser& AddString(const std::string& name, std::string& target, const std::string& help, Options options);
+    ConfigParser& AddInt(const std::string& name, int& target, const std::string& help, Options options);
+    ConfigParser& AddDouble(const std::string& name, double& target, const std::string& help, Options options);
+    // A switch: "--name" turns it on ("--name=false" off); TOML takes true/false.
+    ConfigParser& AddBool(const std::string& name, bool& target, const std::string& help, Options options);
+
+    // Same, with default options.
+    ConfigParser& AddString(const std::string& name, std::string& target, const std::string& help);
+    ConfigParser& AddInt(const std::string& name, int& target, const std::string& help);
+    ConfigParser& AddDouble(const std::string& name, double& target, const std::string& help);
+    ConfigParser& AddBool(const std::string& name, bool& target, const std::string& help);
+
+    // The file read when no --config is given; a missing default file is not an error.
+    void SetDefaultConfigFile(std::string path);
+
+    Result Parse(int argc, const char* const* argv);
+    std::string Help() const;
+
+    static std::string TomlKey(const std::string& name);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zq

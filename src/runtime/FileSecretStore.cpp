@@ -1,0 +1,106 @@
+#include "runtime/FileSecretStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "runtime/Log.h"
+
+namespace zq {
+
+namespace {
+const LogChannel& Log() {
+    static const std::shared_ptr<LogChannel> channel = LogChannel::Get("FileSecretStore");
+    return *channel;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+FileSecretStore::FileSecretStore(std::filesystem::path file) : file_(std::move(file)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+        Log().Warn("secrets file " + file_.string() + " was readable by others; restricting it to the user");
+        ::chmod(file_.c_str(), 0600);
+    }
+    try {
+        std::ifstream in(file_, std::ios::binary);
+        if (!in) throw std::runtime_error(std::strerror(errno));
+        const auto json = nlohmann::json::parse(in);
+        for (const auto& [k, v] : json.at("secrets").items()) values_[k] = v.get<std::string>();
+    } catch (const std::exception& e) {
+        values_.clear();
+        std::filesystem::path aside = file_;
+        aside += ".corrupt-" + std::to_string(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+        std::filesystem::rename(file_, aside, ec);
+        Log().Error("secrets file " + file_.string() + " is unreadable; moved to " + (ec ? std::string("(failed)") : aside.string()), e);
+    }
+}
+
+std::optional<std::string> FileSecretStore::Get(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool FileSecretStore::Set(std::string_view key, std::string_view value) {
+    auto next = values_;
+    next[std::string(key)] = std::string(value);
+    if (!Write(next)) return false;
+    values_ = std::move(next);
+    return true;
+}
+
+bool FileSecretStore::Write(const std::map<std::string, std::string, std::less<>>& values) const {
+    nlohmann::json json;
+    json["version"] = 1;
+    json["secrets"] = nlohmann::json::object();
+    for (const auto& [k, v] : values) json["secrets"][k] = v;
+    const std::string data = json.dump(2) + "\n";
+
+    const std::filesystem::path dir = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+    std::string tmpl = (dir / (file_.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());  // created 0600
+    if (fd < 0) {
+        Log().Error("cannot write secrets next to " + file_.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmpl.c_str(), file_.c_str()) != 0) ok = false;
+    if (!ok) {
+        Log().Error("cannot write secrets file " + file_.string() + ": " + std::strerror(savedErrno ? savedErrno : errno));
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    // The rename itself must survive a crash.
+    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace zq

@@ -1,0 +1,120 @@
+#include "runtime/KeyringSecretStore.h"
+
+#include <libsecret/secret.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "runtime/Log.h"
+
+namespace zq {
+
+namespace {
+const LogChannel& Log() {
+    static const std::shared_ptr<LogChannel> channel = LogChannel::Get("KeyringSecretStore");
+    return *channel;
+}
+
+const SecretSchema* Schema() {
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "io.zelquin.Secret";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0].name = "key";
+        s.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+        return s;
+    }();
+    return &schema;
+}
+
+// Cancels a blocking libsecret call when it takes longer than the limit.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::milliseconds limit) : cancellable_(g_cancellable_new()) {
+        thread_ = std::thread([this, limit] {
+            std::unique_lock lock(mutex_);
+            if (!cv_.wait_for(lock, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+        g_object_unref(cancellable_);
+    }
+    GCancellable* Get() const { return cancellable_; }
+
+private:
+    GCancellable* cancellable_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+struct ErrorGuard {
+    GError* error = nullptr;
+    ~ErrorGuard() {
+        if (error) g_error_free(error);
+    }
+};
+
+bool SessionBusExists() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
+    }
+    return false;
+}
+}  // namespace
+
+std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen() {
+    if (!SessionBusExists()) return nullptr;
+    Watchdog watchdog(PROBE_TIMEOUT);
+    ErrorGuard guard;
+    gchar* found = secret_password_lookup_sync(Schema(), watchdog.Get(), &guard.error, "key", "zelquin.probe", nullptr);
+    if (found) secret_password_free(found);
+    if (guard.error) {
+        Log().Info(std::string("no Secret Service: ") + guard.error->message);
+        return nullptr;
+    }
+    return std::unique_ptr<KeyringSecretStore>(new KeyringSecretStore());
+}
+
+std::optional<std::string> KeyringSecretStore::Get(std::string_view key) const {
+    const std::string k(key);
+    Watchdog watchdog(CALL_TIMEOUT);
+    ErrorGuard guard;
+    gchar* found = secret_password_lookup_sync(Schema(), watchdog.Get(), &guard.error, "key", k.c_str(), nullptr);
+    if (guard.error) {
+        Log().Error("keyring lookup of " + k + " failed: " + guard.error->message);
+        return std::nullopt;
+    }
+    if (!found) return std::nullopt;
+    std::string value(found);
+    secret_password_free(found);
+    return value;
+}
+
+bool KeyringSecretStore::Set(std::string_view key, std::string_view value) {
+    const std::string k(key), v(value);
+    const std::string label = "Zelquin " + k;
+    Watchdog watchdog(CALL_TIMEOUT);
+    ErrorGuard guard;
+    const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(),
+                                                   watchdog.Get(), &guard.error, "key", k.c_str(), nullptr);
+    if (!ok || guard.error) {
+        Log().Error("keyring store of " + k + " failed: " + (guard.error ? guard.error->message : "unknown error"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zq

@@ -1,0 +1,27 @@
+#pragma once
+// Secrets in the desktop keyring (Secret Service over D-Bus, through libsecret).
+// Every call gives up after a short time so that a stuck service cannot freeze the game.
+#include <chrono>
+#include <memory>
+
+#include "runtime/SecretStore.h"
+
+namespace zq {
+
+class KeyringSecretStore final : public SecretStore {
+public:
+    static constexpr std::chrono::milliseconds PROBE_TIMEOUT{1000};
+    static constexpr std::chrono::milliseconds CALL_TIMEOUT{3000};
+
+    // A store when a Secret Service answers within PROBE_TIMEOUT, else nullptr.
+    static std::unique_ptr<KeyringSecretStore> TryOpen();
+
+    std::optional<std::string> Get(std::string_view key) const override;
+    bool Set(std::string_view key, std::string_view value) override;
+    std::string_view Kind() const override { return "keyring"; }
+
+private:
+    KeyringSecretStore() = default;
+};
+
+}  // namespace zq

@@ -1,0 +1,38 @@
+#pragma once
+// Where the client keeps its files: XDG base directories for "zelquin".
+//   data:   $XDG_DATA_HOME/zelquin   (default ~/.local/share/zelquin), or --data-dir
+//   config: $XDG_CONFIG_HOME/zelquin (default ~/.config/zelquin)
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zq {
+
+class Paths {
+public:
+    static constexpr const char* APP_NAME = "zelquin";
+    static constexpr const char* CONFIG_FILE_NAME = "zelquin.toml";
+
+    // From the environment; a non-empty `dataDirOverride` replaces the data directory.
+    static Paths FromEnvironment(const std::string& dataDirOverride = {});
+    Paths(std::filesystem::path dataDir, std::filesystem::path configDir)
+        : dataDir_(std::move(dataDir)), configDir_(std::move(configDir)) {}
+
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+    const std::filesystem::path& ConfigDir() const { return configDir_; }
+    std::filesystem::path DefaultConfigFile() const { return configDir_ / CONFIG_FILE_NAME; }
+
+    // Creates the data directory (mode 0700 for new folders); throws std::runtime_error with the
+    // path and the reason when that fails.
+    void EnsureDataDir() const;
+
+    // The XDG rule: the variable when it holds an absolute path, else $HOME + fallback.
+    static std::filesystem::path XdgDir(const char* variable, const char* homeFallback);
+    static std::filesystem::path HomeDir();
+
+private:
+    std::filesystem::path dataDir_;
+    std::filesystem::path configDir_;
+};
+
+}  // namespace zq

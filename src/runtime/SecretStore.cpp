@@ -1,0 +1,14 @@
+#include "runtime/SecretStore.h"
+
+#include "runtime/FileSecretStore.h"
+#include "runtime/KeyringSecretStore.h"
+
+namespace zq {
+
+std::unique_ptr<SecretStore> SecretStore::Open(const std::filesystem::path& dataDir, bool tryKeyring) {
+    if (tryKeyring)
+        if (auto keyring = KeyringSecretStore::TryOpen()) return keyring;
+    return std::make_unique<FileSecretStore>(dataDir / FileSecretStore::FILE_NAME);
+}
+
+}  // namespace zq
