@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "runtime/gfx/Texture.h"
+#include "shell/MathUtils.h"
+#include "shell/Utils.h"
 
 namespace zq {
 
@@ -12,13 +14,6 @@ using RegionArray = AssetsResources::RegionArray;
 
 RegionArray One(RegionPtr r) { return std::make_shared<const std::vector<RegionPtr>>(1, std::move(r)); }
 RegionArray None() { return std::make_shared<const std::vector<RegionPtr>>(); }
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Resolves catalogue ids against the resolved regions and colours; every miss is a BuildError.
 struct Resolver {
@@ -61,28 +56,7 @@ const T& Required(const std::shared_ptr<const T>& p, const char* name) {
 AssetsResources::AssetsResources() = default;
 AssetsResources::~AssetsResources() = default;
 
-Color AssetsResources::ParseColor(std::string_view hex) {
-    const std::size_t n = hex.size();
-    if (n != 3 && n != 4 && n != 6 && n != 8) return Color::White();
-    int d[8] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-        d[i] = HexDigit(hex[i]);
-        if (d[i] < 0) return Color::White();
-    }
-    Color32 c{0, 0, 0, 255};
-    if (n <= 4) {
-        c.r = static_cast<std::uint8_t>(d[0] * 17);
-        c.g = static_cast<std::uint8_t>(d[1] * 17);
-        c.b = static_cast<std::uint8_t>(d[2] * 17);
-        if (n == 4) c.a = static_cast<std::uint8_t>(d[3] * 17);
-    } else {
-        c.r = static_cast<std::uint8_t>(d[0] * 16 + d[1]);
-        c.g = static_cast<std::uint8_t>(d[2] * 16 + d[3]);
-        c.b = static_cast<std::uint8_t>(d[4] * 16 + d[5]);
-        if (n == 8) c.a = static_cast<std::uint8_t>(d[6] * 16 + d[7]);
-    }
-    return Color::FromColor32(c);
-}
+Color AssetsResources::ParseColor(std::string_view hex) { return Utils::ParseHexColor(hex); }
 
 std::shared_ptr<AssetsResources> AssetsResources::NewEmpty() {
     const RegionPtr& z = Region::Zero();
@@ -236,6 +210,13 @@ std::vector<WormLookDescriptor> AssetsResources::GetRandomLookSet(int count,
     for (int i = 0; i < count; ++i)
         out.emplace_back(pick(skins, i), pick(eyes, i), pick(mouths, i), pick(hats, i), pick(glasses, i));
     return out;
+}
+
+std::vector<WormLookDescriptor> AssetsResources::GetRandomLookSet(int count) const {
+    return GetRandomLookSet(count, [](int n) {
+        return static_cast<int>(std::uniform_int_distribution<std::uint64_t>(0, static_cast<std::uint64_t>(n - 1))(
+            MathUtils::RANDOM()));
+    });
 }
 
 void AssetsResources::Dispose() {

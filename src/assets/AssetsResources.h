@@ -80,6 +80,8 @@ public:
     // [0, n - 1]. A kind with fewer than `count` ids repeats its shuffled ids; a kind with none
     // uses id 0 (which resolves to its fallback).
     std::vector<WormLookDescriptor> GetRandomLookSet(int count, const std::function<int(int)>& randomInt) const;
+    // The same with the math utilities' shared generator.
+    std::vector<WormLookDescriptor> GetRandomLookSet(int count) const;
 
     void Dispose();
 
@@ -87,8 +89,8 @@ public:
     std::size_t RegionCount() const { return allRegionList.size(); }
     const std::vector<std::unique_ptr<Texture>>& Textures() const { return allTextureList; }
 
-    // Parses catalogue colour text (hex without "#": RGB, RGBA, RRGGBB or RRGGBBAA); opaque white
-    // when it does not parse.
+    // Catalogue colour text (hex without "#": RGB, RGBA, RRGGBB or RRGGBBAA); opaque white when
+    // it does not parse.
     static Color ParseColor(std::string_view hex);
 
 private:

@@ -1,0 +1,123 @@
+#pragma once
+// One-shot job that brings the client from the catalogue revision it holds to the newest one on
+// the resource server: revision.json, registry.json, the texture cache (download what is missing
+// or has the wrong size), decoding, region resolution and the resources build. It ends in
+// exactly one of success, skipped, error or interrupted, reporting weighted progress on the way.
+// Create with Create(); every task it posts holds the loader alive until it ends.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/AssetsData.h"
+#include "runtime/net/HttpClient.h"
+
+namespace zq {
+
+class Logger;
+class Scheduler;
+
+class AssetsDataLoader : public std::enable_shared_from_this<AssetsDataLoader> {
+public:
+    enum class Step : std::int32_t {
+        FETCH_REVISION = 0,
+        FETCH_REGISTRY = 1,
+        DOWNLOAD_ASSETS = 2,
+        LOAD_ASSETS = 3,
+        RESOLVE_REGIONS = 4,
+    };
+    static const char* StepName(Step step);
+    // The global 0..1 value of a step-local progress, from the step weights 1, 10, 50, 5, 25.
+    static float ToGlobalProgress(Step step, float local);
+
+    struct AssetDescriptor {
+        std::string id;
+        std::string localFilePath;
+        std::string remoteUrl;
+        std::int64_t fileSize = 0;
+        std::string sha256;
+    };
+
+    // What the texture cache did during this load.
+    struct CacheStats {
+        int textures = 0;    // textures the registry names
+        int reused = 0;      // valid files found in the cache
+        int downloaded = 0;  // files fetched now
+        std::int64_t downloadedBytes = 0;
+        int invalidated = 0;  // cached files of the wrong size, deleted before fetching again
+    };
+
+    using OnSuccess = std::function<void(const AssetsData&)>;
+    using OnSkipped = std::function<void()>;
+    using OnError = std::function<void(const std::string&)>;
+    using OnInterrupted = std::function<void()>;
+    using ProgressListener = std::function<void(Step, float)>;
+
+    // `resourcesHost` is the resource server base URL (no trailing slash); the cache lives in
+    // dataDir/download_assets.
+    static std::shared_ptr<AssetsDataLoader> Create(Scheduler& scheduler, HttpClient client, std::string resourcesHost,
+                                                    std::string dataDir, std::int32_t presentRevision);
+    ~AssetsDataLoader();
+
+    void SetOnSuccessCallback(OnSuccess cb) { onSuccessCallback = std::move(cb); }
+    void SetOnSkippedCallback(OnSkipped cb) { onSkippedCallback = std::move(cb); }
+    void SetOnErrorCallback(OnError cb) { onErrorCallback = std::move(cb); }
+    void SetOnInterruptedCallback(OnInterrupted cb) { onInterruptedCallback = std::move(cb); }
+    void SetProgressListener(ProgressListener cb) { progressListener = std::move(cb); }
+
+    // Begins the pipeline once; later calls do nothing.
+    void Start();
+    // The pipeline stops at its next check with the interrupted outcome.
+    void Interrupt() { interruptionRequested = true; }
+    bool IsDone() const { return done; }
+    int Number() const { return number; }
+    const CacheStats& GetCacheStats() const { return cacheStats; }
+    const std::string& CacheDir() const { return cacheDir; }
+
+    // The file's length in bytes, or -1 when it cannot be examined.
+    static std::int64_t ReadFileSize(const std::string& path);
+    // Creates the directory (and its parents) when missing; throws std::runtime_error on failure.
+    static void CreateDirIfNotExists(const std::string& path);
+
+private:
+    AssetsDataLoader(Scheduler& scheduler, HttpClient client, std::string resourcesHost, std::string dataDir,
+                     std::int32_t presentRevision);
+
+    void FetchRevision();
+    void OnRevisionFetched(const HttpClient::Request& request);
+    void FetchRegistry();
+    void OnRegistryFetched(const HttpClient::Request& request);
+    void LoadAssets(const AssetsRegistry& registry, const std::vector<AssetDescriptor>& descriptors);
+
+    void HandleSuccess(const AssetsData& data);
+    void HandleSkipped();
+    void HandleError(const std::string& error);
+    void HandleInterrupted();
+    void HandleProgress(Step step, float value);
+
+    // The resumable parts of the pipeline; each holds the loader alive.
+    friend struct AssetsDataLoaderTasks;
+
+    static std::atomic<std::int32_t> ID_COUNTER;
+
+    const int number;
+    const Logger& tmpLog;
+    Scheduler& scheduler;
+    HttpClient client;
+    const std::string resourcesHost;
+    const std::string cacheDir;
+    const std::int32_t presentRevision;
+    OnSuccess onSuccessCallback;
+    OnSkipped onSkippedCallback;
+    OnError onErrorCallback;
+    OnInterrupted onInterruptedCallback;
+    ProgressListener progressListener;
+    bool interruptionRequested = false;
+    bool started = false;
+    bool done = false;
+    CacheStats cacheStats;
+};
+
+}  // namespace zq
