@@ -1,0 +1,79 @@
+#pragma once
+// The client's only door to the gateway: one operation per endpoint. Each builds its URL, starts
+// a request task on the scheduler and routes the finished request through HandleJsonResult, so
+// every call ends in exactly one of onError(text), onFail(code) or onSuccess(result).
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "account/JsonResult.h"
+#include "runtime/Json.h"
+#include "runtime/net/HttpClient.h"
+#include "shell/GameTypes.h"
+
+namespace zq {
+
+class Logger;
+class Scheduler;
+
+class GatewayBridgeManager {
+public:
+    using OnError = std::function<void(const std::string&)>;
+    using OnFail = std::function<void(std::int32_t)>;
+    template <class T>
+    using OnSuccess = std::function<void(const T&)>;
+
+    // `gatewayHost`: scheme and host without a trailing slash.
+    GatewayBridgeManager(Scheduler& scheduler, HttpClient client, std::string gatewayHost);
+
+    void Pub_Guest_Action_StartGame(GameMode gameMode, std::int64_t geoHash, OnError onError, OnFail onFail,
+                                    OnSuccess<JsonResult::StartGameResult> onSuccess);
+    // A refusal is reported to onError as "Error <code>".
+    void Pub_HealthCheck_Ping(OnError onError, std::function<void()> onSuccess);
+
+    const std::string& GatewayHost() const { return gatewayHost; }
+
+    // Classifies a finished request: transport failure or HTTP status >= 400 -> onError(client
+    // error text); unparsable body -> onError(error text, empty for a completed request); code
+    // 1200 -> onSuccess; other codes -> onFail(code). Exactly one is called. With `logBody`
+    // false the body never reaches the log (replies that carry tokens).
+    template <class T>
+    static void HandleJsonResult(const HttpClient::Request& request, const OnError& onError, const OnFail& onFail,
+                                 const OnSuccess<T>& onSuccess, bool logBody = true) {
+        if (!request.IsSuccess()) {
+            LogError("Network error while making request, error: " + request.Error());
+            if (onError) onError(request.Error());
+            return;
+        }
+        T result;
+        try {
+            result = T::FromJson(Json::Parse(request.Text()));
+        } catch (const std::exception& e) {
+            LogError(std::string("Error while parsing json response: ") + e.what() +
+                     (logBody ? ", body: " + request.Text() : std::string()));
+            if (onError) onError(request.Error());
+            return;
+        }
+        if (result.code == JsonResult::CODE_OK) {
+            LogInfo("Response is OK");
+            if (onSuccess) onSuccess(result);
+        } else {
+            LogInfo("Non OK response received");
+            if (onFail) onFail(result.code);
+        }
+    }
+
+    // Form-URL-encoded query value.
+    static std::string Encode(std::string_view value);
+
+private:
+    static void LogError(const std::string& message);
+    static void LogInfo(const std::string& message);
+
+    Scheduler& scheduler;
+    HttpClient client;
+    std::string gatewayHost;
+};
+
+}  // namespace zq
