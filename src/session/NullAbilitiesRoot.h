@@ -4,7 +4,7 @@
 
 namespace zq {
 
-class NullAbilitiesRoot final : public IAbilitiesRoot {
+class NullAbilitiesRoot : public IAbilitiesRoot {
 public:
     void UpdateFrom(const AbilitiesDict&) override {}
 };

@@ -4,7 +4,7 @@
 
 namespace zq {
 
-class NullFeedbackManager final : public IFeedbackManager {
+class NullFeedbackManager : public IFeedbackManager {
 public:
     void OnGameEat(float, bool, const Portion&) override {}
     void OnWormKilled(float, bool) override {}

@@ -4,7 +4,7 @@
 
 namespace zq {
 
-class NullFloatingStringRoot final : public IFloatingStringRoot {
+class NullFloatingStringRoot : public IFloatingStringRoot {
 public:
     void WeightChanged(float) override {}
     void WormKilled(bool) override {}

@@ -4,7 +4,7 @@
 
 namespace zq {
 
-class NullGameView final : public IGameView {
+class NullGameView : public IGameView {
 public:
     void UpdateParams(const GameParams&, bool shouldShowPlayerNames) override { showPlayerNames_ = shouldShowPlayerNames; }
     bool IsShowPlayerNames() const override { return showPlayerNames_; }

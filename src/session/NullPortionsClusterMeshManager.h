@@ -4,7 +4,7 @@
 
 namespace zq {
 
-class NullPortionsClusterMeshManager final : public IPortionsClusterMeshManager {
+class NullPortionsClusterMeshManager : public IPortionsClusterMeshManager {
 public:
     void AddPortion(const Portion&) override {}
     void RemovePortion(const Portion&) override {}

@@ -4,7 +4,7 @@
 
 namespace zq {
 
-class NullScoreTable final : public IScoreTable {
+class NullScoreTable : public IScoreTable {
 public:
     void UpdateFromModel(const ScoreTableModel&) override {}
 };

@@ -4,9 +4,9 @@
 
 namespace zq {
 
-class NullWormMeshManager final : public IWormMeshManager {
+class NullWormMeshManager : public IWormMeshManager {
 public:
-    class Factory final : public IWormMeshManager::Factory {
+    class Factory : public IWormMeshManager::Factory {
     public:
         std::unique_ptr<IWormMeshManager> Create(const Worm&) override { return std::make_unique<NullWormMeshManager>(); }
     };
