@@ -1,0 +1,162 @@
+#include "runtime/ui/EventSystem.h"
+
+#include "runtime/ui/Canvas.h"
+#include "runtime/ui/PointerEventData.h"
+#include "runtime/ui/TextInput.h"
+
+namespace zq {
+
+using Kind = Component::PointerKind;
+
+Node* EventSystem::FindTaker(Node* from, Kind kind) {
+    for (Node* n = from; n; n = n->Parent()) {
+        for (auto& c : n->Components()) {
+            if (c->TakesPointer(kind)) return n;
+        }
+    }
+    return nullptr;
+}
+
+void EventSystem::Send(Node* target, Kind kind, PointerEventData& e) {
+    if (!target || !target->ActiveInHierarchy()) return;
+    Node::Handle h = target->GetHandle();
+    // The first component of the node that takes the event; it may destroy the node.
+    for (std::size_t i = 0; h && i < target->Components().size(); ++i) {
+        Component* c = target->Components()[i].get();
+        if (c->TakesPointer(kind)) {
+            c->OnPointer(kind, e);
+            return;
+        }
+    }
+}
+
+PointerEventData EventSystem::MakeData(int id, const PointerState& s, Vector2 pos, float dt) {
+    PointerEventData e;
+    e.pointerId = id;
+    e.position = pos;
+    e.delta = pos - s.lastPosition;
+    e.pressPosition = s.pressPosition;
+    e.deltaTimeSec = dt;
+    e.pressNode = s.pressHit.Get();
+    e.dragging = s.dragging;
+    e.eventSystem = this;
+    return e;
+}
+
+void EventSystem::OnDown(int id, Vector2 pos, float dt) {
+    PointerState& s = pointers_[id];
+    if (s.down) OnUp(id, s.lastPosition, dt, true);  // a lost release
+    PointerState fresh;
+    fresh.down = true;
+    fresh.pressPosition = fresh.lastPosition = pos;
+    Node* hit = canvas_.Raycast(pos);
+    fresh.pressHit = hit ? hit->GetHandle() : Node::Handle{};
+    Node* press = FindTaker(hit, Kind::Down);
+    Node* click = FindTaker(hit, Kind::Click);
+    Node* drag = FindTaker(hit, Kind::BeginDrag);
+    if (!drag) drag = FindTaker(hit, Kind::Drag);
+    if (press) fresh.pressTarget = press->GetHandle();
+    if (click) fresh.clickTarget = click->GetHandle();
+    if (drag) fresh.dragTarget = drag->GetHandle();
+    pointers_[id] = fresh;
+
+    TextInput* before = Focused();
+    PointerEventData e = MakeData(id, fresh, pos, dt);
+    Send(press, Kind::Down, e);
+    if (before && Focused() == before && !(press && before->node().GetHandle() == press->GetHandle())) SetFocus(nullptr);
+}
+
+void EventSystem::OnMove(int id, Vector2 pos, float dt) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end() || !it->second.down) return;
+    PointerState& s = it->second;
+    if (!s.dragging && s.dragTarget && (pos - s.pressPosition).Length() >= dragThresholdPixels) {
+        s.dragging = true;
+        PointerEventData e = MakeData(id, s, pos, dt);
+        e.dragging = true;
+        Send(s.dragTarget.Get(), Kind::BeginDrag, e);
+    }
+    if (s.dragging) {
+        PointerEventData e = MakeData(id, s, pos, dt);
+        Send(s.dragTarget.Get(), Kind::Drag, e);
+    }
+    auto again = pointers_.find(id);  // a handler may have pressed another pointer
+    if (again != pointers_.end()) again->second.lastPosition = pos;
+}
+
+void EventSystem::OnUp(int id, Vector2 pos, float dt, bool cancelled) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end() || !it->second.down) return;
+    PointerState s = it->second;
+    pointers_.erase(it);
+    PointerEventData e = MakeData(id, s, pos, dt);
+    Send(s.pressTarget.Get(), Kind::Up, e);
+    if (s.dragging) {
+        Send(s.dragTarget.Get(), Kind::EndDrag, e);
+    } else if (!cancelled && s.clickTarget) {
+        Node* upHit = canvas_.Raycast(pos);
+        Node* clickAtUp = FindTaker(upHit, Kind::Click);
+        if (clickAtUp && clickAtUp == s.clickTarget.Get()) Send(clickAtUp, Kind::Click, e);
+    }
+}
+
+void EventSystem::Process(float timeSec, float dt) {
+    timeSec_ = timeSec;
+    const auto& events = input_.PointerEvents();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Input::PointerEvent& ev = events[i];
+        switch (ev.type) {
+            case Input::PointerEventType::Down: OnDown(ev.pointerId, ev.position, dt); break;
+            case Input::PointerEventType::Move: {
+                // Moves of one pointer in a row make one move: the handler sees the frame's motion.
+                bool superseded = i + 1 < events.size() && events[i + 1].type == Input::PointerEventType::Move &&
+                                  events[i + 1].pointerId == ev.pointerId;
+                if (!superseded) OnMove(ev.pointerId, ev.position, dt);
+                break;
+            }
+            case Input::PointerEventType::Up: OnUp(ev.pointerId, ev.position, dt, false); break;
+            case Input::PointerEventType::Cancel: OnUp(ev.pointerId, ev.position, dt, true); break;
+        }
+    }
+
+    if (TextInput* f = Focused(); f && (!f->node().ActiveInHierarchy() || !f->IsInteractable())) SetFocus(nullptr);
+    for (const Input::TextEvent& te : input_.TextEvents()) {
+        TextInput* f = Focused();
+        if (!f) break;
+        if (te.type == Input::TextEventType::Key && (te.key == Input::Key::Return || te.key == Input::Key::Escape) &&
+            f->Composition().empty()) {
+            SetFocus(nullptr);
+            continue;
+        }
+        f->HandleTextEvent(te, timeSec);
+    }
+
+    TextInput* f = Focused();
+    input_.textInputWanted = f != nullptr;
+    if (f) {
+        Rect r = f->node().Rect().WorldRect();
+        float h = static_cast<float>(canvas_.PixelHeight());
+        input_.textInputRect[0] = r.x;
+        input_.textInputRect[1] = h - r.yMax();
+        input_.textInputRect[2] = r.width;
+        input_.textInputRect[3] = r.height;
+    }
+    canvas_.Root().CollectDestroyed();
+}
+
+TextInput* EventSystem::Focused() const { return focusedNode_ ? focused_ : nullptr; }
+
+void EventSystem::SetFocus(TextInput* field) {
+    TextInput* current = Focused();
+    if (current == field) return;
+    focusedNode_ = {};
+    focused_ = nullptr;
+    if (current) current->OnBlur();
+    if (field) {
+        focusedNode_ = field->node().GetHandle();
+        focused_ = field;
+        field->OnFocus(timeSec_);
+    }
+}
+
+}  // namespace zq

@@ -1,0 +1,49 @@
+#pragma once
+// FontLibrary: finds a font file through fontconfig (DejaVu Sans unless a setting names another
+// family or a file path), opens it with SDL2_ttf at each pixel size asked for, and keeps those
+// faces open. Regular and bold faces; DejaVu covers Latin and Cyrillic.
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "runtime/Vector2.h"
+
+struct _TTF_Font;
+
+namespace zq {
+
+class FontLibrary {
+public:
+    static constexpr const char* DEFAULT_FAMILY = "DejaVu Sans";
+
+    // `familyOrPath`: a fontconfig family name or a path to a .ttf/.otf file. Throws
+    // std::runtime_error when SDL2_ttf cannot start or no font file can be found.
+    explicit FontLibrary(const std::string& familyOrPath = DEFAULT_FAMILY);
+    ~FontLibrary();
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    // The face at that pixel size (clamped to 1..512); null only when the file cannot be opened.
+    _TTF_Font* Get(int pixelSize, bool bold);
+    // Width and height in pixels of a single line of UTF-8 text.
+    Vector2 Measure(int pixelSize, bool bold, const std::string& utf8);
+    int LineHeight(int pixelSize);
+    int Ascent(int pixelSize);
+
+    const std::string& RegularPath() const { return regularPath_; }
+    const std::string& BoldPath() const { return boldPath_; }
+
+    // fontconfig's file for a pattern such as "DejaVu Sans:bold"; empty when nothing matches.
+    static std::string Locate(const std::string& pattern);
+
+private:
+    struct FontCloser {
+        void operator()(_TTF_Font* f) const;
+    };
+    std::string regularPath_;
+    std::string boldPath_;
+    std::map<std::pair<int, bool>, std::unique_ptr<_TTF_Font, FontCloser>> faces_;
+};
+
+}  // namespace zq

@@ -1,0 +1,105 @@
+#include "runtime/ui/Label.h"
+
+#include <cmath>
+
+#include "runtime/ui/FontLibrary.h"
+#include "runtime/ui/Node.h"
+#include "runtime/ui/PointerEventData.h"
+#include "runtime/ui/RichText.h"
+#include "runtime/ui/UiDrawContext.h"
+
+namespace zq {
+
+Label::Label(const Label& o)
+    : Graphic(o), text(o.text), fontSize(o.fontSize), alignment(o.alignment), wrap(o.wrap), richText(o.richText),
+      bold(o.bold), onLinkClicked(o.onLinkClicked) {}
+
+void Label::EnsureRendered(UiDrawContext& ctx) {
+    if (!ctx.fonts) return;
+    Rect r = node().Rect().rect();
+    TextRenderer::Request req;
+    req.text = text;
+    req.rich = richText;
+    req.bold = bold;
+    req.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * ctx.canvasScale)));
+    req.wrapWidth = wrap ? std::floor(r.width * ctx.canvasScale + 0.01f) : 0.0f;
+    req.hAlign = static_cast<int>(alignment) % 3;
+    const TextRenderer::Request& old = cache_.request;
+    if (cache_.valid && cache_.fonts == ctx.fonts && old.text == req.text && old.rich == req.rich && old.bold == req.bold &&
+        old.pixelSize == req.pixelSize && old.wrapWidth == req.wrapWidth && old.hAlign == req.hAlign) {
+        return;
+    }
+    cache_.request = req;
+    cache_.fonts = ctx.fonts;
+    cache_.scale = ctx.canvasScale;
+    cache_.result = TextRenderer::Render(*ctx.fonts, req);
+    cache_.valid = true;
+}
+
+void Label::Draw(UiDrawContext& ctx) {
+    EnsureRendered(ctx);
+    const auto& res = cache_.result;
+    const float s = cache_.scale > 0 ? cache_.scale : 1.0f;
+    Rect r = node().Rect().rect();
+    float w = res.width / s, h = res.height / s;
+    int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
+    float x = r.x + (r.width - w) * 0.5f * static_cast<float>(col);
+    float yTop = r.yMax() - (r.height - h) * 0.5f * static_cast<float>(row);
+    // Whole pixels keep glyphs crisp when nothing rotates or scales the label.
+    if (ctx.world.IsAxisAligned() && std::abs(ctx.world.a - s) < 1e-4f && std::abs(ctx.world.d - s) < 1e-4f) {
+        Vector2 p = ctx.world.Apply({x, yTop});
+        Vector2 snapped{std::round(p.x), std::round(p.y)};
+        x += (snapped.x - p.x) / s;
+        yTop += (snapped.y - p.y) / s;
+    }
+    cache_.localRect = {x, yTop - h, w, h};
+    if (!res.texture) return;
+    ctx.AddQuad(res.texture.get(), cache_.localRect, {0, 0, 1, 1}, DrawColor(ctx.alpha));
+}
+
+Vector2 Label::RenderedSize() const {
+    const float s = cache_.scale > 0 ? cache_.scale : 1.0f;
+    return {cache_.result.width / s, cache_.result.height / s};
+}
+
+float Label::CaretLocalX(std::size_t byteIndex) const {
+    const Rect& lr = cache_.localRect;
+    if (!cache_.fonts || !cache_.valid) return lr.x;
+    std::string plain = RichText::Parse(text, richText).PlainText();
+    std::size_t nl = plain.find('\n');
+    if (nl != std::string::npos) plain.resize(nl);
+    if (byteIndex > plain.size()) byteIndex = plain.size();
+    float full = cache_.fonts->Measure(cache_.request.pixelSize, bold, plain).x;
+    float prefix = cache_.fonts->Measure(cache_.request.pixelSize, bold, plain.substr(0, byteIndex)).x;
+    float lineOffset = (cache_.result.width - full) * 0.5f * static_cast<float>(cache_.request.hAlign);
+    return lr.x + (lineOffset + prefix) / cache_.scale;
+}
+
+std::optional<std::string> Label::LinkAt(Vector2 world) const {
+    const auto& res = cache_.result;
+    if (res.linkBoxes.empty()) return std::nullopt;
+    Vector2 p = node().WorldToLocal(world);
+    const Rect& lr = cache_.localRect;
+    // Local to texture pixels (origin top-left, y down).
+    float tx = (p.x - lr.x) * cache_.scale, ty = (lr.yMax() - p.y) * cache_.scale;
+    for (const auto& b : res.linkBoxes) {
+        if (tx >= b.box.xMin() && tx < b.box.xMax() && ty >= b.box.yMin() && ty < b.box.yMax()) {
+            if (b.link >= 0 && b.link < static_cast<int>(res.links.size())) return res.links[static_cast<std::size_t>(b.link)];
+        }
+    }
+    return std::nullopt;
+}
+
+bool Label::TakesPointer(PointerKind kind) const {
+    return kind == PointerKind::Click && !cache_.result.linkBoxes.empty();
+}
+
+void Label::OnPointer(PointerKind kind, PointerEventData& e) {
+    if (kind != PointerKind::Click) return;
+    // The press and the release must both be on the same link.
+    auto atPress = LinkAt(e.pressPosition);
+    auto atUp = LinkAt(e.position);
+    if (atPress && atUp && *atPress == *atUp) onLinkClicked.Invoke(*atUp);
+}
+
+}  // namespace zq

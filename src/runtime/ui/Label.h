@@ -1,0 +1,72 @@
+#pragma once
+// Label: UTF-8 text drawn in its node's rect with a font size in UI units, a colour, an
+// alignment and optional wrapping at the rect's width. With richText, the markup of RichText
+// applies (<u>, <b>, <link="address">); a click on a link raises onLinkClicked with its
+// address (the label must stay a raycast target for that). The rasterised text is cached and
+// rendered again only when the text, size, wrap width, alignment or canvas scale change;
+// colour and alpha are applied as a tint.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/ui/Graphic.h"
+#include "runtime/ui/TextRenderer.h"
+#include "runtime/ui/UiEvent.h"
+
+namespace zq {
+
+class FontLibrary;
+
+class Label final : public Graphic {
+public:
+    enum class Alignment {
+        UPPER_LEFT, UPPER_CENTER, UPPER_RIGHT,
+        MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT,
+        LOWER_LEFT, LOWER_CENTER, LOWER_RIGHT,
+    };
+
+    std::string text;
+    float fontSize = 24.0f;
+    Alignment alignment = Alignment::MIDDLE_CENTER;
+    bool wrap = true;
+    bool richText = true;
+    bool bold = false;
+    UiEvent<const std::string&> onLinkClicked;
+
+    Label() = default;
+    Label(const Label& o);
+
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Label>(*this); }
+    void Draw(UiDrawContext& ctx) override;
+    bool TakesPointer(PointerKind kind) const override;
+    void OnPointer(PointerKind kind, PointerEventData& e) override;
+
+    // The link under a canvas-pixel point, as last drawn; empty optional when there is none.
+    std::optional<std::string> LinkAt(Vector2 world) const;
+    // Lines in the last rendering (0 before the first draw).
+    int LineCount() const { return cache_.result.lineCount; }
+    // Size of the last rendered text block in UI units.
+    Vector2 RenderedSize() const;
+    // Local x (UI units) of the boundary after `byteIndex` bytes of the first line, for carets.
+    float CaretLocalX(std::size_t byteIndex) const;
+    // Local rect (UI units) of the rendered text block as last drawn.
+    Rect TextLocalRect() const { return cache_.localRect; }
+
+private:
+    void EnsureRendered(UiDrawContext& ctx);
+
+    struct Cache {
+        Cache() = default;
+        Cache(const Cache&) {}  // a copy renders its own text
+        Cache& operator=(const Cache&) { return *this; }
+        TextRenderer::Request request;
+        bool valid = false;
+        TextRenderer::Result result;
+        FontLibrary* fonts = nullptr;
+        float scale = 1.0f;
+        Rect localRect;  // where the text block sat in local space at the last draw
+    };
+    Cache cache_;
+};
+
+}  // namespace zq

@@ -1,0 +1,38 @@
+#pragma once
+// SdlEventPump: the frame loop's input stage. Each Poll() starts a new Input frame and turns
+// every pending SDL event into it: fingers (with the platform's finger id; Input numbers them),
+// the mouse (ignoring the mouse events SDL makes up from touches), keys, text entry and IME
+// composition; a window resize or move updates the Screen (pixel size, dpi); focus loss
+// cancels every touch; a quit request sets quitRequested. It also starts and stops SDL's text
+// entry when Input.textInputWanted changes.
+#include <functional>
+
+#include "runtime/Input.h"
+#include "runtime/Screen.h"
+
+namespace zq {
+
+class SdlEventPump {
+public:
+    // SDL's video (or events) subsystem must be initialised, e.g. by the WindowRenderer.
+    SdlEventPump(Input& input, Screen& screen);
+
+    void Poll();
+    bool quitRequested = false;
+    // Called with true when the window gains focus, false when it loses it.
+    std::function<void(bool)> onFocusChanged;
+    // Called with true when the application is paused (sent to the background), false on resume.
+    std::function<void(bool)> onPause;
+
+    // Re-reads the window's pixel size and density into the Screen.
+    void RefreshScreen();
+
+private:
+    Input& input_;
+    Screen& screen_;
+    bool textInputOn_ = false;
+    std::uint32_t windowId_ = 0;
+    float pointScaleX_ = 1.0f, pointScaleY_ = 1.0f;  // window points to pixels
+};
+
+}  // namespace zq

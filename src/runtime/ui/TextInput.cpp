@@ -1,0 +1,176 @@
+#include "runtime/ui/TextInput.h"
+
+#include <cmath>
+
+#include "runtime/ui/EventSystem.h"
+#include "runtime/ui/Label.h"
+#include "runtime/ui/Node.h"
+#include "runtime/ui/PointerEventData.h"
+#include "runtime/ui/UiDrawContext.h"
+
+namespace zq {
+
+namespace {
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+std::size_t PrevCodepoint(const std::string& s, std::size_t i) {
+    if (i == 0) return 0;
+    --i;
+    while (i > 0 && IsContinuation(static_cast<unsigned char>(s[i]))) --i;
+    return i;
+}
+std::size_t NextCodepoint(const std::string& s, std::size_t i) {
+    if (i >= s.size()) return s.size();
+    ++i;
+    while (i < s.size() && IsContinuation(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
+int CountCodepoints(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s) n += IsContinuation(c) ? 0 : 1;
+    return n;
+}
+}  // namespace
+
+std::unique_ptr<Component> TextInput::Clone() const {
+    auto c = std::make_unique<TextInput>(*this);
+    c->focused_ = false;
+    c->composition_.clear();
+    return c;
+}
+
+void TextInput::RemapReferences(const CloneMap& map) {
+    Selectable::RemapReferences(map);
+    textComponent = map.Map(textComponent);
+    placeholder = map.Map(placeholder);
+}
+
+// Single line: control characters (newlines included) are dropped; so is anything past the limit.
+std::string TextInput::Sanitize(const std::string& utf8) const {
+    std::string out;
+    out.reserve(utf8.size());
+    for (unsigned char c : utf8) {
+        if (c < 0x20 || c == 0x7F) continue;
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+void TextInput::SetTextWithoutNotify(const std::string& utf8) {
+    text_ = Sanitize(utf8);
+    if (characterLimit > 0) {
+        std::size_t i = 0;
+        for (int n = 0; n < characterLimit && i < text_.size(); ++n) i = NextCodepoint(text_, i);
+        text_.resize(i);
+    }
+    caret_ = text_.size();
+    composition_.clear();
+}
+
+void TextInput::SetText(const std::string& utf8) {
+    std::string before = text_;
+    SetTextWithoutNotify(utf8);
+    if (text_ != before) onValueChanged.Invoke(text_);
+}
+
+void TextInput::Insert(const std::string& raw) {
+    std::string s = Sanitize(raw);
+    if (characterLimit > 0) {
+        int room = characterLimit - CountCodepoints(text_);
+        if (room <= 0) return;
+        std::size_t i = 0;
+        for (int n = 0; n < room && i < s.size(); ++n) i = NextCodepoint(s, i);
+        s.resize(i);
+    }
+    if (s.empty()) return;
+    text_.insert(caret_, s);
+    caret_ += s.size();
+    onValueChanged.Invoke(text_);
+}
+
+void TextInput::OnFocus(float timeSec) {
+    focused_ = true;
+    caret_ = text_.size();
+    lastEditSec_ = timeSec;
+}
+
+void TextInput::OnBlur() {
+    if (!focused_) return;
+    focused_ = false;
+    composition_.clear();
+    onEndEdit.Invoke(text_);
+}
+
+void TextInput::OnPress(PointerEventData& e) {
+    if (e.eventSystem) e.eventSystem->SetFocus(this);
+}
+
+void TextInput::HandleTextEvent(const Input::TextEvent& e, float timeSec) {
+    if (!focused_) return;
+    lastEditSec_ = timeSec;
+    if (caret_ > text_.size()) caret_ = text_.size();
+    switch (e.type) {
+        case Input::TextEventType::Text:
+            composition_.clear();
+            Insert(e.text);
+            break;
+        case Input::TextEventType::Composition:
+            composition_ = Sanitize(e.text);
+            break;
+        case Input::TextEventType::Key:
+            if (!composition_.empty()) break;  // the IME owns the keys while composing
+            switch (e.key) {
+                case Input::Key::Backspace:
+                    if (caret_ > 0) {
+                        std::size_t p = PrevCodepoint(text_, caret_);
+                        text_.erase(p, caret_ - p);
+                        caret_ = p;
+                        onValueChanged.Invoke(text_);
+                    }
+                    break;
+                case Input::Key::Delete:
+                    if (caret_ < text_.size()) {
+                        text_.erase(caret_, NextCodepoint(text_, caret_) - caret_);
+                        onValueChanged.Invoke(text_);
+                    }
+                    break;
+                case Input::Key::Left: caret_ = PrevCodepoint(text_, caret_); break;
+                case Input::Key::Right: caret_ = NextCodepoint(text_, caret_); break;
+                case Input::Key::Home: caret_ = 0; break;
+                case Input::Key::End: caret_ = text_.size(); break;
+                default: break;  // Return and Escape: the event system ends editing
+            }
+            break;
+    }
+}
+
+void TextInput::PreDraw() {
+    Selectable::PreDraw();
+    if (textComponent) {
+        textComponent->richText = false;  // typed text is never markup
+        textComponent->wrap = false;
+        std::string shown = text_;
+        if (!composition_.empty()) shown.insert(std::min(caret_, shown.size()), composition_);
+        textComponent->text = shown;
+    }
+    if (placeholder) placeholder->node().SetActive(text_.empty() && composition_.empty());
+}
+
+void TextInput::Draw(UiDrawContext& ctx) {
+    if (!focused_ || !textComponent) return;
+    if (std::fmod(ctx.timeSec - lastEditSec_, 1.0f) >= 0.5f) return;  // blink
+    std::size_t at = std::min(caret_, text_.size()) + composition_.size();
+    float cx = textComponent->CaretLocalX(at);
+    Rect tr = textComponent->node().Rect().rect();
+    float lineH = textComponent->fontSize * 1.2f;
+    float cy = tr.center().y;
+    // From the label's space into this node's.
+    Matrix2D toHere = node().LocalToWorld().Inverse() * textComponent->node().LocalToWorld();
+    Vector2 p0 = toHere.Apply({cx, cy - lineH * 0.5f}), p1 = toHere.Apply({cx, cy + lineH * 0.5f});
+    float w = std::max(1.0f / std::max(ctx.canvasScale, 0.01f), 2.0f / std::max(ctx.canvasScale, 0.01f));
+    Color c = caretColor;
+    c.a *= ctx.alpha;
+    ctx.AddQuad(nullptr, Rect::MinMax(p0.x - w * 0.5f, p0.y, p0.x + w * 0.5f, p1.y), {0, 0, 1, 1}, c);
+}
+
+}  // namespace zq
