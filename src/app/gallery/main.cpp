@@ -1,0 +1,180 @@
+// zelquin-gallery: shows every UI widget, in a window or headless into a PNG.
+//   zelquin-gallery                         a resizable window; close it to quit
+//   zelquin-gallery --headless --out F.png  renders offscreen and writes the picture
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "GalleryScene.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/Input.h"
+#include "runtime/RealFrameClock.h"
+#include "runtime/Screen.h"
+#include "runtime/VirtualFrameClock.h"
+#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/gfx/WindowRenderer.h"
+#include "runtime/ui/Canvas.h"
+#include "runtime/ui/EventSystem.h"
+#include "runtime/ui/FontLibrary.h"
+#include "runtime/ui/SdlEventPump.h"
+#include "shell/Scheduler.h"
+#include "shell/Tweener.h"
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    std::string out;
+    int width = 1280, height = 720;
+    int frames = 0;  // window mode: quit after that many frames (0 = when closed)
+    bool showcase = true;
+    std::string font = zq::FontLibrary::DEFAULT_FAMILY;
+};
+
+const char* USAGE =
+    "Usage: zelquin-gallery [options]\n"
+    "Shows every widget of the UI toolkit.\n"
+    "  --headless          render offscreen (no display needed); requires --out\n"
+    "  --out FILE.png      write the final frame as a PNG (window mode too)\n"
+    "  --size WxH          output size in pixels (default 1280x720)\n"
+    "  --frames N          window mode: quit after N frames (default: when the window closes)\n"
+    "  --plain             do not open the drop-down, press a button or focus a field\n"
+    "  --font NAME|PATH    fontconfig family or font file (default \"DejaVu Sans\")\n"
+    "  --help              this text\n";
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+    auto x = s.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        std::size_t a = 0, b = 0;
+        w = std::stoi(s.substr(0, x), &a);
+        h = std::stoi(s.substr(x + 1), &b);
+        return a == x && b == s.size() - x - 1 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") { std::fputs(USAGE, stdout); return 0; }
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--plain") o.showcase = false;
+        else if (a == "--out" && value(v)) o.out = v;
+        else if (a == "--font" && value(v)) o.font = v;
+        else if (a == "--size" && value(v)) {
+            if (!ParseSize(v, o.width, o.height)) { std::fprintf(stderr, "bad --size \"%s\" (want WxH)\n", v.c_str()); return 2; }
+        } else if (a == "--frames" && value(v)) {
+            try { o.frames = std::stoi(v); } catch (const std::exception&) { o.frames = -1; }
+            if (o.frames < 0) { std::fprintf(stderr, "bad --frames \"%s\"\n", v.c_str()); return 2; }
+        } else {
+            std::fprintf(stderr, "unknown or incomplete option \"%s\"\n%s", a.c_str(), USAGE);
+            return 2;
+        }
+    }
+    if (o.headless && o.out.empty()) { std::fprintf(stderr, "--headless needs --out FILE.png\n"); return 2; }
+    return -1;
+}
+
+// Everything but the backend: the same scene drives the window and the offscreen picture.
+struct App {
+    App(zq::FrameClock& clock, zq::Renderer& renderer, const Options& o)
+        : loop(clock), scheduler(loop), tweener(scheduler), canvas({1280, 720}, 0.5f), fonts(o.font),
+          events(canvas, input), renderer_(renderer) {
+        canvas.fonts = &fonts;
+        scene = std::make_unique<zq::GalleryScene>(canvas, tweener);
+        inputHook = loop.Add(zq::FrameStage::INPUT, [this] {
+            if (pump) pump->Poll();
+            else input.BeginFrame();
+            if (feed) feed();
+            feed = nullptr;
+            screen.SetSize(renderer_.Width(), renderer_.Height());
+            canvas.Layout(renderer_.Width(), renderer_.Height());
+            events.Process(loop.Clock().TimeSec(), loop.Clock().DeltaTimeSec());
+            if (pump && pump->quitRequested) loop.Quit();
+        });
+        renderHook = loop.Add(zq::FrameStage::RENDER_UI, [this] {
+            renderer_.BeginFrame({0.05f, 0.05f, 0.08f, 1});
+            canvas.Draw(renderer_, loop.Clock().TimeSec());
+        });
+        presentHook = loop.Add(zq::FrameStage::PRESENT, [this] { renderer_.Present(); });
+    }
+
+    // Holds the showcase button down and opens the drop-down and the text field.
+    void Showcase() {
+        zq::Node* b = scene->PressedButton();
+        zq::Vector2 c = b->Rect().WorldRect().center();
+        feed = [this, c] { input.FeedMouseButton(0, true, c); };
+        loop.RunFrame();
+        scene->ShowcaseStates(events);
+    }
+
+    zq::FrameLoop loop;
+    zq::Scheduler scheduler;
+    zq::Tweener tweener;
+    zq::Canvas canvas;
+    zq::FontLibrary fonts;
+    zq::Input input;
+    zq::Screen screen;
+    zq::EventSystem events;
+    std::unique_ptr<zq::SdlEventPump> pump;
+    std::unique_ptr<zq::GalleryScene> scene;
+    std::function<void()> feed;
+    zq::Renderer& renderer_;
+    zq::FrameLoop::Registration inputHook, renderHook, presentHook;
+};
+
+int Save(zq::Renderer& r, const std::string& path) {
+    std::string error;
+    if (!r.SaveScreenshot(path, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("wrote %s (%dx%d)\n", path.c_str(), r.Width(), r.Height());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
+    try {
+        if (o.headless) {
+            zq::VirtualFrameClock clock(1.0 / 60.0);
+            zq::SoftwareRenderer renderer(o.width, o.height);
+            App app(clock, renderer, o);
+            app.loop.RunFrames(30);  // toggles finish their 0.1 s animation
+            if (o.showcase) app.Showcase();
+            app.loop.RunFrames(2);
+            return Save(renderer, o.out);
+        }
+        zq::RealFrameClock clock;
+        zq::WindowRenderer::Options wo;
+        wo.title = "Zelquin UI gallery";
+        wo.width = o.width;
+        wo.height = o.height;
+        zq::WindowRenderer renderer(wo);
+        App app(clock, renderer, o);
+        app.pump = std::make_unique<zq::SdlEventPump>(app.input, app.screen);
+        if (o.frames > 0) {
+            app.loop.RunFrames(std::max(1, o.frames - 3));
+            if (o.showcase) app.Showcase();
+            app.loop.RunFrames(2);
+            return o.out.empty() ? 0 : Save(renderer, o.out);
+        }
+        app.loop.Run();
+        return o.out.empty() ? 0 : Save(renderer, o.out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zelquin-gallery: %s\n", e.what());
+        return 1;
+    }
+}
