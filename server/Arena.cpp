@@ -1,0 +1,631 @@
+#include "server/Arena.h"
+
+#include "server/ServerLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zq::server {
+
+namespace {
+spdlog::logger& LOG() { return ServerLog::Get("Arena"); }
+
+constexpr float PI2 = 2.0f * std::numbers::pi_v<float>;
+constexpr float CELL = 4.0f;
+constexpr float HIDE_MARGIN = 1.15f;  // hysteresis so that things at the view's edge do not flicker
+
+float WrapAngle(float a) {
+    a = std::fmod(a, PI2);
+    if (a > std::numbers::pi_v<float>) a -= PI2;
+    if (a <= -std::numbers::pi_v<float>) a += PI2;
+    return a;
+}
+
+float Dist2(float ax, float ay, float bx, float by) { return (ax - bx) * (ax - bx) + (ay - by) * (ay - by); }
+
+float SegmentDistance(Point p, Point a, Point b) {
+    float bx = b.x - a.x, by = b.y - a.y;
+    float len2 = bx * bx + by * by;
+    float t = len2 > 0 ? std::clamp(((p.x - a.x) * bx + (p.y - a.y) * by) / len2, 0.0f, 1.0f) : 0.0f;
+    return std::sqrt(Dist2(p.x, p.y, a.x + bx * t, a.y + by * t));
+}
+
+const char16_t* const BOT_NAMES[] = {u"Noodle", u"Wiggles", u"Slinky", u"Zigzag", u"Pretzel", u"Spaghetti", u"Loop",
+                                     u"Squiggle", u"Twister", u"Ribbon", u"Comet", u"Dash", u"Sprout", u"Pickle",
+                                     u"Mochi", u"Biscuit", u"Pixel", u"Ziggy", u"Tango", u"Whirl", u"Nibbles",
+                                     u"Rascal", u"Bolt", u"Ember"};
+
+std::int32_t BodyKey(std::int16_t id, int index) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(id)) << 8 |
+                                     static_cast<std::uint32_t>(index));
+}
+std::int16_t KeyWorm(std::int32_t key) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(key) >> 8); }
+int KeyIndex(std::int32_t key) { return key & 0xFF; }
+}  // namespace
+
+bool Arena::Worm::HasAbility(std::uint8_t type) const {
+    return std::any_of(abilities.begin(), abilities.end(), [type](const Ability& a) { return a.type == type; });
+}
+
+Arena::Arena(Options opts)
+    : options(std::move(opts)),
+      rng(options.seed),
+      portionGrid(options.radius * 1.02f, CELL),
+      bodyGrid(options.radius * 1.02f, CELL) {
+    if (options.powerUps < 0) {
+        float area = std::numbers::pi_v<float> * options.radius * options.radius;
+        options.powerUps = std::max(3, static_cast<int>(area / 1500.0f));
+    }
+    SpawnAmbientFood();
+    for (int i = 0; i < options.bots; ++i) {
+        Point p = SafeSpawnPoint();
+        std::u16string name = BOT_NAMES[static_cast<std::size_t>(i) % std::size(BOT_NAMES)];
+        float heading = std::uniform_real_distribution<float>(0, PI2)(rng);
+        float weight = START_WEIGHT * std::uniform_real_distribution<float>(1.0f, 6.0f)(rng);
+        SpawnWorm(name, options.looks.Random(rng), PickTeam(), p.x, p.y, heading, weight, Control::BOT);
+    }
+}
+
+std::int32_t Arena::PortionIdAt(float x, float y, float rb) {
+    auto grid = [rb](float v) {
+        long g = std::lround((static_cast<double>(v) / rb + 1.0) * 32768.0);
+        return static_cast<std::uint32_t>(std::clamp<long>(g, 0, 65535));
+    };
+    return static_cast<std::int32_t>(grid(y) << 16 | grid(x));
+}
+
+Point Arena::PortionPosition(std::int32_t id, float rb) {
+    auto u = static_cast<std::uint32_t>(id) & 0xFFFF, v = (static_cast<std::uint32_t>(id) >> 16) & 0xFFFF;
+    return {(static_cast<float>(u) * 3.0517578125e-5f - 1.0f) * rb, (static_cast<float>(v) * 3.0517578125e-5f - 1.0f) * rb};
+}
+
+const Arena::Worm* Arena::FindWorm(std::int16_t id) const {
+    auto it = worms.find(id);
+    return it == worms.end() ? nullptr : &it->second;
+}
+
+std::optional<std::int16_t> Arena::PlayerWormId(int handle) const {
+    auto it = players.find(handle);
+    if (it == players.end()) return std::nullopt;
+    return it->second.wormId;
+}
+
+std::int16_t Arena::NextWormId() {
+    for (int tries = 0; tries < 32767; ++tries) {
+        lastWormId = static_cast<std::int16_t>(lastWormId >= 32767 ? 1 : lastWormId + 1);
+        if (!worms.count(lastWormId)) return lastWormId;
+    }
+    throw std::runtime_error("no free worm id");
+}
+
+std::uint8_t Arena::PickTeam() const {
+    if (!IsTeamMode()) return 0;
+    int a = 0, b = 0;
+    for (const auto& [id, w] : worms) (w.team == 1 ? a : b) += 1;
+    return a <= b ? 1 : 2;
+}
+
+Point Arena::SafeSpawnPoint() {
+    Point best{0, 0};
+    float bestClearance = -1e9f;
+    std::uniform_real_distribution<float> u01(0, 1);
+    for (int i = 0; i < 24; ++i) {
+        float r = options.radius * 0.75f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
+        Point p{r * std::cos(a), r * std::sin(a)};
+        float c = Clearance(p.x, p.y, 0.5f, 0);
+        if (c > bestClearance) {
+            bestClearance = c;
+            best = p;
+        }
+        if (c > 8.0f) break;
+    }
+    return {WireWriter::QuantizeCoord(best.x), WireWriter::QuantizeCoord(best.y)};
+}
+
+std::int16_t Arena::SpawnWorm(const std::u16string& name, const MessageEncoder::Look& look, std::uint8_t team, float x,
+                              float y, float heading, float weight, Control control) {
+    Worm w;
+    w.id = NextWormId();
+    w.team = IsTeamMode() ? (team == 1 || team == 2 ? team : PickTeam()) : 0;
+    w.look = look;
+    w.name = name.substr(0, 32);
+    w.control = control;
+    w.heading = w.wantedHeading = heading;
+    w.body.Reset(WireWriter::QuantizeCoord(x), WireWriter::QuantizeCoord(y), weight);
+    // Lay the body out behind the head so that a new worm does not start as a single blob.
+    float step = w.body.Radius() * 0.8f;
+    WormBody laid = w.body;
+    float bx = x - std::cos(heading) * step * static_cast<float>(w.body.PointsCount());
+    float by = y - std::sin(heading) * step * static_cast<float>(w.body.PointsCount());
+    laid.Reset(WireWriter::QuantizeCoord(bx), WireWriter::QuantizeCoord(by), weight);
+    for (int i = 0; i < w.body.PointsCount() * 2; ++i) {
+        float t = static_cast<float>(i + 1) / static_cast<float>(w.body.PointsCount() * 2);
+        laid.Step(WireWriter::QuantizeCoord(bx + (x - bx) * t), WireWriter::QuantizeCoord(by + (y - by) * t));
+    }
+    w.body = laid;
+    std::int16_t id = w.id;
+    worms.emplace(id, std::move(w));
+    return id;
+}
+
+void Arena::SetWormSteering(std::int16_t id, float heading, bool haste) {
+    auto it = worms.find(id);
+    if (it == worms.end()) return;
+    it->second.wantedHeading = heading;
+    it->second.wantsHaste = haste;
+}
+
+std::optional<std::int32_t> Arena::PlacePortion(float x, float y, float radius, float value, std::uint8_t skin,
+                                                std::uint8_t team) {
+    float rb = BorderedRadius();
+    std::int32_t id = PortionIdAt(x, y, rb);
+    if (portions.count(id)) return std::nullopt;
+    Point p = PortionPosition(id, rb);
+    portions.emplace(id, Portion{id, p.x, p.y, radius, value, skin, team});
+    portionGrid.Insert(id, p.x, p.y);
+    if (skin >= POWER_UP_SKIN) ++powerUpCount;
+    return id;
+}
+
+void Arena::RemovePortion(std::int32_t id) {
+    auto it = portions.find(id);
+    if (it == portions.end()) return;
+    portionGrid.Remove(id, it->second.x, it->second.y);
+    if (it->second.IsPowerUp()) --powerUpCount;
+    portions.erase(it);
+}
+
+void Arena::GrantAbility(std::int16_t wormId, std::uint8_t type, float seconds) {
+    auto it = worms.find(wormId);
+    if (it == worms.end()) return;
+    auto& abilities = it->second.abilities;
+    auto a = std::find_if(abilities.begin(), abilities.end(), [type](const Ability& x) { return x.type == type; });
+    if (a != abilities.end()) {
+        a->remainingSec = seconds;
+    } else {
+        abilities.push_back({type, seconds});
+    }
+}
+
+void Arena::SpawnAmbientFood() {
+    float area = std::numbers::pi_v<float> * options.radius * options.radius;
+    int target = static_cast<int>(area * options.foodDensity);
+    std::uniform_real_distribution<float> u01(0, 1);
+    // Refill gradually so that a big feast does not regrow in one frame.
+    int budget = ambientFood == 0 ? target : std::max(8, target / 100);
+    int ambientNow = static_cast<int>(portions.size()) - powerUpCount;
+    for (int i = 0; i < budget && ambientNow < target; ++i) {
+        float r = options.radius * 0.98f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
+        float radius = 0.12f + 0.23f * u01(rng) * u01(rng);
+        auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng));
+        if (PlacePortion(r * std::cos(a), r * std::sin(a), radius, radius * radius * 10.0f, skin, 0)) ++ambientNow;
+    }
+    ambientFood = target;
+    for (int tries = 0; powerUpCount < options.powerUps && tries < 4; ++tries) {
+        float r = options.radius * 0.9f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
+        auto type = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 6)(rng));
+        PlacePortion(r * std::cos(a), r * std::sin(a), 0.5f, 0.5f, static_cast<std::uint8_t>(POWER_UP_SKIN + type), 0);
+    }
+}
+
+int Arena::Join(const JoinRequest& request, Callbacks callbacks) {
+    Point p = SafeSpawnPoint();
+    float heading = std::atan2(-p.y, -p.x);  // towards the centre
+    std::u16string name = request.name.empty() ? u"Guest" : request.name;
+    std::int16_t id = SpawnWorm(name, request.look, PickTeam(), p.x, p.y, heading, START_WEIGHT, Control::PLAYER);
+    Player player;
+    player.handle = nextHandle++;
+    player.wormId = id;
+    player.callbacks = std::move(callbacks);
+    player.lastHead = worms.at(id).body.Head();
+    int handle = player.handle;
+    auto [it, inserted] = players.emplace(handle, std::move(player));
+    LOG().info("Player {} joined {} arena as worm {}", handle, IsTeamMode() ? "TEAM2" : "ARENA", id);
+    Deliver(it->second, MessageEncoder::GameParams(options.mode, id, options.radius, WormBody::DEFAULT_WEIGHT_MAX,
+                                                   WormBody::DEFAULT_WEIGHT_SIGMA));
+    return handle;
+}
+
+void Arena::Leave(int handle) {
+    auto it = players.find(handle);
+    if (it == players.end()) return;
+    auto w = worms.find(it->second.wormId);
+    if (w != worms.end() && w->second.alive && w->second.control == Control::PLAYER) Kill(w->second, std::nullopt, false);
+    LOG().info("Player {} left", handle);
+    players.erase(it);
+}
+
+void Arena::Steer(int handle, std::uint8_t b) {
+    auto it = players.find(handle);
+    if (it == players.end()) return;
+    auto w = worms.find(it->second.wormId);
+    if (w == worms.end() || !w->second.alive) return;
+    w->second.wantsHaste = (b & 0x80) != 0;
+    w->second.wantedHeading = static_cast<float>(b & 0x7F) / 128.0f * PI2;
+}
+
+float Arena::Clearance(float x, float y, float r, std::int16_t ignoreId) const {
+    float best = options.radius - (std::sqrt(x * x + y * y) + r);
+    const float reach = 6.0f;
+    bodyGrid.Query(x, y, reach, [&](std::int32_t key) {
+        std::int16_t id = KeyWorm(key);
+        if (id == ignoreId) return;
+        auto it = worms.find(id);
+        if (it == worms.end() || !it->second.alive) return;
+        const Point& p = it->second.body.At(KeyIndex(key));
+        float d = std::sqrt(Dist2(x, y, p.x, p.y)) - r - it->second.body.Radius();
+        best = std::min(best, d);
+    });
+    return best;
+}
+
+const Arena::Portion* Arena::BestPortionNear(float x, float y, float range) const {
+    const Portion* best = nullptr;
+    float bestScore = 0;
+    portionGrid.Query(x, y, range, [&](std::int32_t key) {
+        auto it = portions.find(key);
+        if (it == portions.end()) return;
+        const Portion& p = it->second;
+        float d = std::sqrt(Dist2(x, y, p.x, p.y));
+        if (d > range) return;
+        float score = (p.IsPowerUp() ? 3.0f : p.value) / (1.0f + d);
+        if (score > bestScore) {
+            bestScore = score;
+            best = &p;
+        }
+    });
+    return best;
+}
+
+void Arena::RebuildBodyGrid() {
+    bodyGrid.Clear();
+    for (const auto& [id, w] : worms) {
+        if (!w.alive) continue;
+        for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
+    }
+}
+
+void Arena::MoveWorms(float dt) {
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+    for (auto& [id, w] : worms) {
+        if (!w.alive) continue;
+        if (w.control == Control::BOT) {
+            BotBrain::Decision d = w.brain.Decide(*this, id, w.body, w.heading, rng);
+            w.wantedHeading = d.heading;
+            w.wantsHaste = d.haste;
+        }
+        for (auto& a : w.abilities) a.remainingSec -= dt;
+        std::erase_if(w.abilities, [](const Ability& a) { return a.remainingSec <= 0; });
+
+        float radius = w.body.Radius();
+        float turnRate = 4.0f / (0.75f + radius) * (w.HasAbility(FLEXIBLE_TYPE) ? 2.0f : 1.0f);
+        float diff = WrapAngle(w.wantedHeading - w.heading);
+        float maxTurn = turnRate * dt;
+        w.heading = WrapAngle(w.heading + std::clamp(diff, -maxTurn, maxTurn));
+
+        w.haste = w.wantsHaste && w.body.Weight() > MIN_BOOST_WEIGHT;
+        float speed = (w.haste ? HASTE_SPEED : BASE_SPEED) * (w.HasAbility(VELOCITY_TYPE) ? 1.4f : 1.0f);
+        if (w.haste) {
+            // Boosting burns weight, which is left behind as a trail of food.
+            float loss = (0.6f + 0.015f * w.body.Weight()) * dt;
+            w.body.SetWeight(std::max(MIN_BOOST_WEIGHT * 0.9f, w.body.Weight() - loss));
+            w.shedWeight += loss;
+            if (w.shedWeight >= 0.6f) {
+                const Point& tail = w.body.At(w.body.PointsCount() - 1);
+                float value = w.shedWeight;
+                w.shedWeight = 0;
+                auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng));
+                PlacePortion(tail.x + jitter(rng), tail.y + jitter(rng), std::sqrt(value / 10.0f), value, skin, w.team);
+            }
+        }
+        const Point& head = w.body.Head();
+        float nx = WireWriter::QuantizeCoord(head.x + std::cos(w.heading) * speed * dt);
+        float ny = WireWriter::QuantizeCoord(head.y + std::sin(w.heading) * speed * dt);
+        w.body.Step(nx, ny);
+    }
+}
+
+void Arena::EatFood() {
+    std::vector<std::int32_t> candidates;
+    for (auto& [id, w] : worms) {
+        if (!w.alive) continue;
+        const Point head = w.body.Head();
+        float reach = w.body.Radius() * 1.6f + (w.HasAbility(MAGNETIC_TYPE) ? 2.5f : 0.0f);
+        candidates.clear();
+        portionGrid.Query(head.x, head.y, reach + 1.0f, [&](std::int32_t key) { candidates.push_back(key); });
+        float multiplier = w.HasAbility(X10_TYPE) ? 10.0f : w.HasAbility(X5_TYPE) ? 5.0f : w.HasAbility(X2_TYPE) ? 2.0f : 1.0f;
+        for (std::int32_t key : candidates) {
+            auto it = portions.find(key);
+            if (it == portions.end()) continue;
+            const Portion p = it->second;
+            if (Dist2(head.x, head.y, p.x, p.y) > (reach + p.radius) * (reach + p.radius)) continue;
+            if (p.IsPowerUp()) GrantAbility(id, static_cast<std::uint8_t>(p.skin - POWER_UP_SKIN), ABILITY_DURATION_SEC);
+            w.body.SetWeight(w.body.Weight() + p.value * multiplier);
+            eatenThisTick[key] = id;
+            RemovePortion(key);
+        }
+    }
+}
+
+void Arena::FindCollisions() {
+    RebuildBodyGrid();
+    struct Death {
+        std::int16_t id;
+        std::optional<std::int16_t> killer;
+        bool headshot;
+    };
+    std::vector<Death> deaths;
+    for (auto& [id, w] : worms) {
+        if (!w.alive) continue;
+        const Point head = w.body.Head();
+        float r = w.body.Radius();
+        if (std::sqrt(head.x * head.x + head.y * head.y) + r > options.radius) {
+            deaths.push_back({id, std::nullopt, false});
+            continue;
+        }
+        std::optional<std::int16_t> killer;
+        int hitIndex = 1 << 30;
+        float reach = r + 4.0f;
+        bodyGrid.Query(head.x, head.y, reach, [&](std::int32_t key) {
+            std::int16_t other = KeyWorm(key);
+            if (other == id) return;
+            const Worm& o = worms.at(other);
+            if (IsTeamMode() && o.team == w.team) return;  // team mates pass through each other
+            int i = KeyIndex(key);
+            int n = o.body.PointsCount();
+            float d = std::sqrt(Dist2(head.x, head.y, o.body.At(i).x, o.body.At(i).y));
+            if (i + 1 < n) d = std::min(d, SegmentDistance(head, o.body.At(i), o.body.At(i + 1)));
+            if (d < r + o.body.Radius() && i < hitIndex) {
+                hitIndex = i;
+                killer = other;
+            }
+        });
+        // Running head-first into the front of another worm counts as that worm's headshot.
+        if (killer) deaths.push_back({id, killer, hitIndex <= 1});
+    }
+    for (const Death& d : deaths) {
+        Worm& w = worms.at(d.id);
+        if (!w.alive) continue;
+        Kill(w, d.killer, d.headshot);
+        if (d.killer) {
+            Worm& k = worms.at(*d.killer);
+            ++k.kills;
+            if (d.headshot) ++k.headshots;
+        }
+    }
+}
+
+void Arena::Kill(Worm& w, std::optional<std::int16_t> killer, bool headshot) {
+    w.alive = false;
+    w.killerId = killer;
+    w.diedByHeadshot = headshot;
+    w.abilities.clear();
+    diedThisTick.push_back(w.id);
+    ++stats.deaths;
+    DropBodyAsFood(w);
+}
+
+void Arena::DropBodyAsFood(const Worm& w) {
+    int n = w.body.PointsCount();
+    int count = std::clamp(n / 2, 2, 60);
+    float value = std::max(0.2f, 0.7f * w.body.Weight() / static_cast<float>(count));
+    float radius = std::clamp(std::sqrt(value / 10.0f), 0.15f, 1.0f);
+    std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
+    for (int k = 0; k < count; ++k) {
+        const Point& p = w.body.At(std::min(n - 1, k * n / count));
+        float spread = w.body.Radius();
+        auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng));
+        float x = p.x + jitter(rng) * spread, y = p.y + jitter(rng) * spread;
+        float d = std::sqrt(x * x + y * y);
+        if (d > options.radius * 0.99f) {
+            x *= options.radius * 0.99f / d;
+            y *= options.radius * 0.99f / d;
+        }
+        PlacePortion(x, y, radius, value, skin, w.team);
+    }
+}
+
+void Arena::RespawnBots() {
+    int bots = 0;
+    for (const auto& [id, w] : worms)
+        if (w.control == Control::BOT && w.alive) ++bots;
+    if (bots >= options.bots) return;
+    if (botRespawnDelay > 0) {
+        --botRespawnDelay;
+        return;
+    }
+    Point p = SafeSpawnPoint();
+    float heading = std::uniform_real_distribution<float>(0, PI2)(rng);
+    std::u16string name = BOT_NAMES[std::uniform_int_distribution<std::size_t>(0, std::size(BOT_NAMES) - 1)(rng)];
+    SpawnWorm(name, options.looks.Random(rng), PickTeam(), p.x, p.y, heading, START_WEIGHT, Control::BOT);
+    botRespawnDelay = 5;
+}
+
+std::vector<MessageEncoder::AbilityState> Arena::AbilityStates(const Worm& w) const {
+    std::vector<MessageEncoder::AbilityState> out;
+    out.reserve(w.abilities.size());
+    for (const auto& a : w.abilities) {
+        // percentDone rises from 0 (fresh) to 1 (about to expire); the client blinks the icon as it grows.
+        out.push_back({a.type, std::clamp(1.0f - a.remainingSec / ABILITY_DURATION_SEC, 0.0f, 1.0f)});
+    }
+    return out;
+}
+
+void Arena::Deliver(Player& p, std::vector<std::uint8_t> bytes) {
+    ++stats.messagesSent;
+    stats.bytesSent += bytes.size();
+    if (p.callbacks.send) p.callbacks.send(std::move(bytes));
+}
+
+void Arena::SendFrame(Player& p) {
+    const Worm* own = FindWorm(p.wormId);
+    if (!own) return;
+    MessageEncoder::Frame frame(IsTeamMode());
+    Point center = own->body.Head();
+    float cull = own->CullRadius();
+    float cull2 = cull * cull, hide2 = cull * HIDE_MARGIN * cull * HIDE_MARGIN;
+
+    // Portions: create what came into view, delete what left it or vanished, report what was eaten.
+    for (auto it = p.knownPortions.begin(); it != p.knownPortions.end();) {
+        auto found = portions.find(*it);
+        if (found == portions.end()) {
+            auto eaten = eatenThisTick.find(*it);
+            if (eaten != eatenThisTick.end()) {
+                frame.EatPortion(*it, eaten->second);
+            } else {
+                frame.DeletePortion(*it);
+            }
+            it = p.knownPortions.erase(it);
+        } else if (Dist2(center.x, center.y, found->second.x, found->second.y) > hide2) {
+            frame.DeletePortion(*it);
+            it = p.knownPortions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    portionGrid.Query(center.x, center.y, cull, [&](std::int32_t key) {
+        const Portion& q = portions.at(key);
+        if (Dist2(center.x, center.y, q.x, q.y) > cull2) return;
+        if (p.knownPortions.insert(key).second) frame.CreatePortion(q.id, q.team, q.radius, q.skin);
+    });
+
+    // Other worms.
+    for (const auto& [id, w] : worms) {
+        if (id == p.wormId) continue;
+        auto known = p.knownWorms.find(id);
+        if (!w.alive) {
+            if (known != p.knownWorms.end()) {
+                frame.DeleteWorm(id, w.killerId, w.diedByHeadshot);
+                p.knownWorms.erase(known);
+            }
+            continue;
+        }
+        float reach = w.body.Radius();
+        float best2 = 1e30f;
+        int step = std::max(1, w.body.PointsCount() / 24);
+        for (int i = 0; i < w.body.PointsCount(); i += step) {
+            best2 = std::min(best2, Dist2(center.x, center.y, w.body.At(i).x, w.body.At(i).y));
+        }
+        best2 = std::min(best2, Dist2(center.x, center.y, w.body.At(w.body.PointsCount() - 1).x,
+                                      w.body.At(w.body.PointsCount() - 1).y));
+        float dist = std::sqrt(best2) - reach;
+        bool inView = dist <= cull;
+        bool stillInView = dist <= cull * HIDE_MARGIN;
+        if (known == p.knownWorms.end()) {
+            if (!inView) continue;
+            frame.CreateWorm(id, w.team, w.look, w.name);
+            frame.ShowWorm(id, w.body.Weight(), w.body);
+            p.knownWorms[id] = {true, w.body.Weight()};
+            continue;
+        }
+        KnownWorm& k = known->second;
+        if (!k.shown) {
+            if (inView) {
+                frame.ShowWorm(id, w.body.Weight(), w.body);
+                k = {true, w.body.Weight()};
+            }
+        } else if (!stillInView) {
+            frame.HideWorm(id);
+            k.shown = false;
+        } else {
+            std::optional<float> weight;
+            if (w.body.Weight() != k.sentWeight) {
+                weight = w.body.Weight();
+                k.sentWeight = w.body.Weight();
+            }
+            auto abilities = AbilityStates(w);
+            frame.MoveWorm(id, w.haste, weight, w.body.Head().x, w.body.Head().y, abilities);
+        }
+    }
+
+    // The player's own worm: introduced in the first frame, moved in every later one.
+    if (p.frames == 0) {
+        frame.CreateWorm(own->id, own->team, own->look, own->name);
+        frame.ShowWorm(own->id, own->body.Weight(), own->body);
+        p.sentWeight = own->body.Weight();
+    } else {
+        if (!own->alive) frame.DeleteWorm(own->id, own->killerId, own->diedByHeadshot);
+        std::optional<float> weight, view;
+        if (own->body.Weight() != p.sentWeight) {
+            weight = own->body.Weight();
+            p.sentWeight = own->body.Weight();
+        }
+        if (own->ViewMultiplier() != p.sentViewMultiplier) {
+            view = own->ViewMultiplier();
+            p.sentViewMultiplier = own->ViewMultiplier();
+        }
+        auto abilities = AbilityStates(*own);
+        frame.MoveWormThis(own->haste, weight, view, own->body.Head().x, own->body.Head().y, abilities);
+    }
+    ++p.frames;
+    Deliver(p, frame.Finish(options.frameIntervalMs));
+}
+
+void Arena::SendScores() {
+    std::vector<const Worm*> ranked;
+    for (const auto& [id, w] : worms)
+        if (w.alive) ranked.push_back(&w);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Worm* a, const Worm* b) { return a->Score() > b->Score(); });
+    std::vector<MessageEncoder::PlayerScore> top;
+    for (std::size_t i = 0; i < ranked.size() && i < 10; ++i) top.push_back({ranked[i]->id, ranked[i]->Score()});
+    std::vector<MessageEncoder::TeamScore> teams;
+    if (IsTeamMode()) {
+        float a = 0, b = 0;
+        for (const Worm* w : ranked) (w->team == 1 ? a : b) += w->Score();
+        teams = a >= b ? std::vector<MessageEncoder::TeamScore>{{1, a}, {2, b}}
+                       : std::vector<MessageEncoder::TeamScore>{{2, b}, {1, a}};
+    }
+    MiniMap map;
+    for (const Worm* w : ranked) {
+        int step = std::max(1, w->body.PointsCount() / 40);
+        for (int i = 0; i < w->body.PointsCount(); i += step) map.Mark(w->body.At(i).x, w->body.At(i).y, options.radius);
+    }
+    auto minimap = MessageEncoder::MiniMap(map.Encode());
+    for (auto& [handle, p] : players) {
+        if (p.finished) continue;
+        int place = 0;
+        for (std::size_t i = 0; i < ranked.size(); ++i)
+            if (ranked[i]->id == p.wormId) place = static_cast<int>(i) + 1;
+        Deliver(p, MessageEncoder::ScoreBoard(IsTeamMode(), static_cast<int>(ranked.size()), place, top, teams));
+        Deliver(p, minimap);
+    }
+}
+
+void Arena::SendFrames() {
+    for (auto& [handle, p] : players) {
+        if (p.finished) continue;
+        SendFrame(p);
+        const Worm* own = FindWorm(p.wormId);
+        if (!own || !own->alive) {
+            p.finished = true;
+            Deliver(p, MessageEncoder::GameOver());
+            if (p.callbacks.gameOver) p.callbacks.gameOver();
+        }
+    }
+}
+
+void Arena::Tick() {
+    float dt = static_cast<float>(options.frameIntervalMs) / 1000.0f;
+    ++stats.ticks;
+    eatenThisTick.clear();
+    diedThisTick.clear();
+    RebuildBodyGrid();
+    MoveWorms(dt);
+    EatFood();
+    FindCollisions();
+    SpawnAmbientFood();
+    RespawnBots();
+    SendFrames();
+    if (frameNumber % SCORE_PERIOD_FRAMES == 0) SendScores();
+    ++frameNumber;
+    // Dead worms have been announced; forget them (a player's own worm stays until it leaves).
+    std::erase_if(worms, [this](const auto& kv) {
+        if (kv.second.alive) return false;
+        for (const auto& [h, p] : players)
+            if (p.wormId == kv.first) return false;
+        return true;
+    });
+}
+
+}  // namespace zq::server

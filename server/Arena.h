@@ -1,0 +1,203 @@
+#pragma once
+// One authoritative arena: worms, food, power-ups, bots, and what each player is told.
+// Plain C++ with no networking; the socket server drives Tick() and delivers the bytes.
+
+#include "server/BotBrain.h"
+#include "server/CatalogueLooks.h"
+#include "server/MessageEncoder.h"
+#include "server/MiniMap.h"
+#include "server/SpatialGrid.h"
+#include "server/WormBody.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace zq::server {
+
+class Arena {
+public:
+    // Ability types.
+    static constexpr std::uint8_t VELOCITY_TYPE = 0, FLEXIBLE_TYPE = 1, MAGNETIC_TYPE = 2, X2_TYPE = 3, X5_TYPE = 4,
+                                  X10_TYPE = 5, ZOOM_TYPE = 6;
+    static constexpr std::uint8_t POWER_UP_SKIN = 80;  // portion skins from here on grant ability (skin - 80)
+    static constexpr float ABILITY_DURATION_SEC = 12.0f;
+    static constexpr float VIEW_MULTIPLIER = 12.5f;
+    static constexpr float ZOOM_VIEW_MULTIPLIER = 18.0f;
+    static constexpr float START_WEIGHT = 4.0f;
+    static constexpr float MIN_BOOST_WEIGHT = 6.0f;
+    static constexpr float BASE_SPEED = 5.0f;    // units per second
+    static constexpr float HASTE_SPEED = 10.0f;
+    static constexpr int SCORE_PERIOD_FRAMES = 10;  // scoreboard and minimap once a second at 100 ms
+
+    struct Options {
+        std::uint8_t mode = MessageEncoder::MODE_ARENA;
+        float radius = 60.0f;
+        int bots = 12;
+        int frameIntervalMs = 100;
+        std::uint64_t seed = 1;
+        float foodDensity = 0.12f;  // ambient portions per square unit
+        int powerUps = -1;          // -1: one per 1500 square units, at least 3
+        CatalogueLooks looks;
+    };
+
+    struct Ability {
+        std::uint8_t type;
+        float remainingSec;
+    };
+
+    enum class Control { PLAYER, BOT, IDLE };
+
+    struct Worm {
+        std::int16_t id = 0;
+        std::uint8_t team = 0;
+        MessageEncoder::Look look;
+        std::u16string name;
+        WormBody body;
+        Control control = Control::IDLE;
+        float heading = 0;
+        float wantedHeading = 0;
+        bool wantsHaste = false;
+        bool haste = false;
+        bool alive = true;
+        float shedWeight = 0;
+        std::vector<Ability> abilities;
+        int kills = 0;
+        int headshots = 0;
+        std::optional<std::int16_t> killerId;  // set when it died by another worm
+        bool diedByHeadshot = false;
+        BotBrain brain;
+
+        float Score() const { return body.Weight() * 50.0f; }
+        bool HasAbility(std::uint8_t type) const;
+        float ViewMultiplier() const { return HasAbility(ZOOM_TYPE) ? ZOOM_VIEW_MULTIPLIER : VIEW_MULTIPLIER; }
+        // Radius of the area this worm's player is sent, a little beyond the client's own view.
+        float CullRadius() const { return 1.6f * (ViewMultiplier() * body.Radius() + 4.0f) + 2.0f; }
+    };
+
+    struct Portion {
+        std::int32_t id;
+        float x, y;
+        float radius;
+        float value;  // weight it gives
+        std::uint8_t skin;
+        std::uint8_t team;
+        bool IsPowerUp() const { return skin >= POWER_UP_SKIN; }
+    };
+
+    struct Callbacks {
+        std::function<void(std::vector<std::uint8_t>)> send;
+        std::function<void()> gameOver;  // the player's worm died; its last frame has been sent
+    };
+
+    struct JoinRequest {
+        std::u16string name;
+        MessageEncoder::Look look;
+    };
+
+    struct Stats {
+        std::uint64_t ticks = 0;
+        std::uint64_t messagesSent = 0;
+        std::uint64_t bytesSent = 0;
+        std::uint64_t deaths = 0;
+    };
+
+    explicit Arena(Options options);
+
+    // Adds a player with a fresh worm; the game params go out at once, frames from the next tick.
+    int Join(const JoinRequest& request, Callbacks callbacks);
+    // The player's worm (if alive) dies quietly and turns into food; nothing more is sent to it.
+    void Leave(int handle);
+    // Applies a steering byte: bit 7 haste, bits 6..0 the heading in 128 steps.
+    void Steer(int handle, std::uint8_t controlByte);
+    void Tick();
+
+    // Queries (bots, tests).
+    float WorldRadius() const { return options.radius; }
+    float BorderedRadius() const { return options.radius * 1.02f; }
+    bool IsTeamMode() const { return options.mode == MessageEncoder::MODE_TEAM2; }
+    const Options& GetOptions() const { return options; }
+    const std::map<std::int16_t, Worm>& Worms() const { return worms; }
+    const std::unordered_map<std::int32_t, Portion>& Portions() const { return portions; }
+    const Worm* FindWorm(std::int16_t id) const;
+    std::optional<std::int16_t> PlayerWormId(int handle) const;
+    std::size_t PlayerCount() const { return players.size(); }
+    const Stats& GetStats() const { return stats; }
+    // Smallest gap between a circle at (x, y) of radius r and any other worm's body, or the border.
+    float Clearance(float x, float y, float r, std::int16_t ignoreId) const;
+    const Portion* BestPortionNear(float x, float y, float range) const;
+
+    // Direct placement, for tests and tools: a worm that keeps its heading (IDLE) or plays as a bot.
+    std::int16_t SpawnWorm(const std::u16string& name, const MessageEncoder::Look& look, std::uint8_t team, float x,
+                           float y, float heading, float weight, Control control);
+    void SetWormSteering(std::int16_t id, float heading, bool haste);
+    // Places a portion at the grid point nearest (x, y); returns its id, or nothing if taken.
+    std::optional<std::int32_t> PlacePortion(float x, float y, float radius, float value, std::uint8_t skin,
+                                             std::uint8_t team);
+    void GrantAbility(std::int16_t wormId, std::uint8_t type, float seconds);
+
+    // Portion ids carry their position on a 65536 x 65536 grid over the bordered square.
+    static std::int32_t PortionIdAt(float x, float y, float borderedRadius);
+    static Point PortionPosition(std::int32_t id, float borderedRadius);
+
+private:
+    struct KnownWorm {
+        bool shown = false;
+        float sentWeight = 0;
+    };
+    struct Player {
+        int handle = 0;
+        std::int16_t wormId = 0;
+        Callbacks callbacks;
+        std::uint64_t frames = 0;
+        bool finished = false;
+        std::unordered_set<std::int32_t> knownPortions;
+        std::unordered_map<std::int16_t, KnownWorm> knownWorms;
+        float sentWeight = -1;
+        float sentViewMultiplier = -1;
+        Point lastHead;
+    };
+
+    std::int16_t NextWormId();
+    std::uint8_t PickTeam() const;
+    Point SafeSpawnPoint();
+    void RemovePortion(std::int32_t id);
+    void SpawnAmbientFood();
+    void MoveWorms(float dt);
+    void EatFood();
+    void FindCollisions();
+    void Kill(Worm& w, std::optional<std::int16_t> killer, bool headshot);
+    void DropBodyAsFood(const Worm& w);
+    void RebuildBodyGrid();
+    void RespawnBots();
+    void SendFrames();
+    void SendFrame(Player& p);
+    void SendScores();
+    void Deliver(Player& p, std::vector<std::uint8_t> bytes);
+    std::vector<MessageEncoder::AbilityState> AbilityStates(const Worm& w) const;
+
+    Options options;
+    std::mt19937_64 rng;
+    std::map<std::int16_t, Worm> worms;
+    std::unordered_map<std::int32_t, Portion> portions;
+    SpatialGrid portionGrid;
+    SpatialGrid bodyGrid;  // key: worm id << 8 | point index, rebuilt every tick
+    std::map<int, Player> players;
+    int nextHandle = 1;
+    std::int16_t lastWormId = 0;
+    int ambientFood = 0;
+    int powerUpCount = 0;
+    int botRespawnDelay = 0;
+    std::uint64_t frameNumber = 0;
+    std::unordered_map<std::int32_t, std::int16_t> eatenThisTick;
+    std::vector<std::int16_t> diedThisTick;
+    Stats stats;
+};
+
+}  // namespace zq::server

@@ -1,0 +1,74 @@
+#include "server/BotBrain.h"
+
+#include "server/Arena.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace zq::server {
+
+namespace {
+constexpr float PI = std::numbers::pi_v<float>;
+}
+
+BotBrain::Decision BotBrain::Decide(const Arena& arena, std::int16_t selfId, const WormBody& body, float heading,
+                                    std::mt19937_64& rng) {
+    std::uniform_real_distribution<float> u01(0, 1);
+    const Point head = body.Head();
+    const float r = body.Radius();
+    const float look = 2.0f + 4.0f * r;
+
+    // Danger first: probe ahead; if blocked, take the clearest of a fan of headings.
+    auto clearanceAlong = [&](float h) {
+        float worst = 1e9f;
+        for (float d : {look * 0.5f, look}) {
+            worst = std::min(worst, arena.Clearance(head.x + std::cos(h) * d, head.y + std::sin(h) * d, r, selfId));
+        }
+        return worst;
+    };
+    float ahead = clearanceAlong(heading);
+    if (ahead < 1.0f + r) {
+        float bestHeading = heading, best = ahead;
+        for (int k = 1; k <= 8; ++k) {
+            for (int sign : {-1, 1}) {
+                float h = heading + static_cast<float>(sign * k) * PI / 8.0f;
+                float c = clearanceAlong(h);
+                if (c > best) {
+                    best = c;
+                    bestHeading = h;
+                }
+            }
+        }
+        boostFrames = 0;
+        return {bestHeading, false};
+    }
+
+    // Food: head for the most worthwhile portion nearby; chase power-ups with a burst.
+    if (const Arena::Portion* p = arena.BestPortionNear(head.x, head.y, 6.0f + 6.0f * r)) {
+        float h = std::atan2(p->y - head.y, p->x - head.x);
+        if (p->IsPowerUp() && body.Weight() > Arena::MIN_BOOST_WEIGHT * 1.5f && boostFrames == 0 && u01(rng) < 0.1f)
+            boostFrames = 10;
+        bool haste = boostFrames > 0;
+        if (boostFrames > 0) --boostFrames;
+        wanderFrames = 0;
+        return {h, haste};
+    }
+
+    // Wander, drifting back towards the middle when far out.
+    if (wanderFrames <= 0) {
+        float dist = std::sqrt(head.x * head.x + head.y * head.y);
+        if (dist > arena.WorldRadius() * 0.6f) {
+            wanderHeading = std::atan2(-head.y, -head.x) + (u01(rng) - 0.5f) * 1.2f;
+        } else {
+            wanderHeading = heading + (u01(rng) - 0.5f) * 2.5f;
+        }
+        wanderFrames = 15 + static_cast<int>(u01(rng) * 25);
+        if (body.Weight() > Arena::MIN_BOOST_WEIGHT * 2 && u01(rng) < 0.15f) boostFrames = 8;
+    }
+    --wanderFrames;
+    bool haste = boostFrames > 0;
+    if (boostFrames > 0) --boostFrames;
+    return {wanderHeading, haste};
+}
+
+}  // namespace zq::server

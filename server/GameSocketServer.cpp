@@ -1,0 +1,404 @@
+#include "server/GameSocketServer.h"
+
+#include "server/ClientHello.h"
+#include "server/ServerLog.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <cctype>
+#include <chrono>
+#include <deque>
+#include <unordered_map>
+
+namespace zq::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr std::size_t MAX_HEADER_BYTES = 8 * 1024;
+constexpr std::size_t MAX_STEERING_MESSAGE = 1024;  // anything bigger after the hello is refused at once
+constexpr auto HELLO_TIMEOUT = std::chrono::seconds(10);
+
+bool IsPlatformToken(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// For a log line: printable ASCII only, bounded.
+std::string Printable(std::string_view s) {
+    std::string out;
+    for (char c : s.substr(0, 160)) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    return out;
+}
+}  // namespace
+
+struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::Impl> {
+    class Session;
+
+    asio::io_context& io;
+    Options options;
+    tcp::acceptor acceptor;
+    asio::steady_timer ticker;
+    Clock::time_point nextTick;
+    Arena arena;
+    Arena team2;
+    spdlog::logger& log;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    Stats stats;
+    bool stopped = false;
+    int port = 0;
+    std::uint64_t nextSessionId = 1;
+
+    static Arena::Options ForMode(Arena::Options o, std::uint8_t mode, std::uint64_t seedOffset) {
+        o.mode = mode;
+        o.seed += seedOffset;
+        return o;
+    }
+
+    Impl(asio::io_context& ctx, Options opts)
+        : io(ctx),
+          options(std::move(opts)),
+          acceptor(ctx),
+          ticker(ctx),
+          arena(ForMode(options.arena, MessageEncoder::MODE_ARENA, 0)),
+          team2(ForMode(options.arena, MessageEncoder::MODE_TEAM2, 1)),
+          log(ServerLog::Get("GameSocketServer")) {}
+
+    void Accept();
+    void ScheduleTick();
+    void OnTick();
+};
+
+class GameSocketServer::Impl::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, std::shared_ptr<Impl> owner, std::uint64_t id)
+        : ws(std::move(socket)), server(std::move(owner)), timer(server->io), sessionId(id) {}
+
+    void Run() {
+        beast::get_lowest_layer(ws).expires_after(HELLO_TIMEOUT);
+        parser.emplace();
+        parser->header_limit(MAX_HEADER_BYTES);
+        http::async_read(beast::get_lowest_layer(ws), buffer, *parser,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnUpgrade(ec); });
+    }
+
+    // Closes the connection at once (server shutdown).
+    void Abort() { Finish(""); }
+
+    // Called by the arena while it walks its players: never leave the arena from here.
+    void Send(std::vector<std::uint8_t> bytes) {
+        if (finished || closing || overflowed) return;
+        if (queue.size() >= server->options.maxQueuedMessages) {
+            overflowed = true;
+            asio::post(server->io, [self = shared_from_this()] {
+                self->Reject("outgoing queue overflow (client too slow)", websocket::close_code::try_again_later);
+            });
+            return;
+        }
+        queue.push_back(std::move(bytes));
+        if (!writing) WriteNext();
+    }
+
+    void GameOver() {
+        if (finished) return;
+        auto weak = weak_from_this();
+        timer.expires_after(std::chrono::milliseconds(server->options.graceAfterGameOverMs));
+        timer.async_wait([weak](beast::error_code ec) {
+            auto self = weak.lock();
+            if (ec || !self || self->finished) return;
+            self->server->log.info("Connection {}: game over grace period ended, closing", self->sessionId);
+            self->CloseGracefully(websocket::close_code::normal);
+        });
+    }
+
+private:
+    void OnUpgrade(beast::error_code ec) {
+        if (ec) return Finish(ec == beast::error::timeout ? "no upgrade request in time" : "");
+        auto& req = parser->get();
+        if (!websocket::is_upgrade(req)) {
+            return RespondAndClose(http::status::upgrade_required, "websocket upgrade required\n");
+        }
+        std::string target(req.target());
+        std::string path = target.substr(0, target.find('?'));
+        if (path == ARENA_PATH || path == "/") {
+            arena = &server->arena;
+        } else if (path == TEAM2_PATH) {
+            arena = &server->team2;
+        } else {
+            return RespondAndClose(http::status::not_found, "no such arena\n");
+        }
+        // The platform token identifies the client build; it is never logged.
+        auto platform = req.find("ZQ-Platform");
+        const char* platformState = platform == req.end() ? "missing" : IsPlatformToken(std::string(platform->value())) ? "ok" : "malformed";
+        auto ua = req.find(http::field::user_agent);
+        server->log.info("Connection {}: upgrade {} from User-Agent '{}', platform token {}", sessionId, path,
+                         ua == req.end() ? std::string("-") : Printable(ua->value()), platformState);
+
+        beast::get_lowest_layer(ws).expires_never();
+        websocket::stream_base::timeout t = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        t.handshake_timeout = std::chrono::seconds(10);
+        t.idle_timeout = std::chrono::seconds(30);
+        t.keep_alive_pings = true;
+        ws.set_option(t);
+        ws.read_message_max(ClientHello::MAX_SIZE);
+        ws.binary(true);
+        ws.auto_fragment(false);
+        ws.async_accept(req, [self = shared_from_this()](beast::error_code e) { self->OnAccepted(e); });
+    }
+
+    void RespondAndClose(http::status status, const std::string& body) {
+        auto res = std::make_shared<http::response<http::string_body>>(status, parser->get().version());
+        res->set(http::field::content_type, "text/plain; charset=utf-8");
+        res->keep_alive(false);
+        res->body() = body;
+        res->prepare_payload();
+        server->log.warn("Connection {}: refused: {}", sessionId, http::obsolete_reason(status));
+        ++server->stats.rejected;
+        http::async_write(beast::get_lowest_layer(ws), *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
+            self->Finish("");
+        });
+    }
+
+    void OnAccepted(beast::error_code ec) {
+        if (ec) return Finish("handshake failed: " + ec.message());
+        open = true;
+        auto weak = weak_from_this();
+        timer.expires_after(HELLO_TIMEOUT);
+        timer.async_wait([weak](beast::error_code e) {
+            auto self = weak.lock();
+            if (e || !self || self->finished || self->hello) return;
+            self->Reject("no hello in time", websocket::close_code::policy_error);
+        });
+        Read();
+    }
+
+    void Read() {
+        ws.async_read(inbox, [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+    }
+
+    void OnRead(beast::error_code ec, std::size_t n) {
+        if (finished) return;
+        if (ec) {
+            if (ec == websocket::error::message_too_big) return Reject("oversize message", websocket::close_code::too_big);
+            if (ec == websocket::error::closed) return Finish("closed by client");
+            return Finish(ec == asio::error::operation_aborted ? "" : "read failed: " + ec.message());
+        }
+        if (!ws.got_binary()) return Reject("text message", websocket::close_code::bad_payload);
+        auto data = static_cast<const std::uint8_t*>(inbox.cdata().data());
+        if (!hello) {
+            std::string error;
+            auto parsed = ClientHello::Parse(data, n, error);
+            if (!parsed) return Reject("invalid hello: " + error, websocket::close_code::policy_error);
+            hello = true;
+            timer.cancel();
+            Arena::JoinRequest join;
+            if (parsed->kind == ClientHello::Kind::GUEST) {
+                join.name = parsed->name;
+                join.look.skin = parsed->skinId;
+            } else {
+                // A user hello carries only an opaque token until accounts exist; play as "Player".
+                join.name = u"Player";
+            }
+            auto weak = weak_from_this();
+            Arena::Callbacks callbacks;
+            callbacks.send = [weak](std::vector<std::uint8_t> bytes) {
+                if (auto self = weak.lock()) self->Send(std::move(bytes));
+            };
+            callbacks.gameOver = [weak] {
+                if (auto self = weak.lock()) self->GameOver();
+            };
+            handle = arena->Join(join, std::move(callbacks));
+            server->log.info("Connection {}: {} hello, joined as worm {}", sessionId,
+                             parsed->kind == ClientHello::Kind::GUEST ? "guest" : "user",
+                             arena->PlayerWormId(handle).value_or(0));
+            ws.read_message_max(MAX_STEERING_MESSAGE);
+        } else {
+            if (n != 1) return Reject("unexpected message of " + std::to_string(n) + " bytes after hello", websocket::close_code::policy_error);
+            arena->Steer(handle, data[0]);
+        }
+        inbox.consume(inbox.size());
+        Read();
+    }
+
+    void WriteNext() {
+        if (queue.empty() || finished) {
+            writing = false;
+            return;
+        }
+        writing = true;
+        ws.async_write(asio::buffer(queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->writing = false;
+            if (ec) return self->Finish(ec == asio::error::operation_aborted ? "" : "write failed: " + ec.message());
+            if (!self->queue.empty()) self->queue.pop_front();
+            self->WriteNext();
+        });
+    }
+
+    void Reject(const std::string& reason, websocket::close_code code) {
+        if (finished) return;
+        server->log.warn("Connection {}: closing: {}", sessionId, reason);
+        ++server->stats.rejected;
+        CloseGracefully(code);
+    }
+
+    void CloseGracefully(websocket::close_code code) {
+        if (finished) return;
+        LeaveArena();
+        if (!open || closing) return Finish("");
+        closing = true;
+        DropQueued();
+        auto self = shared_from_this();
+        // A close during a pending write must wait for it; asio serialises them for us via the
+        // stream's own state, but a slow peer must not hold us: bound the close with a timer.
+        timer.expires_after(std::chrono::seconds(3));
+        timer.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (auto s = weak.lock(); s && !ec) s->Finish("");
+        });
+        ws.async_close(code, [self](beast::error_code) { self->Finish(""); });
+    }
+
+    // Drops unsent messages but never the one a pending write is still reading from.
+    void DropQueued() {
+        if (writing && !queue.empty()) {
+            queue.erase(queue.begin() + 1, queue.end());
+        } else {
+            queue.clear();
+        }
+    }
+
+    void LeaveArena() {
+        if (handle != 0 && arena) {
+            arena->Leave(handle);
+            handle = 0;
+        }
+    }
+
+    void Finish(const std::string& reason) {
+        if (finished) return;
+        finished = true;
+        if (!reason.empty()) server->log.info("Connection {}: {}", sessionId, reason);
+        LeaveArena();
+        timer.cancel();
+        DropQueued();
+        beast::error_code ec;
+        beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(ws).socket().close(ec);
+        server->sessions.erase(this);
+        if (server->stats.active > 0) --server->stats.active;
+    }
+
+    websocket::stream<beast::tcp_stream> ws;
+    std::shared_ptr<Impl> server;
+    asio::steady_timer timer;
+    std::uint64_t sessionId;
+    beast::flat_buffer buffer;
+    beast::flat_buffer inbox;
+    std::optional<http::request_parser<http::empty_body>> parser;
+    std::deque<std::vector<std::uint8_t>> queue;
+    Arena* arena = nullptr;
+    int handle = 0;
+    bool open = false;
+    bool hello = false;
+    bool writing = false;
+    bool closing = false;
+    bool overflowed = false;
+    bool finished = false;
+};
+
+void GameSocketServer::Impl::Accept() {
+    acceptor.async_accept(io, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        if (self->stopped) return;
+        if (ec) {
+            if (ec != asio::error::operation_aborted) self->log.warn("Accept failed: {}", ec.message());
+        } else {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto session = std::make_shared<Session>(std::move(socket), self, self->nextSessionId++);
+            self->sessions[session.get()] = session;
+            ++self->stats.accepted;
+            ++self->stats.active;
+            session->Run();
+        }
+        self->Accept();
+    });
+}
+
+void GameSocketServer::Impl::ScheduleTick() {
+    ticker.expires_at(nextTick);
+    ticker.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || self->stopped) return;
+        self->OnTick();
+    });
+}
+
+void GameSocketServer::Impl::OnTick() {
+    auto interval = std::chrono::milliseconds(options.arena.frameIntervalMs);
+    auto now = Clock::now();
+    auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - nextTick).count();
+    if (late > 0 && static_cast<std::uint64_t>(late) > stats.maxLateUs) stats.maxLateUs = static_cast<std::uint64_t>(late);
+    if (late > std::chrono::duration_cast<std::chrono::microseconds>(interval).count() / 2) ++stats.lateTicks;
+    try {
+        arena.Tick();
+        team2.Tick();
+    } catch (const std::exception& e) {
+        log.error("Arena tick failed: {}", e.what());
+    }
+    ++stats.ticks;
+    // Fixed schedule: the next tick is one interval after the previous one's due time, so
+    // delays do not add up; after a long stall skip ahead instead of bursting.
+    nextTick += interval;
+    if (Clock::now() - nextTick > 5 * interval) nextTick = Clock::now();
+    ScheduleTick();
+}
+
+GameSocketServer::GameSocketServer(asio::io_context& io, Options options)
+    : impl(std::make_shared<Impl>(io, std::move(options))) {
+    beast::error_code ec;
+    auto address = asio::ip::make_address(impl->options.bindAddress, ec);
+    if (ec) throw std::runtime_error("bad bind address '" + impl->options.bindAddress + "': " + ec.message());
+    int port = impl->options.port;
+    if (port < 0 || port > 65535) throw std::runtime_error("bad port " + std::to_string(port));
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    impl->acceptor.open(endpoint.protocol(), ec);
+    if (!ec) impl->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) impl->acceptor.bind(endpoint, ec);
+    if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) throw std::runtime_error("game server: cannot listen on " + impl->options.bindAddress + ":" + std::to_string(port) + ": " + ec.message());
+    impl->port = impl->acceptor.local_endpoint().port();
+}
+
+GameSocketServer::~GameSocketServer() = default;
+
+int GameSocketServer::Port() const { return impl->port; }
+
+const GameSocketServer::Stats& GameSocketServer::GetStats() const { return impl->stats; }
+
+void GameSocketServer::Start() {
+    impl->Accept();
+    impl->nextTick = Clock::now() + std::chrono::milliseconds(impl->options.arena.frameIntervalMs);
+    impl->ScheduleTick();
+}
+
+void GameSocketServer::Stop() {
+    impl->stopped = true;
+    beast::error_code ec;
+    impl->acceptor.close(ec);
+    impl->ticker.cancel();
+    auto sessions = impl->sessions;
+    for (auto& [raw, weak] : sessions)
+        if (auto s = weak.lock()) s->Abort();
+}
+
+}  // namespace zq::server

@@ -1,0 +1,58 @@
+#pragma once
+// The game server: WebSocket connections on asio, one arena per game mode, ticked on the io
+// thread every frame interval.
+
+#include "server/Arena.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace zq::server {
+
+class GameSocketServer {
+public:
+    struct Options {
+        std::string bindAddress = "127.0.0.1";
+        int port = 0;
+        Arena::Options arena;  // template for both arenas (the mode is set per arena)
+        int graceAfterGameOverMs = 6000;  // then the server closes the socket
+        std::size_t maxQueuedMessages = 128;
+    };
+
+    struct Stats {
+        std::atomic<std::uint64_t> accepted{0};
+        std::atomic<std::uint64_t> active{0};
+        std::atomic<std::uint64_t> rejected{0};    // closed for bad input or a full queue
+        std::atomic<std::uint64_t> ticks{0};
+        std::atomic<std::uint64_t> lateTicks{0};   // more than half an interval behind schedule
+        std::atomic<std::uint64_t> maxLateUs{0};
+    };
+
+    // Binds at once (throws std::runtime_error); accepting and ticking start with Start().
+    GameSocketServer(boost::asio::io_context& io, Options options);
+    ~GameSocketServer();
+    GameSocketServer(const GameSocketServer&) = delete;
+    GameSocketServer& operator=(const GameSocketServer&) = delete;
+
+    int Port() const;
+    void Start();
+    // Stops accepting and ticking and closes every connection; call on the io thread.
+    void Stop();
+    const Stats& GetStats() const;
+
+    // Path of each arena on the game port.
+    static constexpr const char* ARENA_PATH = "/arena";
+    static constexpr const char* TEAM2_PATH = "/team2";
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl;
+};
+
+}  // namespace zq::server

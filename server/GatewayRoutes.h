@@ -1,0 +1,28 @@
+#pragma once
+// The practice gateway's endpoints (JSON replies in the code envelope).
+
+#include "server/HttpExchange.h"
+
+#include <functional>
+#include <string>
+
+namespace zq::server {
+
+class GatewayRoutes {
+public:
+    static constexpr int CODE_OK = 1200;
+    static constexpr int CODE_BAD_REQUEST = 1400;
+    static constexpr int CODE_NOT_FOUND = 1404;
+
+    // `gameUrlFor(mode, localAddress)` gives the game server URL for "ARENA" or "TEAM2".
+    explicit GatewayRoutes(std::function<std::string(const std::string& mode, const std::string& localAddress)> gameUrlFor);
+
+    HttpExchange::Response Handle(const HttpExchange::Request& request) const;
+
+private:
+    static HttpExchange::Response Json(int status, const std::string& body);
+
+    std::function<std::string(const std::string&, const std::string&)> gameUrlFor;
+};
+
+}  // namespace zq::server

@@ -1,0 +1,71 @@
+#include "server/HttpExchange.h"
+
+namespace zq::server {
+
+std::string HttpExchange::Request::Path() const {
+    auto q = target.find('?');
+    return q == std::string::npos ? target : target.substr(0, q);
+}
+
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Calls fn(name, value) for each raw name=value pair of the query.
+template <typename Fn>
+void ForEachPair(const std::string& target, Fn&& fn) {
+    auto q = target.find('?');
+    if (q == std::string::npos) return;
+    std::string query = target.substr(q + 1);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(start, end - start);
+        auto eq = pair.find('=');
+        fn(HttpExchange::UrlDecode(pair.substr(0, eq)),
+           eq == std::string::npos ? std::string() : HttpExchange::UrlDecode(pair.substr(eq + 1)));
+        start = end + 1;
+    }
+}
+}  // namespace
+
+std::string HttpExchange::UrlDecode(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out.push_back(' ');
+        } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+std::string HttpExchange::Request::Query(const std::string& name) const {
+    std::string value;
+    bool found = false;
+    ForEachPair(target, [&](const std::string& k, const std::string& v) {
+        if (!found && k == name) {
+            value = v;
+            found = true;
+        }
+    });
+    return value;
+}
+
+bool HttpExchange::Request::HasQuery(const std::string& name) const {
+    bool found = false;
+    ForEachPair(target, [&](const std::string& k, const std::string&) { found = found || k == name; });
+    return found;
+}
+
+}  // namespace zq::server

@@ -1,0 +1,31 @@
+#pragma once
+// A parsed HTTP request and the response to it, free of any networking library.
+
+#include <map>
+#include <string>
+
+namespace zq::server {
+
+struct HttpExchange {
+    struct Request {
+        std::string method;
+        std::string target;       // path and query as received
+        std::string localAddress; // address the connection arrived on (for building URLs)
+        std::map<std::string, std::string> headers;  // lower-case names
+
+        std::string Path() const;
+        // Value of a query parameter, form-URL-decoded; empty when absent.
+        std::string Query(const std::string& name) const;
+        bool HasQuery(const std::string& name) const;
+    };
+    struct Response {
+        int status = 200;
+        std::string contentType = "application/json";
+        std::string body;
+        bool headOnly = false;  // HEAD: send the length, not the body
+    };
+
+    static std::string UrlDecode(const std::string& s);
+};
+
+}  // namespace zq::server

@@ -1,0 +1,194 @@
+#include "server/HttpServer.h"
+
+#include "server/ServerLog.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <unordered_map>
+
+namespace zq::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+constexpr std::size_t MAX_HEADER_BYTES = 8 * 1024;
+constexpr std::size_t MAX_BODY_BYTES = 64 * 1024;
+constexpr auto IDLE_TIMEOUT = std::chrono::seconds(30);
+}  // namespace
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    class Session;
+
+    asio::io_context& io;
+    tcp::acceptor acceptor;
+    std::string name;
+    Handler handler;
+    spdlog::logger& log;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    bool stopped = false;
+    int port = 0;
+
+    Impl(asio::io_context& ctx, std::string n, Handler h)
+        : io(ctx), acceptor(ctx), name(std::move(n)), handler(std::move(h)), log(ServerLog::Get("HttpServer")) {}
+
+    void Accept();
+};
+
+class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, std::shared_ptr<Impl> owner) : stream(std::move(socket)), server(std::move(owner)) {}
+
+    void Run() { Read(); }
+    void Close() {
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream.socket().close(ec);
+    }
+
+private:
+    void Read() {
+        parser.emplace();
+        parser->header_limit(MAX_HEADER_BYTES);
+        parser->body_limit(MAX_BODY_BYTES);
+        stream.expires_after(IDLE_TIMEOUT);
+        http::async_read(stream, buffer, *parser,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec) {
+            if (ec != http::error::end_of_stream && ec != asio::error::operation_aborted && ec != beast::error::timeout &&
+                ec != asio::error::connection_reset) {
+                server->log.warn("{}: bad request, closing: {}", server->name, ec.message());
+                if (ec == http::error::header_limit || ec == http::error::body_limit) {
+                    Reply(Error(http::status::payload_too_large), false);
+                    return;
+                }
+            }
+            return Finish();
+        }
+        const auto& req = parser->get();
+        HttpExchange::Request r;
+        r.method = std::string(req.method_string());
+        r.target = std::string(req.target());
+        beast::error_code addrEc;
+        auto local = stream.socket().local_endpoint(addrEc);
+        if (!addrEc) r.localAddress = local.address().to_string();
+        for (const auto& field : req) {
+            std::string key(field.name_string());
+            for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            r.headers[key] = std::string(field.value());
+        }
+        HttpExchange::Response out;
+        try {
+            out = server->handler(r);
+        } catch (const std::exception& e) {
+            server->log.error("{}: handler failed: {}", server->name, e.what());
+            out.status = 500;
+            out.contentType = "text/plain; charset=utf-8";
+            out.body = "internal error\n";
+        }
+        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(out.status), req.version());
+        res->set(http::field::server, "zelquin-practice");
+        res->set(http::field::content_type, out.contentType);
+        res->keep_alive(req.keep_alive());
+        if (out.headOnly) {
+            res->content_length(out.body.size());
+        } else {
+            res->body() = std::move(out.body);
+            res->prepare_payload();
+        }
+        Reply(std::move(res), req.keep_alive(), out.headOnly);
+    }
+
+    static std::shared_ptr<http::response<http::string_body>> Error(http::status status) {
+        auto res = std::make_shared<http::response<http::string_body>>(status, 11);
+        res->set(http::field::content_type, "text/plain; charset=utf-8");
+        res->body() = std::string(http::obsolete_reason(status)) + "\n";
+        res->keep_alive(false);
+        res->prepare_payload();
+        return res;
+    }
+
+    void Reply(std::shared_ptr<http::response<http::string_body>> res, bool keepAlive, bool headOnly = false) {
+        stream.expires_after(IDLE_TIMEOUT);
+        auto onWritten = [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
+            if (ec || !keepAlive) {
+                beast::error_code ignored;
+                self->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                return self->Finish();
+            }
+            self->Read();
+        };
+        if (headOnly) {
+            serializer.emplace(*res);
+            http::async_write_header(stream, *serializer, std::move(onWritten));
+        } else {
+            http::async_write(stream, *res, std::move(onWritten));
+        }
+    }
+
+    void Finish() {
+        Close();
+        server->sessions.erase(this);
+    }
+
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::string_body>> parser;
+    std::optional<http::response_serializer<http::string_body>> serializer;
+    std::shared_ptr<Impl> server;
+};
+
+void HttpServer::Impl::Accept() {
+    acceptor.async_accept(asio::make_strand(io), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        if (self->stopped) return;
+        if (ec) {
+            if (ec != asio::error::operation_aborted) self->log.warn("{}: accept failed: {}", self->name, ec.message());
+        } else {
+            auto session = std::make_shared<Session>(std::move(socket), self);
+            self->sessions[session.get()] = session;
+            session->Run();
+        }
+        self->Accept();
+    });
+}
+
+HttpServer::HttpServer(asio::io_context& io, const std::string& bindAddress, int port, std::string name, Handler handler)
+    : impl(std::make_shared<Impl>(io, std::move(name), std::move(handler))) {
+    beast::error_code ec;
+    auto address = asio::ip::make_address(bindAddress, ec);
+    if (ec) throw std::runtime_error("bad bind address '" + bindAddress + "': " + ec.message());
+    if (port < 0 || port > 65535) throw std::runtime_error("bad port " + std::to_string(port));
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    impl->acceptor.open(endpoint.protocol(), ec);
+    if (!ec) impl->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) impl->acceptor.bind(endpoint, ec);
+    if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) throw std::runtime_error(impl->name + ": cannot listen on " + bindAddress + ":" + std::to_string(port) + ": " + ec.message());
+    impl->port = impl->acceptor.local_endpoint().port();
+}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::Port() const { return impl->port; }
+
+void HttpServer::Start() { impl->Accept(); }
+
+void HttpServer::Stop() {
+    impl->stopped = true;
+    beast::error_code ec;
+    impl->acceptor.close(ec);
+    auto sessions = impl->sessions;
+    for (auto& [raw, weak] : sessions)
+        if (auto s = weak.lock()) s->Close();
+}
+
+}  // namespace zq::server

@@ -1,0 +1,36 @@
+#pragma once
+// A small HTTP/1.1 server on asio: each request goes to one handler function.
+
+#include "server/HttpExchange.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace zq::server {
+
+class HttpServer {
+public:
+    using Handler = std::function<HttpExchange::Response(const HttpExchange::Request&)>;
+
+    // Binds at once (throws std::runtime_error when it cannot); accepting starts with Start().
+    HttpServer(boost::asio::io_context& io, const std::string& bindAddress, int port, std::string name, Handler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    int Port() const;
+    void Start();
+    // Stops accepting and closes open connections; call on the io thread.
+    void Stop();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl;
+};
+
+}  // namespace zq::server

@@ -1,0 +1,187 @@
+#include "server/PracticeServer.h"
+
+#include "server/CatalogueLooks.h"
+#include "server/GameSocketServer.h"
+#include "server/GatewayRoutes.h"
+#include "server/HttpServer.h"
+#include "server/ResourceStore.h"
+#include "server/ServerLog.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace zq::server {
+
+namespace {
+spdlog::logger& LOG() { return ServerLog::Get("PracticeServer"); }
+
+std::string HostForUrl(const std::string& address) {
+    if (address == "0.0.0.0" || address.empty()) return "127.0.0.1";
+    if (address == "::") return "[::1]";
+    if (address.find(':') != std::string::npos) return "[" + address + "]";
+    return address;
+}
+}  // namespace
+
+struct PracticeServer::Impl {
+    PracticeServerOptions options;
+    std::unique_ptr<boost::asio::io_context> io;
+    std::unique_ptr<ResourceStore> resources;
+    std::unique_ptr<GatewayRoutes> gateway;
+    std::unique_ptr<HttpServer> gatewayServer;
+    std::unique_ptr<HttpServer> resourceServer;
+    std::unique_ptr<GameSocketServer> gameServer;
+    std::thread thread;
+    bool running = false;
+
+    std::string GameUrlFor(const std::string& mode, const std::string& host) const {
+        return "ws://" + HostForUrl(host) + ":" + std::to_string(gameServer->Port()) +
+               (mode == "TEAM2" ? GameSocketServer::TEAM2_PATH : GameSocketServer::ARENA_PATH);
+    }
+};
+
+PracticeServer::PracticeServer(PracticeServerOptions options) : impl(std::make_unique<Impl>()) {
+    impl->options = std::move(options);
+}
+
+PracticeServer::~PracticeServer() { Stop(); }
+
+std::string PracticeServer::DefaultResourceRoot() {
+#ifdef ZQ_GENERATED_DIR
+    return std::string(ZQ_GENERATED_DIR) + "/catalog";
+#else
+    return "generated/catalog";
+#endif
+}
+
+void PracticeServer::Start() {
+    if (impl->running) return;
+    PracticeServerOptions& o = impl->options;
+    if (o.frameIntervalMs < 10 || o.frameIntervalMs > 1000) throw std::runtime_error("frame interval must be 10..1000 ms");
+    if (!(o.arenaRadius >= 10.0f && o.arenaRadius <= 5000.0f)) throw std::runtime_error("arena radius must be 10..5000");
+    if (o.bots < 0 || o.bots > 500) throw std::runtime_error("bots must be 0..500");
+    if (o.seed == 0) o.seed = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32) | 1;
+    if (o.resourceRoot.empty()) o.resourceRoot = DefaultResourceRoot();
+    if (!o.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.dataDir, ec);
+        if (ec) throw std::runtime_error("cannot create data directory " + o.dataDir + ": " + ec.message());
+    }
+
+    auto io = std::make_unique<boost::asio::io_context>(1);
+    auto resources = std::make_unique<ResourceStore>(o.resourceRoot);
+    GameSocketServer::Options game;
+    game.bindAddress = o.bindAddress;
+    game.port = o.gamePort;
+    game.arena.radius = o.arenaRadius;
+    game.arena.bots = o.bots;
+    game.arena.frameIntervalMs = o.frameIntervalMs;
+    game.arena.seed = o.seed;
+    game.arena.looks = CatalogueLooks::Load(std::filesystem::path(o.resourceRoot) / "dynamic/assets/registry.json");
+    auto gameServer = std::make_unique<GameSocketServer>(*io, game);
+    impl->gameServer = std::move(gameServer);
+    Impl* self = impl.get();
+    impl->gateway = std::make_unique<GatewayRoutes>(
+        [self](const std::string& mode, const std::string& local) { return self->GameUrlFor(mode, local.empty() ? self->options.bindAddress : local); });
+    ResourceStore* store = resources.get();
+    GatewayRoutes* routes = impl->gateway.get();
+    try {
+        impl->gatewayServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.gatewayPort, "gateway",
+                                                           [routes](const HttpExchange::Request& r) { return routes->Handle(r); });
+        impl->resourceServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.resourcePort, "resources",
+                                                            [store](const HttpExchange::Request& r) { return store->Handle(r); });
+    } catch (...) {
+        impl->gatewayServer.reset();
+        impl->gameServer.reset();
+        impl->gateway.reset();
+        throw;
+    }
+    impl->resources = std::move(resources);
+    impl->io = std::move(io);
+    impl->gatewayServer->Start();
+    impl->resourceServer->Start();
+    impl->gameServer->Start();
+    impl->running = true;
+    impl->thread = std::thread([io = impl->io.get()] {
+        try {
+            io->run();
+        } catch (const std::exception& e) {
+            LOG().error("Server thread failed: {}", e.what());
+        }
+    });
+    LOG().info("Practice server started: gateway {}, resources {}, game {} (seed {})", GatewayUrl(), ResourceUrl(),
+               GameUrl(), o.seed);
+}
+
+void PracticeServer::Stop() {
+    if (!impl || !impl->running) return;
+    impl->running = false;
+    auto closed = std::make_shared<std::promise<void>>();
+    auto done = closed->get_future();
+    boost::asio::post(*impl->io, [gw = impl->gatewayServer.get(), rs = impl->resourceServer.get(),
+                                  gs = impl->gameServer.get(), closed] {
+        gw->Stop();
+        rs->Stop();
+        gs->Stop();
+        closed->set_value();
+    });
+    // Sessions finish their closing handlers; give them a moment, then stop the loop for good.
+    if (done.wait_for(std::chrono::seconds(3)) == std::future_status::ready) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!impl->io->stopped() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    impl->io->stop();
+    if (impl->thread.joinable()) impl->thread.join();
+    // Handlers still queued hold sessions; destroy them while the servers they use still exist.
+    impl->io->restart();
+    impl->io->poll();
+    impl->gatewayServer.reset();
+    impl->resourceServer.reset();
+    impl->gameServer.reset();
+    impl->io.reset();
+    impl->gateway.reset();
+    impl->resources.reset();
+    LOG().info("Practice server stopped");
+}
+
+bool PracticeServer::IsRunning() const { return impl->running; }
+
+std::string PracticeServer::GatewayUrl() const {
+    return "http://" + HostForUrl(impl->options.bindAddress) + ":" + std::to_string(GatewayPort());
+}
+std::string PracticeServer::ResourceUrl() const {
+    return "http://" + HostForUrl(impl->options.bindAddress) + ":" + std::to_string(ResourcePort());
+}
+std::string PracticeServer::GameUrl() const { return GameUrl("ARENA"); }
+std::string PracticeServer::GameUrl(const std::string& mode) const {
+    if (!impl->gameServer) return "";
+    return impl->GameUrlFor(mode, impl->options.bindAddress);
+}
+int PracticeServer::GatewayPort() const { return impl->gatewayServer ? impl->gatewayServer->Port() : 0; }
+int PracticeServer::ResourcePort() const { return impl->resourceServer ? impl->resourceServer->Port() : 0; }
+int PracticeServer::GamePort() const { return impl->gameServer ? impl->gameServer->Port() : 0; }
+const PracticeServerOptions& PracticeServer::Options() const { return impl->options; }
+
+PracticeServerStats PracticeServer::Stats() const {
+    PracticeServerStats s;
+    if (!impl->gameServer) return s;
+    const auto& g = impl->gameServer->GetStats();
+    s.connectionsAccepted = g.accepted;
+    s.connectionsActive = g.active;
+    s.connectionsRejected = g.rejected;
+    s.ticks = g.ticks;
+    s.lateTicks = g.lateTicks;
+    s.maxTickLateUs = g.maxLateUs;
+    return s;
+}
+
+}  // namespace zq::server

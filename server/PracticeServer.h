@@ -1,0 +1,63 @@
+#pragma once
+// The practice server: gateway, resource server and game server on loopback, run on a thread
+// of its own. Used by the zelquin-server binary and embedded by the client.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zq::server {
+
+struct PracticeServerOptions {
+    std::string bindAddress = "127.0.0.1";
+    int gatewayPort = 0;   // 0: any free port
+    int resourcePort = 0;
+    int gamePort = 0;
+    int bots = 12;         // per arena
+    float arenaRadius = 60.0f;
+    int frameIntervalMs = 100;
+    std::uint64_t seed = 0;  // 0: random
+    std::string dataDir;     // reserved for accounts; created when given
+    std::string resourceRoot;  // empty: the generated practice catalogue
+};
+
+struct PracticeServerStats {
+    std::uint64_t connectionsAccepted = 0;
+    std::uint64_t connectionsActive = 0;
+    std::uint64_t connectionsRejected = 0;
+    std::uint64_t ticks = 0;
+    std::uint64_t lateTicks = 0;
+    std::uint64_t maxTickLateUs = 0;
+};
+
+class PracticeServer {
+public:
+    explicit PracticeServer(PracticeServerOptions options);
+    ~PracticeServer();
+    PracticeServer(const PracticeServer&) = delete;
+    PracticeServer& operator=(const PracticeServer&) = delete;
+
+    // Binds every port and starts the server thread; throws std::runtime_error on failure.
+    void Start();
+    // Closes every connection and joins the thread; safe to call twice.
+    void Stop();
+    bool IsRunning() const;
+
+    std::string GatewayUrl() const;   // "http://127.0.0.1:PORT"
+    std::string ResourceUrl() const;  // base URL of "/dynamic/assets/revision.json"
+    std::string GameUrl() const;      // "ws://127.0.0.1:PORT/arena"
+    std::string GameUrl(const std::string& gameMode) const;  // "ARENA" or "TEAM2"
+    int GatewayPort() const;
+    int ResourcePort() const;
+    int GamePort() const;
+    const PracticeServerOptions& Options() const;
+    PracticeServerStats Stats() const;
+
+    static std::string DefaultResourceRoot();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace zq::server

@@ -1,0 +1,50 @@
+// zelquin-server: the practice gateway, resource server and game server on one machine.
+#include "server/PracticeServer.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    zq::server::PracticeServerOptions o;
+    CLI::App app{"Zelquin practice server: gateway (HTTP JSON), resource server (catalogue and textures) and\n"
+                 "game server (WebSocket) with bots, on loopback by default. Stops cleanly on SIGINT/SIGTERM."};
+    app.add_option("--bind", o.bindAddress, "Address to listen on")->capture_default_str();
+    app.add_option("--gateway-port", o.gatewayPort, "Gateway port (0: any free port)")->capture_default_str();
+    app.add_option("--resource-port", o.resourcePort, "Resource server port (0: any free port)")->capture_default_str();
+    app.add_option("--game-port", o.gamePort, "Game server port (0: any free port)")->capture_default_str();
+    app.add_option("--bots", o.bots, "Bots per arena")->capture_default_str()->check(CLI::Range(0, 500));
+    app.add_option("--arena-radius", o.arenaRadius, "Arena radius in world units")->capture_default_str()->check(CLI::Range(10.0f, 5000.0f));
+    app.add_option("--frame-interval", o.frameIntervalMs, "Milliseconds between frames")->capture_default_str()->check(CLI::Range(10, 1000));
+    app.add_option("--seed", o.seed, "Random seed (0: random)")->capture_default_str();
+    app.add_option("--data-dir", o.dataDir, "Data directory (created if missing)");
+    app.add_option("--resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)");
+    CLI11_PARSE(app, argc, argv);
+
+    // Block the signals before the server thread exists, so that only sigwait below sees them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    zq::server::PracticeServer server(o);
+    try {
+        server.Start();
+    } catch (const std::exception& e) {
+        std::cerr << "zelquin-server: " << e.what() << "\n";
+        return 1;
+    }
+    std::printf("gateway:   %s\nresources: %s\ngame:      %s (ARENA), %s (TEAM2)\n", server.GatewayUrl().c_str(),
+                server.ResourceUrl().c_str(), server.GameUrl("ARENA").c_str(), server.GameUrl("TEAM2").c_str());
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&signals, &sig);
+    std::fprintf(stderr, "zelquin-server: signal %d, shutting down\n", sig);
+    server.Stop();
+    return 0;
+}
