@@ -27,7 +27,8 @@ public:
 
     virtual void BeginFrame(Color clear) = 0;
     // `xy` points at vertexCount (x, y) float pairs, `xyStride` bytes apart; uv and tint come
-    // from `attrs`. A null texture draws the tint alone.
+    // from `attrs`. A null texture draws the tint alone. Texture coordinates must lie in [0, 1]
+    // (SDL drops a draw that has one outside).
     virtual void DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs,
                               int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) = 0;
     // Convenience: vertices already in output pixels.

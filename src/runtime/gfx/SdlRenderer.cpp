@@ -125,10 +125,29 @@ void SdlRenderer::DrawGeometry(const Texture* texture, const float* xy, int xySt
     SDL_SetTextureBlendMode(sdlTexture, mode);
     constexpr int stride = static_cast<int>(sizeof(Vertex));
     const auto* colors = reinterpret_cast<const SDL_Color*>(&attrs->tint);
+    // SDL rejects a whole draw when any texture coordinate leaves [0, 1], so flat geometry
+    // reads coordinates inside the white texture instead of whatever its vertices carry. They
+    // differ per corner: SDL's software shortcut mishandles rectangles of one coordinate.
     const float* uv = &attrs->tcU;
-    if (SDL_RenderGeometryRaw(renderer_, sdlTexture, xy, xyStride, colors, stride, uv, stride, vertexCount, indices,
-                              indexCount, static_cast<int>(sizeof(std::uint16_t))) != 0) {
-        Log().Debug(std::string("geometry rejected: ") + SDL_GetError());
+    int uvStride = stride;
+    if (!texture) {
+        if (flatUv_.size() < static_cast<std::size_t>(vertexCount) * 2) {
+            const std::size_t old = flatUv_.size() / 2;
+            flatUv_.resize(static_cast<std::size_t>(vertexCount) * 2);
+            static constexpr float CORNERS[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}};
+            for (std::size_t i = old; i < static_cast<std::size_t>(vertexCount); ++i) {
+                flatUv_[2 * i] = CORNERS[i & 3][0];
+                flatUv_[2 * i + 1] = CORNERS[i & 3][1];
+            }
+        }
+        uv = flatUv_.data();
+        uvStride = 2 * static_cast<int>(sizeof(float));
+    }
+    if (SDL_RenderGeometryRaw(renderer_, sdlTexture, xy, xyStride, colors, stride, uv, uvStride, vertexCount, indices,
+                              indexCount, static_cast<int>(sizeof(std::uint16_t))) != 0 &&
+        !rejectionLogged_) {
+        rejectionLogged_ = true;
+        Log().Warn(std::string("geometry rejected (logged once): ") + SDL_GetError());
     }
 }
 

@@ -54,9 +54,11 @@ private:
     // longer touch their SDL_Texture (SDL freed it with the renderer).
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::vector<std::uint8_t> staging_;  // rows flipped for upload, reused
+    std::vector<float> flatUv_;          // texture coordinates of untextured draws, reused
     int width_ = 0;
     int height_ = 0;
     std::uint64_t uploads_ = 0;
+    bool rejectionLogged_ = false;
 };
 
 }  // namespace zq

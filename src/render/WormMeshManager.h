@@ -1,0 +1,151 @@
+#pragma once
+// Turns one worm's drawn control points into one mesh, rebuilt every frame: at every quarter
+// step along the spine a glow quad and a base quad, and at the head eleven ability-effect quads
+// and one quad per wear region. Culling is per point on the CPU; the mesh bounds are the view
+// rectangle, so the draw list never culls the mesh itself.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "assets/AssetsResources.h"
+#include "assets/Region.h"
+#include "assets/WormLookResources.h"
+#include "runtime/Color.h"
+#include "runtime/FrameClock.h"
+#include "runtime/Rect.h"
+#include "runtime/Vector2.h"
+#include "runtime/gfx/Material.h"
+#include "runtime/gfx/Mesh.h"
+#include "runtime/gfx/MeshRenderer.h"
+#include "runtime/gfx/Vertex.h"
+#include "session/IWormMeshManager.h"
+#include "session/Worm.h"
+
+namespace zq {
+
+class WormMeshManager final : public IWormMeshManager {
+public:
+    static constexpr const char* THIS_WORM_SORTING_LAYER_NAME = "ThisWorm";
+    static constexpr const char* OTHER_WORM_SORTING_LAYER_NAME = "Worms";
+    static constexpr std::uint32_t DONT_EVERYTHING = Mesh::DONT_EVERYTHING;
+    static constexpr Color32 ZERO_COLOR32{0, 0, 0, 0};
+    static constexpr float GLOW_MUL_VELOCITY = 0.31415927f;
+    static constexpr float CP0 = -0.078125f;
+    static constexpr float CP1 = 0.890625f;
+    static constexpr float CP2 = 0.203125f;
+    static constexpr float CP3 = -0.015625f;
+    static constexpr float CP4 = -0.0625f;
+    static constexpr float CP5 = 0.5625f;
+    static constexpr int ABILITY_QUADS = 11;
+    // Ability quads plus a glow and a base quad per inter point of the longest worm.
+    static constexpr int FIXED_QUADS = ABILITY_QUADS + 2 * Worm::MAX_INTER_POINTS;
+
+    using WormVertex = Vertex;
+
+    // The built-in ability effect regions (they share one atlas).
+    struct AbilityRegions {
+        RegionPtr magnetRegion;
+        RegionPtr velocityRegion;
+        RegionPtr flexARegion;
+        RegionPtr flexBRegion;
+    };
+
+    // What every worm's builder shares; everything pointed to outlives the builders.
+    struct Context {
+        WorldDrawList* drawList = nullptr;
+        const Material* materialTemplate = nullptr;
+        const FrameClock* clock = nullptr;
+        AbilityRegions abilityRegions;
+        // The assets manager's current resources, for looks resolved from a worm's config.
+        std::function<std::shared_ptr<const AssetsResources>()> currentResources;
+    };
+
+    // Makes one builder per worm; hand it to the engine's scene.
+    class Factory final : public IWormMeshManager::Factory {
+    public:
+        explicit Factory(Context context) : context_(std::move(context)) {}
+        std::unique_ptr<IWormMeshManager> Create(const Worm& worm) override;
+        const Context& GetContext() const { return context_; }
+
+    private:
+        Context context_;
+    };
+
+    // Set-up at creation: the renderer exists, disabled, on the worm's sorting layer.
+    WormMeshManager(const Worm& worm, const Context& context);
+    ~WormMeshManager() override;
+
+    // Builds materials, buffers and mesh for this look; disposes first when initialised.
+    void Initialize(const WormLookResources& lookResources);
+    // Resolves the look from the config, the game mode and the current resources.
+    void Initialize(const WormConfig& config, GameMode gameMode) override;
+    void UpdateMesh(const Rect& viewBorder) override;
+    void SetRendererEnabled(bool value) override { meshRenderer.SetEnabled(value); }
+    void Dispose() override;
+    bool IsInitialized() const override { return isInitialized; }
+    std::uint64_t GetInitializationId() const override { return static_cast<std::uint32_t>(initializationId); }
+
+    static std::uint8_t ColorComponentToByte(float x);
+    static Vector2 Curve1(Vector2 a, Vector2 b, Vector2 c, Vector2 d) { return CP0 * a + CP1 * b + CP2 * c + CP3 * d; }
+    static Vector2 Curve2(Vector2 a, Vector2 b, Vector2 c, Vector2 d) { return CP4 * a + CP5 * b + CP5 * c + CP4 * d; }
+    static Vector2 Curve3(Vector2 a, Vector2 b, Vector2 c, Vector2 d) { return CP3 * a + CP2 * b + CP1 * c + CP0 * d; }
+    // Slots of a batch of `n` inter points, relative to the batch's first slot.
+    static int GlowIndexOffset(int i) { return i < 9 ? i : 2 * i - 8; }
+    static int BaseIndexOffset(int i, int n) { return n - 1 - i < 9 ? i + n : 2 * i + 9; }
+    float GlowMultiplier(int indexIP) const;
+
+    // Inspection, for the game view, tests and benchmarks.
+    const Mesh* GetMesh() const { return mesh.get(); }
+    const MeshRenderer& GetMeshRenderer() const { return meshRenderer; }
+    const Material* GetSkinMaterial() const { return skinMaterial.get(); }
+    const Material* GetWearMaterial() const { return wearMaterial.get(); }
+    const Material* GetAbilityMaterial() const { return abilityMaterial.get(); }
+    int GetWearQuads() const { return wearQuads; }
+    int GetCapacityQuads() const { return static_cast<int>(vertexData.size() / 4); }
+    // Quads written by the last UpdateMesh.
+    int GetQuadCount() const { return lastQuadCount_; }
+    const std::vector<WormVertex>& GetVertexData() const { return vertexData; }
+
+private:
+    void ApplySorting();
+    void RefreshTextures();
+    void SetQuadVertexData(int quadIndex, Vector2 position, Vector2 scale, std::uint8_t opacity, const Region* region);
+    void SetQuadVertexDataEmpty(int quadIndex);
+    void WriteHeadQuads();
+    void SetBatchVertexData(const Rect& viewBorder, float opacity, int frCP, int toCP, int& quadPointer);
+    // P(k) for k in -2 .. pointsCount + 1, cached once per frame.
+    Vector2 P(int k) const { return points_[static_cast<std::size_t>(k + 2)]; }
+    bool IsVisible(Vector2 p, const Rect& v) const {
+        const float r = boundingRadius_;
+        return v.xMin() < p.x + r && p.x - r < v.xMin() + v.width && v.yMin() < p.y + r && p.y - r < v.yMin() + v.height;
+    }
+    Vector2 ScaleVector(Vector2 p, Vector2 prev) const;
+
+    const Material* materialTemplate;
+    const Worm& worm;
+    const Context context_;
+    bool isInitialized = false;
+    std::int32_t initializationId = 0;
+    WormLookResources lookResources;
+    MeshRenderer meshRenderer;
+    std::unique_ptr<Mesh> mesh;
+    std::unique_ptr<Material> skinMaterial, wearMaterial, abilityMaterial;
+    std::array<bool, Worm::MAX_CONTROL_POINTS> cpVisExpanded{};
+    int wearQuads = 0;
+    int abilityQuads = 0;
+    std::vector<WormVertex> vertexData;
+    std::array<Mesh::SubMeshDescriptor, 3> subMeshDescriptors{};
+    float glowMulA = 0.0f, glowMulB = 0.0f, glowMulPhase = 0.0f;
+
+    // Per-frame caches (sized once).
+    std::vector<const Region*> wearRegions_;
+    std::array<Vector2, Worm::MAX_CONTROL_POINTS + 4> points_{};
+    std::array<bool, Worm::MAX_CONTROL_POINTS> cpVisible_{};
+    std::vector<const Region*> skinBaseList_, skinGlowList_;
+    float radius_ = 0.0f, boundingRadius_ = 0.0f;
+    int lastQuadCount_ = 0;
+};
+
+}  // namespace zq
