@@ -1,0 +1,128 @@
+#include "common/Loopback.h"
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zq::test {
+
+bool LoopHarness::RunUntil(const std::function<bool()>& done, double wallSec) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSec);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        loop.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void LoopHarness::RunFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        loop.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+RawHttpServer::RawHttpServer() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0)
+        throw std::runtime_error("raw server: bind/listen failed");
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    acceptor_ = std::thread([this] {
+        while (!stop_) {
+            pollfd p{listenFd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int fd = ::accept(listenFd_, nullptr, nullptr);
+            if (fd < 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers_.emplace_back([this, fd] { Serve(fd); });
+        }
+    });
+}
+
+RawHttpServer::~RawHttpServer() {
+    stop_ = true;
+    Release();
+    if (acceptor_.joinable()) acceptor_.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) w.join();
+    ::close(listenFd_);
+}
+
+void RawHttpServer::Set(const std::string& path, Route route) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_[path] = std::move(route);
+}
+
+void RawHttpServer::Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    releasedFlag_ = true;
+    released_.notify_all();
+}
+
+int RawHttpServer::Requests(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = counts_.find(path);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+void RawHttpServer::Serve(int fd) {
+    std::string request;
+    char buf[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) break;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+    }
+    const auto sp1 = request.find(' ');
+    const auto sp2 = request.find(' ', sp1 + 1);
+    std::string path = sp1 == std::string::npos ? "" : request.substr(sp1 + 1, sp2 - sp1 - 1);
+    const auto q = path.find('?');
+    if (q != std::string::npos) path = path.substr(0, q);
+    Route route;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++counts_[path];
+        auto it = routes_.find(path);
+        if (it != routes_.end()) {
+            route = it->second;
+            found = true;
+        }
+    }
+    if (!found) route = Route{404, "not found", "text/plain"};
+    std::string head = "HTTP/1.1 " + std::to_string(route.status) + " X\r\nContent-Type: " + route.contentType +
+                       "\r\nContent-Length: " + std::to_string(route.body.size()) + "\r\nConnection: close\r\n\r\n";
+    const std::size_t bodyBytes =
+        route.sendBytes >= 0 ? std::min(route.body.size(), static_cast<std::size_t>(route.sendBytes)) : route.body.size();
+    std::string out = head + route.body.substr(0, bodyBytes);
+    ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+    if (route.sendBytes >= 0 && route.stall) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait(lock, [this] { return releasedFlag_; });
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+}  // namespace zq::test
