@@ -163,6 +163,7 @@ void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hel
         WebSocket::Headers headers{{"User-Agent", UserAgent()}, {"ZQ-Platform", settings_.platformToken}};
         WebSocket::Options options;
         options.caFile = settings_.caFile;
+        lastConnectionErrorText.clear();
         auto socket = std::make_shared<WebSocket>(serverUrl, std::move(headers), options);
         std::weak_ptr<WebSocket> weak = socket;
         auto isCurrent = [this, weak] {
@@ -177,11 +178,13 @@ void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hel
         socket->OnClose = [this, isCurrent](std::uint16_t code) {
             if (!isCurrent()) return;
             LOG.Info("Socket closed: " + WebSocket::CloseCodeName(code));
+            lastConnectionErrorText = "closed by the server: " + WebSocket::CloseCodeName(code);
             CloseOrErrorReceived();
         };
         socket->OnError = [this, isCurrent](const std::string& text) {
             if (!isCurrent()) return;
             LOG.Error("Socket error: " + text);
+            lastConnectionErrorText = text;
             CloseOrErrorReceived();
         };
         socket->OnMessage = [this, isCurrent](std::vector<std::uint8_t> bytes) {
@@ -210,6 +213,7 @@ void Engine::Send(std::span<const std::uint8_t> bytes) {
         ws->Send(bytes);
     } catch (const std::exception& e) {
         LOG.Error("Socket send error", e);
+        lastConnectionErrorText = e.what();
         CloseOrErrorReceived();
     }
 }

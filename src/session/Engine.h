@@ -124,6 +124,8 @@ public:
     void SetViewBorder(const Rect& rect) { viewBorder = rect; }
     const Rect& GetViewBorder() const { return viewBorder; }
     bool HasSocket() const { return ws != nullptr; }
+    // What ended the last connection: the socket's error text or its close code; empty when none.
+    const std::string& GetLastConnectionErrorText() const { return lastConnectionErrorText; }
 
     // The frame-clock timeline, exposed for tests and traces.
     float GetServerFrameRelativeTimeError() const { return serverFrameRelativeTimeError; }
@@ -192,6 +194,7 @@ private:
     Rect viewBorder{-1.0f, -1.0f, 2.0f, 2.0f};
     std::int32_t wormThisRank = 500;
     std::int32_t wormThisRankOf = 500;
+    std::string lastConnectionErrorText;
 };
 
 }  // namespace zq

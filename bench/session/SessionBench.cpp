@@ -1,0 +1,155 @@
+// Decode of a heavy frame against a memcpy of the same bytes, and the per-frame world step.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "runtime/FrameLoop.h"
+#include "runtime/VirtualFrameClock.h"
+#include "session/Engine.h"
+#include "session/MessageProcessor.h"
+#include "shell/Scheduler.h"
+
+namespace {
+
+using namespace zq;
+
+struct Wire {
+    std::vector<std::uint8_t> v;
+    void u8(int x) { v.push_back(static_cast<std::uint8_t>(x)); }
+    void i16(int x) { u8(x >> 8); u8(x); }
+    void i32(std::uint32_t x) { i16(static_cast<int>(x >> 16)); i16(static_cast<int>(x & 0xFFFF)); }
+    void f32(float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, 4);
+        i32(b);
+    }
+    void coord(float c) {
+        auto raw = static_cast<std::uint32_t>((c / 10000.0 + 1.0) * 8388608.0);
+        u8(static_cast<int>(raw >> 16)); u8(static_cast<int>(raw >> 8)); u8(static_cast<int>(raw));
+    }
+    void size(int n) {
+        if (n < 128) return u8(n);
+        u8(0x80 | (n >> 7)); u8(n & 0x7F);
+    }
+};
+
+struct World {
+    VirtualFrameClock clock{1.0 / 60.0};
+    FrameLoop loop{clock};
+    Scheduler scheduler{loop};
+    Engine engine{[this] {
+        Engine::Scene s;
+        s.clock = &clock;
+        s.scheduler = &scheduler;
+        return s;
+    }()};
+    MessageProcessor processor{engine};
+};
+
+constexpr int WORMS = 300;
+constexpr int PORTIONS = 500;
+
+// The first frame creates and shows the 300 worms and 500 portions the heavy frame then uses.
+std::vector<std::uint8_t> SetupFrame() {
+    Wire w;
+    w.u8(1); w.i16(100);
+    w.size(PORTIONS);
+    for (int i = 0; i < PORTIONS; ++i) { w.i32(0x40004000u + static_cast<std::uint32_t>(i * 37)); w.coord(0.2f); w.u8(i % 8); }
+    w.size(0); w.size(0);
+    w.size(WORMS);
+    for (int i = 0; i < WORMS; ++i) {
+        w.i16(i + 10);
+        for (int k = 0; k < 5; ++k) w.i16(k);
+        w.u8(4); for (char c : std::string("worm")) w.i16(c);
+    }
+    w.size(0);
+    w.size(WORMS);
+    for (int i = 0; i < WORMS; ++i) {
+        w.i16(i + 10); w.f32(30.0f); w.size(40);
+        for (int p = 0; p < 40; ++p) { w.coord(static_cast<float>(i) - p * 0.3f); w.coord(static_cast<float>(i % 17)); }
+    }
+    w.size(0); w.size(0);
+    return w.v;
+}
+
+// 300 moved worms with weight and abilities, 500 portions created, 500 eaten.
+std::vector<std::uint8_t> HeavyFrame(int round) {
+    Wire w;
+    w.u8(1); w.i16(100);
+    w.size(PORTIONS);
+    std::uint32_t base = 0x50005000u + static_cast<std::uint32_t>(round % 2) * 0x100000u;
+    for (int i = 0; i < PORTIONS; ++i) { w.i32(base + static_cast<std::uint32_t>(i)); w.coord(0.3f); w.u8(i % 90); }
+    w.size(0);
+    w.size(PORTIONS);
+    for (int i = 0; i < PORTIONS; ++i) { w.i32(0x40004000u + static_cast<std::uint32_t>(i * 37)); w.i16(10 + i % WORMS); }
+    w.size(0); w.size(0); w.size(0); w.size(0);
+    w.size(WORMS);
+    for (int i = 0; i < WORMS; ++i) {
+        w.i16(i + 10); w.u8(3); w.f32(30.0f + round);
+        w.coord(static_cast<float>(i) + 0.1f * round); w.coord(static_cast<float>(i % 17));
+        w.size(3); w.u8(0); w.u8(50); w.u8(2); w.u8(20); w.u8(6); w.u8(90);
+    }
+    w.u8(0); w.coord(0); w.coord(0); w.size(0);
+    return w.v;
+}
+
+void BM_DecodeHeavyFrame(benchmark::State& state) {
+    World world;
+    world.engine.Prepare();
+    world.processor.Process(SetupFrame());
+    std::vector<std::uint8_t> frame = HeavyFrame(1);
+    for (auto _ : state) {
+        world.processor.Process(frame);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(frame.size()));
+    state.counters["frameBytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_DecodeHeavyFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyHeavyFrame(benchmark::State& state) {
+    std::vector<std::uint8_t> frame = HeavyFrame(1);
+    std::vector<std::uint8_t> copy(frame.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), frame.data(), frame.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(frame.size()));
+}
+BENCHMARK(BM_MemcpyHeavyFrame)->Unit(benchmark::kMicrosecond);
+
+// 100 visible 200-point worms and 8000 portions, one display frame each iteration.
+void BM_UpdateDynamics(benchmark::State& state) {
+    World world;
+    world.engine.Prepare();
+    Wire w;
+    w.u8(1); w.i16(100);
+    w.size(8000);
+    for (int i = 0; i < 8000; ++i) { w.i32(0x30003000u + static_cast<std::uint32_t>((i % 100) * 300 + (i / 100) * 0x10000)); w.coord(0.2f); w.u8(1); }
+    w.size(0); w.size(0);
+    w.size(100);
+    for (int i = 0; i < 100; ++i) { w.i16(i + 10); for (int k = 0; k < 5; ++k) w.i16(k); w.u8(0); }
+    w.size(0);
+    w.size(100);
+    for (int i = 0; i < 100; ++i) {
+        w.i16(i + 10); w.f32(4000.0f); w.size(200);
+        for (int p = 0; p < 200; ++p) { w.coord(static_cast<float>(i) - p * 0.5f); w.coord(static_cast<float>(i)); }
+    }
+    w.size(0); w.size(0);
+    world.processor.Process(w.v);
+    for (auto& [id, worm] : world.engine.GetWormsDict()) worm->Step(worm->LastPoints()[0].x + 1.0f, worm->LastPoints()[0].y, false);
+    for (auto _ : state) {
+        world.clock.Tick();
+        world.engine.UpdateDynamics();
+    }
+    state.counters["worms"] = static_cast<double>(world.engine.GetWormsDict().size());
+    state.counters["portions"] = static_cast<double>(world.engine.GetPortionsDict().size());
+}
+BENCHMARK(BM_UpdateDynamics)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

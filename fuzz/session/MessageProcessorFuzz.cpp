@@ -1,0 +1,48 @@
+// Feeds arbitrary byte strings to the decoder as a sequence of server messages.
+// Input layout: chunks of [length byte][bytes], each one message; the engine steps a display
+// frame after every chunk so that worms and portions age, fade and are removed as in play.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/FrameLoop.h"
+#include "runtime/Log.h"
+#include "runtime/VirtualFrameClock.h"
+#include "runtime/gfx/Texture.h"
+#include "session/Engine.h"
+#include "session/MessageProcessor.h"
+#include "shell/Scheduler.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zq;
+    static bool quiet = [] {
+        LogChannel::SetLevel(LogChannel::Level::Off);
+        return true;
+    }();
+    (void)quiet;
+    VirtualFrameClock clock(0.05);
+    FrameLoop loop(clock);
+    Scheduler scheduler(loop);
+    Texture miniMap(80, 80);
+    Engine::Scene scene;
+    scene.clock = &clock;
+    scene.scheduler = &scheduler;
+    scene.miniMapTexture = &miniMap;
+    Engine engine(scene);
+    MessageProcessor processor(engine);
+    engine.SetMessageProcessor(&processor);
+    engine.Prepare();
+
+    std::size_t at = 0;
+    while (at < size) {
+        std::size_t n = data[at++];
+        // 255 means "the rest": lets one long frame or a minimap through.
+        if (n == 255 || at + n > size) n = size - at;
+        processor.PushMessage(std::vector<std::uint8_t>(data + at, data + at + n));
+        at += n;
+        processor.Consume();
+        loop.RunFrame();
+        engine.UpdateDynamics();
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+#include "app/bot/BotPlayer.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/bot/TraceWriter.h"
+#include "shell/MathUtils.h"
+
+namespace zq {
+
+namespace {
+Engine::Scene MakeScene(const FrameClock& clock, Scheduler& scheduler, Texture* miniMap) {
+    Engine::Scene scene;
+    scene.clock = &clock;
+    scene.scheduler = &scheduler;
+    scene.miniMapTexture = miniMap;
+    return scene;
+}
+}  // namespace
+
+bool BotPlayer::ParsePolicy(const std::string& text, Policy& out) {
+    if (text == "heading") out = Policy::HEADING;
+    else if (text == "circle") out = Policy::CIRCLE;
+    else if (text == "food") out = Policy::FOOD;
+    else return false;
+    return true;
+}
+
+BotPlayer::BotPlayer(const FrameClock& clock, Scheduler& scheduler, Settings settings)
+    : clock_(clock),
+      settings_(std::move(settings)),
+      miniMap_(MessageProcessor::MINI_MAP_SIZE, MessageProcessor::MINI_MAP_SIZE),
+      engine_(MakeScene(clock, scheduler, &miniMap_), settings_.connection),
+      processor_(engine_) {
+    miniMap_.Fill({0, 0, 0, 0});
+    engine_.SetMessageProcessor(&processor_);
+    engine_.SetOnGameStarted([this] { started_ = true; });
+    engine_.SetOnGameEnded([this](float) { gameOver_ = true; });
+    engine_.SetOnConnectionError([this] {
+        if (gameOver_) return;
+        failed_ = true;
+        failureText_ = engine_.GetLastConnectionErrorText();
+        if (failureText_.empty()) failureText_ = "connection lost";
+    });
+    engine_.SetOnControlDataRequested([this](const std::function<void(WormStep)>& send) {
+        ++steeringRequests_;
+        send(Decide());
+    });
+    processor_.SetOnMessageDecoded([this](int type, bool complete) {
+        if (trace_) trace_->Write(engine_, processor_, &miniMap_, type, complete);
+    });
+}
+
+BotPlayer::~BotPlayer() = default;
+
+void BotPlayer::Connect(const std::string& serverUrl) {
+    engine_.Prepare();
+    engine_.ConnectAsGuest(serverUrl, settings_.name, settings_.skin);
+    if (!engine_.HasSocket()) {
+        failed_ = true;
+        failureText_ = "unusable server address " + serverUrl;
+    }
+}
+
+WormStep BotPlayer::Decide() const {
+    const Worm& own = engine_.GetWormThis();
+    Vector2 head = own.LastPoints()[0];
+    float worldRadius = engine_.GetGameParams().worldRadius;
+    switch (settings_.policy) {
+        case Policy::HEADING:
+            return {settings_.heading, false};
+        case Policy::CIRCLE:
+            // About one turn every 8 s.
+            return {MathUtils::NormDir(clock_.TimeSec() * (MathUtils::PI2f / 8.0f)), false};
+        case Policy::FOOD:
+            break;
+    }
+    // Near the border: back towards the centre first.
+    if (head.Length() > 0.85f * worldRadius) return {std::atan2(-head.y, -head.x), false};
+    const Portion* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const auto& [id, portion] : engine_.GetPortionsDict()) {
+        if (!portion->alive || !portion->IsVisible()) continue;
+        float d = (portion->targetPosition - head).SqrLength();
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = portion.get();
+        }
+    }
+    if (!best) return {MathUtils::NormDir(clock_.TimeSec() * 0.5f), false};
+    Vector2 to = best->targetPosition - head;
+    return {std::atan2(to.y, to.x), false};
+}
+
+}  // namespace zq

@@ -1,0 +1,61 @@
+#pragma once
+// One headless player: an engine, its decoder and a steering policy, connected as a guest.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runtime/gfx/Texture.h"
+#include "session/Engine.h"
+#include "session/MessageProcessor.h"
+
+namespace zq {
+
+class TraceWriter;
+
+class BotPlayer {
+public:
+    enum class Policy { HEADING, CIRCLE, FOOD };
+    static bool ParsePolicy(const std::string& text, Policy& out);
+
+    struct Settings {
+        std::u16string name = u"bot";
+        std::int16_t skin = 0;
+        Policy policy = Policy::FOOD;
+        float heading = 0.0f;  // radians, for HEADING
+        Engine::ConnectionSettings connection;
+    };
+
+    BotPlayer(const FrameClock& clock, Scheduler& scheduler, Settings settings);
+    ~BotPlayer();
+
+    void Connect(const std::string& serverUrl);
+    // Per-frame step: the engine's step.
+    void Update() { engine_.Update(); }
+    void SetTrace(TraceWriter* trace) { trace_ = trace; }
+
+    bool IsFinished() const { return gameOver_ || failed_; }
+    bool IsGameOver() const { return gameOver_; }
+    bool HasFailed() const { return failed_; }
+    bool HasStarted() const { return started_; }
+    const std::string& FailureText() const { return failureText_; }
+    std::uint64_t SteeringRequests() const { return steeringRequests_; }
+    const Engine& GetEngine() const { return engine_; }
+
+    // The heading the policy asks for now.
+    WormStep Decide() const;
+
+private:
+    const FrameClock& clock_;
+    Settings settings_;
+    Texture miniMap_;
+    Engine engine_;
+    MessageProcessor processor_;
+    TraceWriter* trace_ = nullptr;
+    bool started_ = false;
+    bool gameOver_ = false;
+    bool failed_ = false;
+    std::string failureText_;
+    std::uint64_t steeringRequests_ = 0;
+};
+
+}  // namespace zq

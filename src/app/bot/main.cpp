@@ -1,0 +1,186 @@
+// zelquin-bot: headless players on the session engine, to probe and load a game server.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/bot/BotPlayer.h"
+#include "app/bot/TraceWriter.h"
+#include "runtime/ConfigParser.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/Log.h"
+#include "runtime/RealFrameClock.h"
+#include "shell/Scheduler.h"
+#ifdef ZQ_BOT_EMBEDDED_SERVER
+#include "server/PracticeServer.h"
+#endif
+
+namespace {
+
+std::u16string Utf16(const std::string& s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) cp = c & (0x3F >> extra);
+        ++i;
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "zelquin-bot: %s\n", reason.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace zq;
+    std::string server, gateway, name = "bot", mode = "ARENA", policy = "food", trace, logLevel = "warn";
+    std::string platformToken, caFile, appVersion = "0.1.0";
+    int skin = 0, count = 1, serverBots = 12;
+    double seconds = 60.0, heading = 0.0, fps = 60.0;
+    bool tracePortions = false;
+
+    ConfigParser::Options cli;
+    ConfigParser parser("zelquin-bot",
+                        "Headless players for a Zelquin game server. With --server they connect to that WebSocket "
+                        "address; without it they start the practice server in this process and play there. Exits 0 "
+                        "at game over or when the time is up, 1 with a one-line reason on a connection failure.");
+    parser.AddString("server", server, "game server WebSocket address (ws:// or wss://) to connect to directly", cli)
+        .AddString("gateway", gateway, "gateway address for a guest start-game call (not available in this build)", cli)
+        .AddString("name", name, "nickname sent in the guest hello (first 32 UTF-16 units)", cli)
+        .AddInt("skin", skin, "skin id sent in the guest hello", [] {
+            ConfigParser::Options o;
+            o.min = -32768;
+            o.max = 32767;
+            return o;
+        }())
+        .AddString("mode", mode, "game mode of the embedded server's arena: ARENA or TEAM2", cli)
+        .AddDouble("seconds", seconds, "stop after this many seconds", cli)
+        .AddString("policy", policy, "steering: heading (hold --heading), circle, or food (seek the nearest food)", cli)
+        .AddDouble("heading", heading, "heading in radians for --policy heading", cli)
+        .AddInt("count", count, "number of players in this process (load testing); only the first is traced", [] {
+            ConfigParser::Options o;
+            o.min = 1;
+            o.max = 1000;
+            return o;
+        }())
+        .AddString("trace", trace, "write one JSON line per decoded server message to this file", cli)
+        .AddBool("trace-portions", tracePortions, "add every portion to the frame lines of the trace", cli)
+        .AddInt("server-bots", serverBots, "bots of the embedded practice server", [] {
+            ConfigParser::Options o;
+            o.min = 0;
+            o.max = 500;
+            return o;
+        }())
+        .AddString("platform-token", platformToken, "value of the ZQ-Platform handshake header", [] {
+            ConfigParser::Options o;
+            o.secret = true;
+            return o;
+        }())
+        .AddString("ca-file", caFile, "extra PEM CA bundle trusted for wss:// besides the system store", cli)
+        .AddString("app-version", appVersion, "version in the User-Agent header", cli)
+        .AddDouble("fps", fps, "frames per second of the client loop", cli)
+        .AddString("log-level", logLevel, "debug, info, warn, error or off", cli);
+    ConfigParser::Result parsed = parser.Parse(argc, argv);
+    if (parsed.action == ConfigParser::Result::Action::EXIT) {
+        std::fprintf(parsed.exitCode ? stderr : stdout, "%s\n", parsed.message.c_str());
+        return parsed.exitCode;
+    }
+
+    LogChannel::Level level;
+    if (!LogChannel::ParseLevel(logLevel, level)) return Fail("unknown --log-level " + logLevel);
+    LogChannel::SetLevel(level);
+    BotPlayer::Settings settings;
+    if (!BotPlayer::ParsePolicy(policy, settings.policy)) return Fail("unknown --policy " + policy + " (heading, circle, food)");
+    if (mode != "ARENA" && mode != "TEAM2") return Fail("unknown --mode " + mode + " (ARENA, TEAM2)");
+    if (!(seconds > 0)) return Fail("--seconds must be positive");
+    if (!(fps >= 1 && fps <= 1000)) return Fail("--fps must be between 1 and 1000");
+    if (!gateway.empty()) return Fail("--gateway is not available in this build; use --server or the embedded server");
+    settings.name = Utf16(name);
+    settings.skin = static_cast<std::int16_t>(skin);
+    settings.heading = static_cast<float>(heading);
+    settings.connection.platformToken = platformToken;
+    settings.connection.caFile = caFile;
+    settings.connection.appVersion = appVersion;
+
+#ifdef ZQ_BOT_EMBEDDED_SERVER
+    std::unique_ptr<server::PracticeServer> practice;
+#endif
+    if (server.empty()) {
+#ifdef ZQ_BOT_EMBEDDED_SERVER
+        server::PracticeServerOptions options;
+        options.bots = serverBots;
+        practice = std::make_unique<server::PracticeServer>(options);
+        try {
+            practice->Start();
+        } catch (const std::exception& e) {
+            return Fail(std::string("practice server failed to start: ") + e.what());
+        }
+        server = practice->GameUrl(mode);
+#else
+        return Fail("this build has no embedded practice server; give --server");
+#endif
+    }
+
+    std::unique_ptr<TraceWriter> traceWriter;
+    if (!trace.empty()) {
+        try {
+            traceWriter = std::make_unique<TraceWriter>(trace, tracePortions);
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
+    }
+
+    RealFrameClock clock;
+    FrameLoop loop(clock);
+    Scheduler scheduler(loop);
+    std::vector<std::unique_ptr<BotPlayer>> bots;
+    for (int i = 0; i < count; ++i) {
+        BotPlayer::Settings s = settings;
+        if (count > 1) s.name = Utf16(name + std::to_string(i + 1));
+        bots.push_back(std::make_unique<BotPlayer>(clock, scheduler, s));
+    }
+    if (traceWriter) bots[0]->SetTrace(traceWriter.get());
+    for (auto& bot : bots) bot->Connect(server);
+
+    double startSec = clock.TimeSecPrecise();
+    bool timeUp = false;
+    FrameLoop::Registration step = loop.Add(FrameStage::UPDATE, [&] {
+        bool allFinished = true;
+        for (auto& bot : bots) {
+            if (!bot->IsFinished()) bot->Update();
+            allFinished = allFinished && bot->IsFinished();
+        }
+        timeUp = clock.TimeSecPrecise() - startSec >= seconds;
+        if (allFinished || timeUp) loop.Quit();
+    });
+    loop.SetFrameRateLimit(fps);
+    loop.Run();
+
+    int failed = 0, over = 0, started = 0;
+    std::string firstFailure;
+    for (auto& bot : bots) {
+        if (bot->HasFailed()) {
+            if (!failed++) firstFailure = bot->FailureText();
+        }
+        over += bot->IsGameOver();
+        started += bot->HasStarted();
+    }
+    std::printf("zelquin-bot: %d player(s) on %s: %d played, %d game over, %d failed, %.1f s\n", count, server.c_str(), started,
+                over, failed, clock.TimeSecPrecise() - startSec);
+    if (failed) return Fail(count > 1 ? std::to_string(failed) + " of " + std::to_string(count) + " failed; first: " + firstFailure
+                                      : firstFailure);
+    return 0;
+}
