@@ -1,0 +1,195 @@
+#include "render/PortionsClusterMeshManager.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "RenderFixture.h"
+
+namespace zq {
+namespace {
+
+using test::InspectQuad;
+using test::PortionIdAt;
+
+class PortionMeshTest : public ::testing::Test {
+protected:
+    PortionMeshTest() {
+        resources = test::SmallResources(atlas.texture);
+        PortionsClusterMeshManager::Context context;
+        context.drawList = &list;
+        context.clock = &meshClock;
+        context.currentResources = [this] { return std::shared_ptr<const AssetsResources>(resources); };
+        context.gameMode = [] { return GameMode::ARENA; };
+        manager = std::make_unique<PortionsClusterMeshManager>(context);
+        scene.clock = &engineClock;
+        scene.scheduler = &scheduler;
+        scene.portionsClusterMeshManager = manager.get();
+        engine = std::make_unique<Engine>(scene);
+    }
+
+    // A visible portion at `p`, grown to its full size.
+    Portion& Add(Vector2 p, std::uint8_t skin = 0, float radius = 0.2f) {
+        auto portion = engine->CreatePortion("portion");
+        PortionConfig config;
+        config.id = PortionIdAt(p, engine->GetGameParams().worldRadius);
+        config.skin = skin;
+        config.radius = radius;
+        portion->SetConfig(config);
+        portion->SetVisible(true);
+        portions.push_back(std::move(portion));
+        return *portions.back();
+    }
+    void Grow() {
+        engineClock.Advance(2.0);
+        for (auto& p : portions) p->UpdateAppearance();
+    }
+    test::QuadInfo Quad(int q, const Region& r) const { return InspectQuad(manager->GetVertexData(), q, r); }
+    const Region& BaseRegion() const { return *resources->GetPortionSkinById(0).baseRegion; }
+    const Region& GlowRegion() const { return *resources->GetPortionSkinById(0).glowRegion; }
+    static Rect Everything() { return {-1000, -1000, 2000, 2000}; }
+
+    test::Atlas atlas;
+    std::shared_ptr<AssetsResources> resources;
+    VirtualFrameClock engineClock, meshClock;
+    FrameLoop loop{engineClock};
+    Scheduler scheduler{loop};
+    WorldDrawList list;
+    std::unique_ptr<PortionsClusterMeshManager> manager;
+    Engine::Scene scene;
+    std::unique_ptr<Engine> engine;
+    std::vector<std::unique_ptr<Portion>> portions;
+};
+
+TEST_F(PortionMeshTest, ThirtyThreePortionsResizeToSixtySixQuads) {
+    EXPECT_EQ(manager->GetBufferQuadsCapacity(), 64);
+    for (int i = 0; i < 33; ++i) Add({static_cast<float>(i), 0});
+    Grow();
+    manager->UpdateMesh(Everything());
+    EXPECT_EQ(manager->GetBufferQuadsCapacity(), 66);
+    EXPECT_EQ(manager->GetMesh().VertexCount(), 4 * 66);
+    EXPECT_EQ(manager->GetDrawnCount(), 33);
+    const auto& glow = manager->GetMesh().GetSubMesh(0);
+    const auto& base = manager->GetMesh().GetSubMesh(1);
+    EXPECT_EQ(glow.indexStart, 0);
+    EXPECT_EQ(glow.indexCount, 6 * 33);
+    EXPECT_EQ(base.indexStart, 6 * 33);  // H = 33
+    EXPECT_EQ(base.indexCount, 6 * 33);
+    EXPECT_EQ(manager->GetMesh().Bounds(), Everything());
+    // Both halves hold drawn quads of the two regions; base slot H + j pairs with glow slot j.
+    for (int j = 0; j < 33; ++j) {
+        const auto g = Quad(j, GlowRegion());
+        const auto b = Quad(33 + j, BaseRegion());
+        EXPECT_FLOAT_EQ(g.tx0, GlowRegion().tx0);
+        EXPECT_FLOAT_EQ(b.tx0, std::max(0.0f, BaseRegion().tx0));
+        EXPECT_NEAR(g.centre.x, b.centre.x, 1e-3);
+    }
+
+    manager->Clear();
+    EXPECT_EQ(manager->GetBufferQuadsCapacity(), 64);
+    EXPECT_EQ(manager->GetEntryCount(), 0);
+}
+
+TEST_F(PortionMeshTest, OffScreenPortionsTakeNoSlotAndTheRestStayPacked) {
+    for (int i = 0; i < 10; ++i) Add({static_cast<float>(10 * i), 0});  // x = 0, 10, ... 90
+    Grow();
+    const Rect view{25, -5, 30, 10};  // x = 30, 40, 50 overlap it
+    manager->UpdateMesh(view);
+    EXPECT_EQ(manager->GetDrawnCount(), 3);
+    const int H = manager->GetBufferQuadsCapacity() / 2;
+    std::vector<float> glowX, baseX;
+    for (int j = 0; j < 3; ++j) {
+        glowX.push_back(Quad(j, GlowRegion()).centre.x);
+        baseX.push_back(Quad(H + j, BaseRegion()).centre.x);
+    }
+    std::sort(glowX.begin(), glowX.end());
+    std::sort(baseX.begin(), baseX.end());
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR(glowX[j], 30.0f + 10 * j, 0.01f);
+        EXPECT_NEAR(baseX[j], 30.0f + 10 * j, 0.01f);
+    }
+    EXPECT_EQ(manager->GetMesh().GetSubMesh(0).indexCount, 18);
+    EXPECT_EQ(manager->GetMesh().GetSubMesh(1).indexStart, 6 * H);
+    EXPECT_EQ(manager->GetMesh().GetSubMesh(1).indexCount, 18);
+}
+
+TEST_F(PortionMeshTest, OpacityBytesAtHalfOpacity) {
+    Portion& plain = Add({0, 0});
+    Portion& power = Add({5, 0}, 80);
+    Grow();
+    plain.targetOpacity = 0.0f;
+    power.targetOpacity = 0.0f;
+    engineClock.Advance(1.0 / 3.0);  // fades at 1.5 per second: 1 -> 0.5
+    plain.UpdateAppearance();
+    power.UpdateAppearance();
+    ASSERT_FLOAT_EQ(plain.GetDrawnOpacity(), 0.5f);
+    manager->UpdateMesh(Everything());
+    const int H = manager->GetBufferQuadsCapacity() / 2;
+    for (int j = 0; j < 2; ++j) {
+        const bool isPower = Quad(H + j, BaseRegion()).centre.x > 2.5f;
+        EXPECT_EQ(Quad(H + j, BaseRegion()).opacity, 128);
+        EXPECT_EQ(Quad(j, GlowRegion()).opacity, isPower ? 51 : 19);
+    }
+}
+
+TEST_F(PortionMeshTest, SpinLimitsOfPlainPortionsAndPowerUps) {
+    // Over many frames the angles stay inside their swing and reach its edges.
+    struct Case { std::uint8_t skin; float glowSwing, baseSwing; } cases[] = {{0, 0.2f, 0.1f}, {80, 0.3f, 0.0f}};
+    for (const auto& k : cases) {
+        manager->Clear();
+        portions.clear();
+        Portion& p = Add({0, 0}, k.skin);
+        Grow();
+        const auto& skin = resources->GetPortionSkinById(k.skin);
+        float glowMax = 0, baseMax = 0;
+        for (int frame = 0; frame < 200; ++frame) {
+            meshClock.Advance(0.01);
+            manager->UpdateMesh(Everything());
+            const int H = manager->GetBufferQuadsCapacity() / 2;
+            const float c = std::cos(p.GetSpinPhase() + 5.0f * meshClock.TimeSec());
+            const float glowAngle = Quad(0, *skin.glowRegion).angle;
+            const float baseAngle = Quad(H, *skin.baseRegion).angle;
+            EXPECT_NEAR(glowAngle, -k.glowSwing * c, 1e-3);
+            EXPECT_NEAR(baseAngle, k.baseSwing * c, 1e-3);
+            glowMax = std::max(glowMax, std::fabs(glowAngle));
+            baseMax = std::max(baseMax, std::fabs(baseAngle));
+        }
+        EXPECT_NEAR(glowMax, k.glowSwing, 1e-2) << int(k.skin);
+        EXPECT_NEAR(baseMax, k.baseSwing, 1e-2) << int(k.skin);
+    }
+}
+
+TEST_F(PortionMeshTest, NoEntriesDrawNothingAndKeepTheTextures) {
+    Portion& p = Add({0, 0});
+    Grow();
+    manager->UpdateMesh(Everything());
+    const Texture* base = manager->GetBaseMaterial().GetMainTexture();
+    ASSERT_EQ(base, &atlas.texture);
+    p.SetVisible(false);  // unregisters
+    manager->UpdateMesh(Everything());
+    EXPECT_EQ(manager->GetDrawnCount(), 0);
+    EXPECT_EQ(manager->GetMesh().GetSubMesh(0).indexCount, 0);
+    EXPECT_EQ(manager->GetMesh().GetSubMesh(1).indexCount, 0);
+    EXPECT_EQ(manager->GetBaseMaterial().GetMainTexture(), base);
+}
+
+TEST_F(PortionMeshTest, ReplacedIdKeepsTheNewPortionRegistered) {
+    Portion& old = Add({0, 0});
+    Portion& fresh = Add({0, 0});  // same id: the newer registration wins
+    EXPECT_EQ(manager->GetEntryCount(), 1);
+    old.SetVisible(false);  // the stale portion must not unregister its replacement
+    EXPECT_EQ(manager->GetEntryCount(), 1);
+    fresh.SetVisible(false);
+    EXPECT_EQ(manager->GetEntryCount(), 0);
+    manager->RemovePortion(fresh);  // unknown now: ignored
+    EXPECT_EQ(manager->GetEntryCount(), 0);
+}
+
+TEST_F(PortionMeshTest, SortKeyIsAFixedFunctionOfTheId) {
+    EXPECT_EQ(PortionsClusterMeshManager::PortionIdToSortingOrder(12345),
+              PortionsClusterMeshManager::PortionIdToSortingOrder(12345));
+    EXPECT_NE(PortionsClusterMeshManager::PortionIdToSortingOrder(1), PortionsClusterMeshManager::PortionIdToSortingOrder(2));
+}
+
+}  // namespace
+}  // namespace zq
