@@ -111,7 +111,7 @@ void Artwork::Eyes(Canvas& c, int ox, int oy, int w, int h, int kind, const Rgba
             // Sleepy lid over the back half.
             c.Draw(ox, oy, ox + w, oy + h,
                    [=](float x, float y) { return std::max(SdEllipse(x, y, cx, cy, er, ry), (x - cx) + er * 0.1f); },
-                   [=](float, float) { return Scale(iris, 0.45f); });
+                   [](float, float) { return Rgba{0.72f, 0.62f, 0.8f, 1}; });
         }
         if (kind % 3 == 2) {
             // Brows: a short bar beside each eye, angled forward.
@@ -126,45 +126,41 @@ void Artwork::Eyes(Canvas& c, int ox, int oy, int w, int h, int kind, const Rgba
 
 void Artwork::Mouth(Canvas& c, int ox, int oy, int w, int h, int kind, const Rgba& color) {
     float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    float cx = ox + fw * 0.35f, cy = oy + fh / 2;
+    // The mouth sits at the front of the head: a curve across the worm, bulging forward (+x).
     float R = fh * 0.42f;
-    auto arc = [=](float x, float y) {
-        // Arc bulging forward: the part of a ring in front of its centre.
-        float d = std::abs(std::hypot(x - cx, y - cy) - R) - 2.2f;
-        return std::max(d, -(x - cx) + R * 0.35f);
+    float front = ox + fw * 0.8f;
+    float cx = front - R, cy = oy + fh / 2;
+    int x1 = ox + w, y1 = oy + h;
+    auto arc = [=](float x, float y, float thickness) {
+        float d = std::abs(std::hypot(x - cx, y - cy) - R) - thickness;
+        return std::max(d, -(x - (front - R * 0.35f)));
     };
     switch (kind % 4) {
         case 0:  // smile
-            c.Draw(ox, oy, ox + w, oy + h, arc, [=](float, float) { return Scale(color, 0.5f); });
+            c.Draw(ox, oy, x1, y1, [=](float x, float y) { return arc(x, y, 2.2f); },
+                   [=](float, float) { return Scale(color, 0.5f); });
             break;
         case 1: {  // open mouth with a tongue
-            auto open = [=](float x, float y) { return SdEllipse(x, y, cx + R * 0.45f, cy, fw * 0.3f, R * 0.9f); };
-            c.Draw(ox, oy, ox + w, oy + h, open, [](float, float) { return Rgba{0.25f, 0.05f, 0.08f, 1}; });
-            c.Draw(ox, oy, ox + w, oy + h,
-                   [=](float x, float y) {
-                       return std::max(open(x, y), SdCircle(x, y, cx + R * 0.6f, cy + R * 0.35f, R * 0.55f));
-                   },
+            auto open = [=](float x, float y) { return SdEllipse(x, y, front - fw * 0.28f, cy, fw * 0.28f, R * 0.75f); };
+            c.Draw(ox, oy, x1, y1, open, [](float, float) { return Rgba{0.25f, 0.05f, 0.08f, 1}; });
+            c.Draw(ox, oy, x1, y1,
+                   [=](float x, float y) { return std::max(open(x, y), SdCircle(x, y, front - fw * 0.15f, cy + R * 0.3f, R * 0.45f)); },
                    [](float, float) { return Rgba{0.95f, 0.4f, 0.5f, 1}; });
             break;
         }
-        case 2: {  // cat mouth: two small arcs
+        case 2: {  // cat mouth: two small arcs meeting on the centre line
             for (int k = -1; k <= 1; k += 2) {
-                float ccx = cx + 2, ccy = cy + k * R * 0.45f, rr = R * 0.45f;
-                c.Draw(ox, oy, ox + w, oy + h,
-                       [=](float x, float y) {
-                           return std::max(std::abs(std::hypot(x - ccx, y - ccy) - rr) - 1.8f, -(x - ccx));
-                       },
+                float rr = R * 0.48f, ccx = front - rr, ccy = cy + k * rr;
+                c.Draw(ox, oy, x1, y1,
+                       [=](float x, float y) { return std::max(std::abs(std::hypot(x - ccx, y - ccy) - rr) - 1.8f, -(x - ccx)); },
                        [=](float, float) { return Scale(color, 0.45f); });
             }
             break;
         }
         default: {  // big grin with teeth
-            auto grin = [=](float x, float y) {
-                return std::max(SdCircle(x, y, cx, cy, R), -(x - cx) + R * 0.2f);
-            };
-            c.Draw(ox, oy, ox + w, oy + h, grin, [](float, float) { return Rgba{0.2f, 0.03f, 0.05f, 1}; });
-            c.Draw(ox, oy, ox + w, oy + h,
-                   [=](float x, float y) { return std::max(grin(x, y), -(x - cx - R * 0.72f)); },
+            auto grin = [=](float x, float y) { return std::max(SdCircle(x, y, cx, cy, R), -(x - (front - R * 0.45f))); };
+            c.Draw(ox, oy, x1, y1, grin, [](float, float) { return Rgba{0.2f, 0.03f, 0.05f, 1}; });
+            c.Draw(ox, oy, x1, y1, [=](float x, float y) { return std::max(grin(x, y), -(x - (front - R * 0.22f))); },
                    [](float, float) { return Rgba{0.97f, 0.97f, 0.95f, 1}; });
             break;
         }

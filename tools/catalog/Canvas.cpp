@@ -72,6 +72,13 @@ void Canvas::Fill(int x0, int y0, int x1, int y1, const Paint& paint) {
     }
 }
 
+Canvas Canvas::Cropped(int rows) const {
+    rows = std::clamp(rows, 1, height);
+    Canvas out(width, rows);
+    std::copy(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(width * rows), out.pixels.begin());
+    return out;
+}
+
 namespace {
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));

@@ -33,6 +33,9 @@ public:
     // Composites `paint` (whose own alpha is the coverage) over the box.
     void Fill(int x0, int y0, int x1, int y1, const Paint& paint);
 
+    // The top `rows` rows as a new canvas.
+    Canvas Cropped(int rows) const;
+
     Rgba Get(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 
     // Encodes the canvas as 8-bit RGBA PNG bytes (deterministic: no time chunk).

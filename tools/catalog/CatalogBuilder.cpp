@@ -467,7 +467,9 @@ void CatalogBuilder::WriteCatalog() {
     }
     ojson textureDict = ojson::object();
     for (const auto& a : atlases) {
-        std::vector<std::uint8_t> png = a->canvas.EncodePng();
+        // Only the rows that hold regions are shipped.
+        int used = a->cursorY + a->rowHeight + PAD;
+        std::vector<std::uint8_t> png = a->canvas.Cropped(used).EncodePng();
         std::string sha = Sha256Hex(png);
         // The digest in the name makes a changed picture a new URL, so client caches never go stale.
         std::string name = a->id + "-" + sha.substr(0, 12) + ".png";
