@@ -1,0 +1,107 @@
+// One tiny UI drawn headless: placement with y up, group alpha, masks, text, and the text cache.
+#include <gtest/gtest.h>
+
+#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/ui/Canvas.h"
+#include "runtime/ui/CanvasGroup.h"
+#include "runtime/ui/FontLibrary.h"
+#include "runtime/ui/Image.h"
+#include "runtime/ui/Label.h"
+#include "runtime/ui/RectMask.h"
+
+namespace zq {
+namespace {
+
+Node* Box(Node* parent, const char* name, Rect r, Color c) {
+    Node* n = parent->CreateChild(name);
+    n->Rect().SetFixed({0, 0}, r.size(), r.min(), {0, 0});
+    n->AddComponent<Image>()->color = c;
+    return n;
+}
+
+TEST(UiRender, TinySceneLandsOnTheRightPixels) {
+    SoftwareRenderer renderer(64, 48);
+    FontLibrary fonts;
+    // Reference half the output: every UI unit is two pixels.
+    Canvas canvas({32, 24}, 0.5f);
+    canvas.fonts = &fonts;
+    Node& root = canvas.Root();
+    Box(&root, "bg", {0, 0, 32, 24}, {1, 1, 1, 1});
+    Box(&root, "red", {0, 0, 8, 8}, {1, 0, 0, 1});  // bottom-left in UI space
+    Node* faded = Box(&root, "blue", {24, 16, 8, 8}, {0, 0, 1, 1});
+    faded->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    Node* mask = Box(&root, "mask", {12, 0, 4, 4}, {0, 1, 0, 1});
+    mask->AddComponent<RectMask>();
+    Box(mask, "spill", {0, 0, 12, 12}, {0, 0, 0, 1});  // clipped to the mask's 4 x 4
+    Node* text = root.CreateChild("text");
+    text->Rect().SetFixed({0, 0}, {20, 10}, {2, 10}, {0, 0});
+    auto* label = text->AddComponent<Label>();
+    label->text = "Жx";
+    label->fontSize = 8;
+    label->color = {0, 0, 0, 1};
+
+    renderer.BeginFrame({0, 0, 0, 1});
+    canvas.Draw(renderer, 0.0f);
+    renderer.Present();
+    EXPECT_FLOAT_EQ(canvas.ScaleFactor(), 2.0f);
+
+    auto px = [&](int x, int y) { return renderer.PresentedPixel(x, y); };
+    EXPECT_EQ(px(2, 45), (Color32{255, 0, 0, 255}));      // red at the bottom-left of the picture
+    EXPECT_EQ(px(20, 45), (Color32{255, 255, 255, 255}));  // white beside it
+    Color32 blue = px(60, 2);                               // top-right: half blue over white
+    EXPECT_NEAR(blue.r, 128, 2);
+    EXPECT_NEAR(blue.b, 255, 1);
+    EXPECT_EQ(px(28, 44), (Color32{0, 0, 0, 255}));        // inside the mask: the black child
+    EXPECT_EQ(px(28, 30), (Color32{255, 255, 255, 255}));  // above it: clipped away
+    int dark = 0;  // some glyph pixels inside the label's box (pixels 4..44 x 8..28)
+    for (int y = 8; y < 28; ++y)
+        for (int x = 4; x < 44; ++x) dark += px(x, y).r < 128 ? 1 : 0;
+    EXPECT_GT(dark, 10);
+    EXPECT_EQ(label->LineCount(), 1);
+
+    // The text is rasterised once: a colour change is only a tint, new text renders again.
+    renderer.BeginFrame({0, 0, 0, 1});
+    canvas.Draw(renderer, 0.1f);
+    const auto uploads = renderer.UploadCount();
+    label->color = {1, 0, 0, 1};
+    renderer.BeginFrame({0, 0, 0, 1});
+    canvas.Draw(renderer, 0.2f);
+    EXPECT_EQ(renderer.UploadCount(), uploads);
+    label->text = "Жy";
+    renderer.BeginFrame({0, 0, 0, 1});
+    canvas.Draw(renderer, 0.3f);
+    EXPECT_EQ(renderer.UploadCount(), uploads + 1);
+}
+
+TEST(UiRender, WrappingAndLinkBoxes) {
+    SoftwareRenderer renderer(400, 200);
+    FontLibrary fonts;
+    Canvas canvas({400, 200}, 0);
+    canvas.fonts = &fonts;
+    Node* n = canvas.Root().CreateChild("label");
+    n->Rect().SetFixed({0, 0}, {120, 200}, {0, 0}, {0, 0});
+    auto* label = n->AddComponent<Label>();
+    label->fontSize = 16;
+    label->alignment = Label::Alignment::UPPER_LEFT;
+    label->text = "Tap <link=\"first\">here</link> or on the much longer <link=\"second\">second link</link>";
+    renderer.BeginFrame({0, 0, 0, 1});
+    canvas.Draw(renderer, 0);
+    EXPECT_GT(label->LineCount(), 1);
+    EXPECT_LE(label->RenderedSize().x, 120.0f);
+    // The first word's line is at the top of the box; "here" follows "Tap ".
+    float lineH = static_cast<float>(fonts.LineHeight(16));
+    float tapW = fonts.Measure(16, false, "Tap ").x;
+    auto at = label->LinkAt({tapW + 3, 200 - lineH * 0.5f});
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(*at, "first");
+    EXPECT_FALSE(label->LinkAt({1, 200 - lineH * 0.5f}).has_value());  // on "Tap"
+    // A single word wider than the box is broken rather than spilling out.
+    label->text = "Ааааааааааааааааааааааааааааааааа";
+    renderer.BeginFrame({0, 0, 0, 1});
+    canvas.Draw(renderer, 0);
+    EXPECT_GT(label->LineCount(), 1);
+    EXPECT_LE(label->RenderedSize().x, 120.0f);
+}
+
+}  // namespace
+}  // namespace zq
