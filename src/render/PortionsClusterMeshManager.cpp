@@ -178,8 +178,8 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
     }
     mesh.SetVertexBufferData(vertexData, 0, 0, 4 * j, DONT_EVERYTHING);
     mesh.SetVertexBufferData(vertexData, 4 * H, 4 * H, 4 * j, DONT_EVERYTHING);
-    mesh.SetSubMesh(0, {0, 6 * j}, DONT_EVERYTHING);
-    mesh.SetSubMesh(1, {6 * H, 6 * j}, DONT_EVERYTHING);
+    mesh.SetSubMesh(0, {0, 6 * j, 0, 4 * j}, DONT_EVERYTHING);
+    mesh.SetSubMesh(1, {6 * H, 6 * j, 4 * H, 4 * j}, DONT_EVERYTHING);
     mesh.SetBounds(view);
     lastDrawn_ = j;
 }

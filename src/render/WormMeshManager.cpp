@@ -52,7 +52,23 @@ std::uint8_t WormMeshManager::ColorComponentToByte(float x) {
 }
 
 float WormMeshManager::GlowMultiplier(int indexIP) const {
-    return glowMulA + glowMulB * std::sin(static_cast<float>(indexIP) * GLOW_MUL_VELOCITY - glowMulPhase);
+    // sin(a - b) = sin a cos b - cos a sin b, with sin a and cos a from a table per inter
+    // point: two multiplications instead of a sine for every one of up to 797 points.
+    struct Table {
+        std::array<float, Worm::MAX_INTER_POINTS + 4> s{}, c{};
+        Table() {
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                s[i] = std::sin(static_cast<float>(i) * GLOW_MUL_VELOCITY);
+                c[i] = std::cos(static_cast<float>(i) * GLOW_MUL_VELOCITY);
+            }
+        }
+    };
+    static const Table table;
+    const auto i = static_cast<std::size_t>(indexIP);
+    if (indexIP < 0 || i >= table.s.size()) {
+        return glowMulA + glowMulB * std::sin(static_cast<float>(indexIP) * GLOW_MUL_VELOCITY - glowMulPhase);
+    }
+    return glowMulA + glowMulB * (table.s[i] * glowPhaseCos_ - table.c[i] * glowPhaseSin_);
 }
 
 void WormMeshManager::Initialize(const WormConfig& config, GameMode gameMode) {
@@ -282,6 +298,8 @@ void WormMeshManager::UpdateMesh(const Rect& viewBorder) {
     glowMulA = 1.5f;
     glowMulB = 0.15f * worm.GetDrawnGlowExpand();
     glowMulPhase = t * 2.5f * PIf;
+    glowPhaseSin_ = std::sin(glowMulPhase);
+    glowPhaseCos_ = std::cos(glowMulPhase);
     RefreshTextures();
 
     int n = worm.GetPointsCount();
@@ -322,14 +340,18 @@ void WormMeshManager::UpdateMesh(const Rect& viewBorder) {
     if (frCP >= 0) SetBatchVertexData(viewBorder, opacity, frCP, 0, Q);
 
     mesh->SetVertexBufferData(vertexData, 0, 0, 4 * Q, DONT_EVERYTHING);
+    // Ranges in quads; index and vertex ranges follow from the fixed quad pattern.
+    auto quads = [](int first, int count) {
+        return Mesh::SubMeshDescriptor{6 * first, 6 * count, 4 * first, 4 * count};
+    };
     if (headVisible) {
-        subMeshDescriptors[2] = {0, 6 * ABILITY_QUADS};
-        subMeshDescriptors[1] = {6 * ABILITY_QUADS, 6 * wearQuads};
-        subMeshDescriptors[0] = {6 * (ABILITY_QUADS + wearQuads), 6 * (Q - wearQuads - ABILITY_QUADS)};
+        subMeshDescriptors[2] = quads(0, ABILITY_QUADS);
+        subMeshDescriptors[1] = quads(ABILITY_QUADS, wearQuads);
+        subMeshDescriptors[0] = quads(ABILITY_QUADS + wearQuads, Q - wearQuads - ABILITY_QUADS);
     } else {
-        subMeshDescriptors[0] = {0, 6 * Q};
-        subMeshDescriptors[1] = {0, 0};
-        subMeshDescriptors[2] = {0, 0};
+        subMeshDescriptors[0] = quads(0, Q);
+        subMeshDescriptors[1] = quads(0, 0);
+        subMeshDescriptors[2] = quads(0, 0);
     }
     for (int i = 0; i < 3; ++i) mesh->SetSubMesh(i, subMeshDescriptors[static_cast<std::size_t>(i)], DONT_EVERYTHING);
     mesh->SetBounds(viewBorder);

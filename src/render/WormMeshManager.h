@@ -138,6 +138,7 @@ private:
     std::vector<WormVertex> vertexData;
     std::array<Mesh::SubMeshDescriptor, 3> subMeshDescriptors{};
     float glowMulA = 0.0f, glowMulB = 0.0f, glowMulPhase = 0.0f;
+    float glowPhaseSin_ = 0.0f, glowPhaseCos_ = 1.0f;
 
     // Per-frame caches (sized once).
     std::vector<const Region*> wearRegions_;

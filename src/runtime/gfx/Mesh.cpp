@@ -58,9 +58,13 @@ void Mesh::SetSubMesh(int index, SubMeshDescriptor d, std::uint32_t flags) {
         throw std::out_of_range("sub-mesh outside the index buffer");
     }
     // The vertex range lets the draw path transform only the positions this sub-mesh reaches.
-    d.firstVertex = 0;
-    d.vertexCount = 0;
-    if (d.indexCount > 0) {
+    // A builder that knows it saves a scan of the indices every frame; the range must still
+    // lie inside the buffer (SDL checks every index against it when drawing).
+    if (d.indexCount > 0 && d.vertexCount > 0 && (flags & DONT_VALIDATE_INDICES)) {
+        if (d.firstVertex < 0 || static_cast<std::size_t>(d.firstVertex) + d.vertexCount > vertices_.size()) {
+            throw std::out_of_range("sub-mesh vertex range outside the vertex buffer");
+        }
+    } else if (d.indexCount > 0) {
         // Plain min/max loop: the compiler vectorises it, minmax_element it does not.
         const std::uint16_t* p = indices_.data() + d.indexStart;
         unsigned lo = 0xFFFF, hi = 0;
@@ -71,6 +75,9 @@ void Mesh::SetSubMesh(int index, SubMeshDescriptor d, std::uint32_t flags) {
         if (hi >= vertices_.size()) throw std::out_of_range("index addresses no vertex");
         d.firstVertex = static_cast<int>(lo);
         d.vertexCount = static_cast<int>(hi - lo + 1);
+    } else {
+        d.firstVertex = 0;
+        d.vertexCount = 0;
     }
     subMeshes_[static_cast<std::size_t>(index)] = d;
     if (!(flags & DONT_RECALCULATE_BOUNDS)) RecalculateBounds(d);

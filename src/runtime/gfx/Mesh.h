@@ -28,7 +28,8 @@ public:
     struct SubMeshDescriptor {
         int indexStart = 0;
         int indexCount = 0;
-        // The vertex range the indices reach; computed when the descriptor is set.
+        // The vertex range the indices reach. Computed from the indices when the descriptor is
+        // set, unless the caller gives it (vertexCount > 0) together with DONT_VALIDATE_INDICES.
         int firstVertex = 0;
         int vertexCount = 0;
     };

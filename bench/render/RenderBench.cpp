@@ -1,0 +1,208 @@
+// Per-frame cost of the world: rebuilding worm and portion meshes (as bytes written per second,
+// beside a plain memcpy of the same bytes) and drawing one 1280 x 720 frame in software.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "render/PortionsClusterMeshManager.h"
+#include "render/WormMeshManager.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/VirtualFrameClock.h"
+#include "runtime/gfx/Camera.h"
+#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/gfx/Texture.h"
+#include "runtime/gfx/WorldDrawList.h"
+#include "session/Engine.h"
+#include "shell/Scheduler.h"
+
+namespace zq {
+namespace {
+
+using RegionList = std::shared_ptr<const std::vector<RegionPtr>>;
+
+// An atlas with soft discs in eight 32 x 32 cells and regions on them.
+struct BenchAtlas {
+    Texture texture{256, 32};
+    std::vector<RegionPtr> cells;
+    BenchAtlas() {
+        for (int c = 0; c < 8; ++c) {
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    const float d = std::hypot(x - 15.5f, y - 15.5f) / 16.0f;
+                    const auto a = static_cast<std::uint8_t>(d < 1 ? 255 * (1 - d) : 0);
+                    texture.SetPixel(c * 32 + x, y, {static_cast<std::uint8_t>(60 + 25 * c), 200, 255, a});
+                }
+            }
+            cells.push_back(std::make_shared<Region>("cell" + std::to_string(c), &texture, c * 32 + 1, 1, 30, 30,
+                                                     0.0f, 0.0f, 0, 0));
+        }
+    }
+    RegionList List(std::initializer_list<int> ids) const {
+        std::vector<RegionPtr> v;
+        for (int i : ids) v.push_back(cells[static_cast<std::size_t>(i)]);
+        return std::make_shared<const std::vector<RegionPtr>>(std::move(v));
+    }
+    WormLookResources Look() const {
+        WormLookResources look;
+        look.skinBaseRegions = List({0, 1});
+        look.skinGlowRegions = List({2});
+        look.eyesRegions = List({3});
+        look.mouthRegions = List({4});
+        look.hatRegions = List({5});
+        look.glassesRegions = List({6});
+        return look;
+    }
+    WormMeshManager::AbilityRegions Abilities() const { return {cells[7], cells[7], cells[6], cells[5]}; }
+};
+
+// Resources whose unknown portion skin uses the atlas (every portion falls back to it).
+std::shared_ptr<AssetsResources> PortionResources(const BenchAtlas& atlas) {
+    return AssetsResources::NewDefault(atlas.cells[0], atlas.cells[2], atlas.cells[3], atlas.cells[4]);
+}
+
+struct World {
+    BenchAtlas atlas;
+    std::shared_ptr<const AssetsResources> resources = PortionResources(atlas);
+    VirtualFrameClock clock;
+    FrameLoop loop{clock};
+    Scheduler scheduler{loop};
+    WorldDrawList list;
+    WormMeshManager::Context wormContext;
+    std::unique_ptr<PortionsClusterMeshManager> portionsManager;
+    std::unique_ptr<Engine> engine;
+    std::vector<std::unique_ptr<Worm>> worms;
+    std::vector<std::unique_ptr<WormMeshManager>> meshes;
+    std::vector<std::unique_ptr<Portion>> portions;
+
+    World() {
+        wormContext.drawList = &list;
+        wormContext.clock = &clock;
+        wormContext.abilityRegions = atlas.Abilities();
+        PortionsClusterMeshManager::Context pc;
+        pc.drawList = &list;
+        pc.clock = &clock;
+        pc.currentResources = [this] { return resources; };
+        portionsManager = std::make_unique<PortionsClusterMeshManager>(pc);
+        Engine::Scene scene;
+        scene.clock = &clock;
+        scene.scheduler = &scheduler;
+        scene.portionsClusterMeshManager = portionsManager.get();
+        engine = std::make_unique<Engine>(scene);
+    }
+
+    // `count` worms of `points` control points, wavy, spread over `area` around the origin.
+    void AddWorms(int count, int points, float area) {
+        for (int w = 0; w < count; ++w) {
+            auto worm = engine->CreateWorm("worm " + std::to_string(w), w == 0);
+            worm->SetWeight(points >= 200 ? 4000.0f : 300.0f);
+            const float ox = std::fmod(w * 37.0f, area) - area / 2, oy = std::fmod(w * 23.0f, area) - area / 2;
+            int i = 0;
+            worm->SetPoints(
+                [&] {
+                    const float t = static_cast<float>(i++);
+                    return Vector2{ox + 0.35f * t, oy + 1.5f * std::sin(0.15f * t + w)};
+                },
+                points);
+            auto mesh = std::make_unique<WormMeshManager>(*worm, wormContext);
+            mesh->Initialize(atlas.Look());
+            worms.push_back(std::move(worm));
+            meshes.push_back(std::move(mesh));
+        }
+    }
+
+    void AddPortions(int count, float area) {
+        const float r = engine->GetGameParams().worldRadius * 1.02f;
+        for (int i = 0; i < count; ++i) {
+            auto p = engine->CreatePortion("p");
+            PortionConfig config;
+            const float x = std::fmod(i * 7.31f, area) - area / 2, y = std::fmod(i * 3.17f, area) - area / 2;
+            const auto u = static_cast<std::uint32_t>((x / r + 1) * 32768) & 0xFFFF;
+            const auto v = static_cast<std::uint32_t>((y / r + 1) * 32768) & 0xFFFF;
+            config.id = static_cast<std::int32_t>((v << 16) | u);
+            config.radius = 0.3f;
+            config.skin = static_cast<std::uint8_t>(i % 97 == 0 ? 80 : 0);
+            p->SetConfig(config);
+            p->SetVisible(true);
+            portions.push_back(std::move(p));
+        }
+        clock.Advance(1.0);
+        for (auto& p : portions) p->UpdateAppearance();
+    }
+};
+
+void BM_WormMeshRebuild(benchmark::State& state) {
+    World world;
+    world.AddWorms(100, 200, 60.0f);
+    const Rect view{-1000, -1000, 2000, 2000};
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        world.clock.Advance(1.0 / 60.0);
+        for (auto& m : world.meshes) m->UpdateMesh(view);
+        benchmark::ClobberMemory();
+    }
+    for (auto& m : world.meshes) bytes += static_cast<std::int64_t>(m->GetQuadCount()) * 4 * sizeof(Vertex);
+    state.SetBytesProcessed(bytes * state.iterations());
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WormMeshRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_PortionMeshRebuild(benchmark::State& state) {
+    World world;
+    world.AddPortions(8192, 60.0f);
+    const Rect view{-1000, -1000, 2000, 2000};
+    world.portionsManager->UpdateMesh(view);  // the first frame sorts and sizes the buffers
+    for (auto _ : state) {
+        world.clock.Advance(1.0 / 60.0);
+        world.portionsManager->UpdateMesh(view);
+        benchmark::ClobberMemory();
+    }
+    const std::int64_t bytes = static_cast<std::int64_t>(world.portionsManager->GetDrawnCount()) * 2 * 4 * sizeof(Vertex);
+    state.SetBytesProcessed(bytes * state.iterations());
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PortionMeshRebuild)->Unit(benchmark::kMicrosecond);
+
+// The same number of bytes as each rebuild writes, copied with memcpy: the ceiling to compare to.
+void BM_MemcpySameBytes(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> src(bytes, 1), dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+// 100 worms x (11 + 4 + 1594) quads x 80 bytes; 8192 portions x 2 quads x 80 bytes.
+BENCHMARK(BM_MemcpySameBytes)->Arg(100 * 1609 * 80)->Arg(8192 * 2 * 80)->Unit(benchmark::kMicrosecond);
+
+void BM_SoftwareFrame1280x720(benchmark::State& state) {
+    // A busy view: a dozen long worms and two thousand portions on screen.
+    World world;
+    world.AddWorms(12, 100, 40.0f);
+    world.AddPortions(2000, 70.0f);
+    SoftwareRenderer out(1280, 720);
+    Camera camera;
+    camera.SetViewport(1280, 720);
+    camera.SetOrthographic(35.5f, 20.0f);  // the default 40-unit view height
+    camera.SetPosition({0, 0});
+    const Rect view = camera.ViewRect();
+    for (auto& m : world.meshes) m->UpdateMesh(view);
+    world.portionsManager->UpdateMesh(view);
+    for (auto _ : state) {
+        out.BeginFrame(Color(0.05f, 0.06f, 0.1f));
+        world.list.Draw(out, camera);
+        out.Present();
+    }
+    state.counters["draw_calls"] = world.list.LastStats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(world.list.LastStats().triangles);
+}
+BENCHMARK(BM_SoftwareFrame1280x720)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zq
+
+BENCHMARK_MAIN();
