@@ -543,6 +543,7 @@ void Arena::SendFrame(Player& p) {
     if (p.frames == 0) {
         frame.CreateWorm(own->id, own->team, own->look, own->name);
         frame.ShowWorm(own->id, own->body.Weight(), own->body);
+        if (!own->alive) frame.DeleteWorm(own->id, own->killerId, own->diedByHeadshot);
         p.sentWeight = own->body.Weight();
     } else {
         if (!own->alive) frame.DeleteWorm(own->id, own->killerId, own->diedByHeadshot);
