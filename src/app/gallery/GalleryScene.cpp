@@ -36,6 +36,26 @@ std::shared_ptr<Texture> RoundedRectTexture(int size, float radius) {
     return t;
 }
 
+// A strip across the panel's width (less `inset` on each side), `top` units below its top edge.
+void Row(Node* n, float top, float height, float inset = 20.0f) {
+    RectTransform& r = n->Rect();
+    r.anchorMin = {0, 1};
+    r.anchorMax = {1, 1};
+    r.pivot = {0.5f, 1};
+    r.sizeDelta = {-2 * inset, height};
+    r.anchoredPosition = {0, -top};
+}
+
+// The same along the bottom edge.
+void BottomRow(Node* n, float bottom, float height, float inset = 20.0f) {
+    RectTransform& r = n->Rect();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 0};
+    r.pivot = {0.5f, 0};
+    r.sizeDelta = {-2 * inset, height};
+    r.anchoredPosition = {0, bottom};
+}
+
 Color Hex(std::uint32_t rgb, float a = 1.0f) {
     return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
             static_cast<float>(rgb & 0xFF) / 255.0f, a};
@@ -65,34 +85,34 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
     tl->color = Hex(0xf2f4ff);
 
     // ---- Labels
-    Node* labels = Panel(&root, "Labels", 20, 70, 400, 300, "Labels");
+    Node* labels = Panel(&root, "Labels", 0, 0, "Labels");
     Label* plain = AddLabel(labels, "Plain", "Plain label, left aligned", 20);
-    plain->node().Rect().SetFixed({0, 1}, {360, 30}, {20, -50}, {0, 1});
+    Row(&plain->node(), 40, 30);
     plain->alignment = Label::Alignment::MIDDLE_LEFT;
     Label* wrapped = AddLabel(labels, "Wrapped",
                               "A longer text wraps at the width of its rectangle and keeps its words whole.", 18);
-    wrapped->node().Rect().SetFixed({0, 1}, {360, 70}, {20, -82}, {0, 1});
+    Row(&wrapped->node(), 72, 60);
     wrapped->alignment = Label::Alignment::UPPER_LEFT;
     Label* cyr = AddLabel(labels, "Cyrillic", "Съешь же ещё этих мягких французских булок, да выпей чаю. Ґанок, їжак.", 18);
-    cyr->node().Rect().SetFixed({0, 1}, {360, 70}, {20, -152}, {0, 1});
+    Row(&cyr->node(), 136, 70);
     cyr->alignment = Label::Alignment::UPPER_LEFT;
     cyr->color = Hex(0xffe27a);
     Label* rich = AddLabel(labels, "Rich", "Read the <u><link=\"rules\">terms of play</link></u> now, <b>bold</b> too.", 18);
-    rich->node().Rect().SetFixed({0, 1}, {360, 30}, {20, -222}, {0, 1});
+    Row(&rich->node(), 208, 30);
     rich->alignment = Label::Alignment::MIDDLE_LEFT;
     rich->raycastTarget = true;
     rich->onLinkClicked.AddListener([this](const std::string& a) { SetStatus("link tapped: " + a); });
     Label* right = AddLabel(labels, "Right", "right aligned", 16);
-    right->node().Rect().SetFixed({0, 1}, {360, 24}, {20, -256}, {0, 1});
+    Row(&right->node(), 240, 24);
     right->alignment = Label::Alignment::MIDDLE_RIGHT;
     right->color = Hex(0x9aa3c7);
 
     // ---- Buttons
-    Node* buttons = Panel(&root, "Buttons", 440, 70, 400, 300, "Buttons");
+    Node* buttons = Panel(&root, "Buttons", 1, 0, "Buttons");
     const char* names[3] = {"Play", "Pressed", "Disabled"};
     for (int i = 0; i < 3; ++i) {
         Node* b = buttons->CreateChild(std::string("Button ") + names[i]);
-        b->Rect().SetFixed({0.5f, 1}, {300, 56}, {0, -60 - 72.0f * static_cast<float>(i)}, {0.5f, 1});
+        Row(b, 50 + 62.0f * static_cast<float>(i), 52, 50);
         auto* img = b->AddComponent<Image>();
         img->sprite = rounded_;
         img->type = Image::Type::SLICED;
@@ -112,14 +132,14 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
         if (i == 1) pressedButton_ = b;
     }
     Label* bnote = AddLabel(buttons, "Note", "normal · pressed tint · not interactable", 15);
-    bnote->node().Rect().SetFixed({0.5f, 0}, {360, 24}, {0, 16}, {0.5f, 0});
+    BottomRow(&bnote->node(), 12, 24);
     bnote->color = Hex(0x9aa3c7);
 
     // ---- Sliders and fills
-    Node* sliders = Panel(&root, "Sliders", 860, 70, 400, 300, "Sliders and fills");
+    Node* sliders = Panel(&root, "Sliders", 2, 0, "Sliders and fills");
     for (int i = 0; i < 2; ++i) {
         Node* s = sliders->CreateChild(i == 0 ? "Slider" : "Experience");
-        s->Rect().SetFixed({0.5f, 1}, {320, 24}, {0, -78 - 70.0f * static_cast<float>(i)}, {0.5f, 1});
+        Row(s, 72 + 66.0f * static_cast<float>(i), 24, 30);
         auto* track = s->AddComponent<Image>();
         track->sprite = rounded_;
         track->type = Image::Type::SLICED;
@@ -154,13 +174,13 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
             sl->SetValueWithoutNotify(0.7f);
         }
         Label* cap = AddLabel(sliders, "Caption", i == 0 ? "Slider (drag it)" : "Experience 70 / 100 (not interactive)", 15);
-        cap->node().Rect().SetFixed({0.5f, 1}, {320, 20}, {0, -50 - 70.0f * static_cast<float>(i)}, {0.5f, 1});
+        Row(&cap->node(), 46 + 66.0f * static_cast<float>(i), 20, 30);
         cap->alignment = Label::Alignment::MIDDLE_LEFT;
         cap->color = Hex(0x9aa3c7);
     }
     for (int i = 0; i < 2; ++i) {
         Node* f = sliders->CreateChild("Fill bar");
-        f->Rect().SetFixed({0.5f, 0}, {320, 18}, {0, 60 - 30.0f * static_cast<float>(i)}, {0.5f, 0});
+        BottomRow(f, 52 - 30.0f * static_cast<float>(i), 18, 30);
         auto* back = f->AddComponent<Image>();
         back->color = Hex(0x2c3147);
         Node* bar = f->CreateChild("Bar");
@@ -174,9 +194,13 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
     }
 
     // ---- Drop-down and text input
-    Node* inputs = Panel(&root, "Inputs", 20, 390, 400, 310, "Drop-down and text input");
+    Node* inputs = Panel(&root, "Inputs", 0, 1, "Drop-down and text input");
     Node* dd = inputs->CreateChild("Game mode");
-    dd->Rect().SetFixed({0, 1}, {170, 48}, {20, -56}, {0, 1});
+    dd->Rect().anchorMin = {0, 1};
+    dd->Rect().anchorMax = {0.45f, 1};
+    dd->Rect().pivot = {0, 1};
+    dd->Rect().sizeDelta = {-20, 48};
+    dd->Rect().anchoredPosition = {20, -50};
     auto* ddi = dd->AddComponent<Image>();
     ddi->sprite = rounded_;
     ddi->type = Image::Type::SLICED;
@@ -198,7 +222,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
     ddc->captionText = ddl;
     ddc->AddOptions({"Arena", "Two teams", "Практика"});
     Label* hint = AddLabel(inputs, "Hint", "A press on the drop-down opens its list over everything; a press on a field focuses it for typing (IME too).", 15);
-    hint->node().Rect().SetFixed({0, 0}, {360, 60}, {20, 16}, {0, 0});
+    BottomRow(&hint->node(), 12, 60);
     hint->alignment = Label::Alignment::LOWER_LEFT;
     hint->color = Hex(0x9aa3c7);
     ddc->onValueChanged.AddListener([this](int v) { SetStatus("drop-down: option " + std::to_string(v)); });
@@ -206,7 +230,11 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
 
     for (int i = 0; i < 2; ++i) {
         Node* field = inputs->CreateChild(i == 0 ? "Nickname" : "Filled field");
-        field->Rect().SetFixed({1, 1}, {180, 48}, {-20, -56 - 66.0f * static_cast<float>(i)}, {1, 1});
+        field->Rect().anchorMin = {0.47f, 1};
+        field->Rect().anchorMax = {1, 1};
+        field->Rect().pivot = {1, 1};
+        field->Rect().sizeDelta = {-20, 48};
+        field->Rect().anchoredPosition = {-20, -50 - 62.0f * static_cast<float>(i)};
         auto* fi = field->AddComponent<Image>();
         fi->sprite = rounded_;
         fi->type = Image::Type::SLICED;
@@ -239,11 +267,11 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
     }
 
     // ---- Toggles
-    Node* toggles = Panel(&root, "Toggles", 440, 390, 400, 310, "Toggles");
+    Node* toggles = Panel(&root, "Toggles", 1, 1, "Toggles");
     const char* tnames[3] = {"Show player names", "Music", "Haptics"};
     for (int i = 0; i < 3; ++i) {
         Node* row = toggles->CreateChild(tnames[i]);
-        row->Rect().SetFixed({0.5f, 1}, {340, 48}, {0, -64 - 70.0f * static_cast<float>(i)}, {0.5f, 1});
+        Row(row, 52 + 66.0f * static_cast<float>(i), 48, 30);
         Label* l = AddLabel(row, "Caption", tnames[i], 20);
         l->node().Rect().SetStretch(0, 0, 140, 0);
         l->alignment = Label::Alignment::MIDDLE_LEFT;
@@ -271,7 +299,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
     }
 
     // ---- Groups, transforms, masks
-    Node* groups = Panel(&root, "Groups", 860, 390, 400, 310, "Groups, transforms, masks");
+    Node* groups = Panel(&root, "Groups", 2, 1, "Groups, transforms, masks");
     Node* faded = groups->CreateChild("Faded group");
     faded->Rect().SetFixed({0, 1}, {170, 90}, {20, -54}, {0, 1});
     faded->AddComponent<CanvasGroup>()->alpha = 0.35f;
@@ -293,7 +321,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
         else r->localScale = {1.3f, 0.7f, 1};
     }
     Node* list = groups->CreateChild("Clipped list");
-    list->Rect().SetFixed({0.5f, 0}, {360, 130}, {0, 20}, {0.5f, 0});
+    BottomRow(list, 16, 130);
     list->AddComponent<Image>()->color = Hex(0x0f111a);
     list->AddComponent<RectMask>();
     Node* content = list->CreateChild("Content");
@@ -335,18 +363,25 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
     SetStatus("ready");
 }
 
-Node* GalleryScene::Panel(Node* parent, const std::string& name, float x, float y, float w, float h,
-                          const std::string& title) {
+Node* GalleryScene::Panel(Node* parent, const std::string& name, int col, int row, const std::string& title) {
     Node* p = parent->CreateChild(name);
-    // Placed from the top-left corner of the screen, in UI units.
-    p->Rect().SetFixed({0, 1}, {w, h}, {x, -y}, {0, 1});
+    // A cell of a 3 x 2 grid that stretches with the screen, below the title, above the status.
+    RectTransform& r = p->Rect();
+    r.anchorMin = {static_cast<float>(col) / 3.0f, row == 0 ? 0.5f : 0.0f};
+    r.anchorMax = {static_cast<float>(col + 1) / 3.0f, row == 0 ? 1.0f : 0.5f};
+    r.SetOffsetMin({col == 0 ? 20.0f : 10.0f, row == 0 ? 8.0f : 28.0f});
+    r.SetOffsetMax({col == 2 ? -20.0f : -10.0f, row == 0 ? -62.0f : -8.0f});
     auto* img = p->AddComponent<Image>();
     img->sprite = rounded_;
     img->type = Image::Type::SLICED;
     img->color = Hex(0x252a3d);
     img->raycastTarget = false;
     Label* t = AddLabel(p, "Title", title, 20);
-    t->node().Rect().SetFixed({0, 1}, {w - 40, 30}, {20, -10}, {0, 1});
+    t->node().Rect().anchorMin = {0, 1};
+    t->node().Rect().anchorMax = {1, 1};
+    t->node().Rect().pivot = {0, 1};
+    t->node().Rect().sizeDelta = {-40, 30};
+    t->node().Rect().anchoredPosition = {20, -10};
     t->alignment = Label::Alignment::MIDDLE_LEFT;
     t->bold = true;
     t->color = Hex(0x8fb4ff);

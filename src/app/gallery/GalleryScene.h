@@ -27,7 +27,7 @@ public:
     Node* PressedButton() const { return pressedButton_; }
 
 private:
-    Node* Panel(Node* parent, const std::string& name, float x, float y, float w, float h, const std::string& title);
+    Node* Panel(Node* parent, const std::string& name, int col, int row, const std::string& title);
     Label* AddLabel(Node* parent, const std::string& name, const std::string& text, float size);
 
     Canvas& canvas_;

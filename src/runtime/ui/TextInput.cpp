@@ -1,5 +1,6 @@
 #include "runtime/ui/TextInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/ui/EventSystem.h"
@@ -167,7 +168,10 @@ void TextInput::Draw(UiDrawContext& ctx) {
     // From the label's space into this node's.
     Matrix2D toHere = node().LocalToWorld().Inverse() * textComponent->node().LocalToWorld();
     Vector2 p0 = toHere.Apply({cx, cy - lineH * 0.5f}), p1 = toHere.Apply({cx, cy + lineH * 0.5f});
-    float w = std::max(1.0f / std::max(ctx.canvasScale, 0.01f), 2.0f / std::max(ctx.canvasScale, 0.01f));
+    float w = 2.0f / std::max(ctx.canvasScale, 0.01f);
+    // Text longer than the field runs under its mask; the caret stays inside the field.
+    Rect fr = node().Rect().rect();
+    p0.x = p1.x = std::clamp(p0.x, fr.xMin() + w, fr.xMax() - w);
     Color c = caretColor;
     c.a *= ctx.alpha;
     ctx.AddQuad(nullptr, Rect::MinMax(p0.x - w * 0.5f, p0.y, p0.x + w * 0.5f, p1.y), {0, 0, 1, 1}, c);
