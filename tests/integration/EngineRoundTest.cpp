@@ -1,0 +1,143 @@
+// The engine plays a whole round against the practice server: hello, steering, every message
+// type, game over, the delayed close.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/bot/TraceWriter.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/RealFrameClock.h"
+#include "runtime/gfx/Texture.h"
+#include "server/PracticeServer.h"
+#include "session/Engine.h"
+#include "session/MessageProcessor.h"
+#include "shell/Scheduler.h"
+
+namespace zq {
+namespace {
+
+struct Round {
+    explicit Round(float arenaRadius) : server([&] {
+        server::PracticeServerOptions o;
+        o.bots = 4;
+        o.arenaRadius = arenaRadius;
+        o.seed = 7;
+        return o;
+    }()) {
+        server.Start();
+        Engine::Scene scene;
+        scene.clock = &clock;
+        scene.scheduler = &scheduler;
+        scene.miniMapTexture = &miniMap;
+        engine = std::make_unique<Engine>(scene);
+        processor = std::make_unique<MessageProcessor>(*engine);
+        engine->SetMessageProcessor(processor.get());
+        step = loop.Add(FrameStage::UPDATE, [this] { engine->Update(); });
+    }
+    // Runs frames at about 60 Hz until `done` or `seconds` have passed.
+    template <class F>
+    void RunUntil(F done, double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            loop.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
+
+    server::PracticeServer server;
+    RealFrameClock clock;
+    FrameLoop loop{clock};
+    Scheduler scheduler{loop};
+    Texture miniMap{80, 80};
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<MessageProcessor> processor;
+    FrameLoop::Registration step;
+};
+
+TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
+    Round r(20.0f);
+    Engine& engine = *r.engine;
+    int started = 0, ended = 0, errors = 0, asked = 0;
+    std::set<int> types;
+    int incomplete = 0;
+    r.processor->SetOnMessageDecoded([&](int type, bool complete) {
+        types.insert(type);
+        incomplete += !complete;
+    });
+    engine.SetOnGameStarted([&] { ++started; });
+    engine.SetOnGameEnded([&](float d) {
+        ++ended;
+        EXPECT_GT(d, 0.0f);
+    });
+    engine.SetOnConnectionError([&] { ++errors; });
+    // Straight for the border, accelerating.
+    engine.SetOnControlDataRequested([&](const std::function<void(WormStep)>& send) {
+        ++asked;
+        send({0.3f, true});
+    });
+
+    ASSERT_TRUE(engine.Prepare());
+    engine.ConnectAsGuest(r.server.GameUrl("ARENA"), u"probe", 2);
+    ASSERT_TRUE(engine.HasSocket());
+    r.RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE; }, 10);
+    ASSERT_EQ(engine.GetState(), Engine::State::STATE_ONLINE);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(engine.GetWormThis().GetConfig().name, u"probe");
+    EXPECT_EQ(engine.GetWormThis().GetConfig().skin, 2);
+    EXPECT_FLOAT_EQ(engine.GetGameParams().worldRadius, 20.0f);
+
+    r.RunUntil([&] { return ended > 0; }, 60);
+    ASSERT_EQ(ended, 1) << "no game over";
+    EXPECT_EQ(engine.GetState(), Engine::State::STATE_COMPLETION);
+    EXPECT_GT(asked, 5);
+    EXPECT_EQ(engine.GetLastSentControlDataByte(), Engine::EncodeControlData({0.3f, true}));
+    EXPECT_FALSE(engine.GetWormThis().alive);
+    EXPECT_TRUE(types.count(MessageProcessor::SET_GAME_PARAMS));
+    EXPECT_TRUE(types.count(MessageProcessor::FRAME));
+    EXPECT_TRUE(types.count(MessageProcessor::GAME_OVER));
+    EXPECT_EQ(incomplete, 0);
+    EXPECT_FALSE(engine.GetPortionsDict().empty());
+
+    // Five seconds later the engine closes quietly.
+    r.RunUntil([&] { return engine.GetState() == Engine::State::STATE_IDLE; }, 8);
+    EXPECT_EQ(engine.GetState(), Engine::State::STATE_IDLE);
+    EXPECT_FALSE(engine.HasSocket());
+    EXPECT_EQ(errors, 0);
+
+    // The engine is ready for another round on the same objects.
+    ASSERT_TRUE(engine.Prepare());
+    engine.ConnectAsGuest(r.server.GameUrl("TEAM2"), u"again", 1);
+    r.RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE; }, 10);
+    EXPECT_EQ(engine.GetGameParams().gameMode, GameMode::TEAM2);
+    EXPECT_EQ(started, 2);
+    r.RunUntil([&] { return types.count(MessageProcessor::UPDATE_SCORE_BOARD) && types.count(MessageProcessor::UPDATE_MINI_MAP); }, 15);
+    EXPECT_TRUE(types.count(MessageProcessor::UPDATE_SCORE_BOARD));
+    EXPECT_TRUE(types.count(MessageProcessor::UPDATE_MINI_MAP));
+    EXPECT_GT(engine.GetWormThisRankOf(), 0);
+    EXPECT_EQ(incomplete, 0);
+}
+
+TEST(EngineRound, ServerGoingAwayIsAConnectionError) {
+    auto r = std::make_unique<Round>(60.0f);
+    Engine& engine = *r->engine;
+    int errors = 0;
+    engine.SetOnConnectionError([&] { ++errors; });
+    engine.Prepare();
+    engine.ConnectAsGuest(r->server.GameUrl(), u"x", 0);
+    r->RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE; }, 10);
+    ASSERT_EQ(engine.GetState(), Engine::State::STATE_ONLINE);
+    r->server.Stop();
+    r->RunUntil([&] { return errors > 0; }, 10);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(engine.GetState(), Engine::State::STATE_IDLE);
+    EXPECT_FALSE(engine.HasSocket());
+    EXPECT_FALSE(engine.GetLastConnectionErrorText().empty());
+}
+
+}  // namespace
+}  // namespace zq
