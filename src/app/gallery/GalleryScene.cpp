@@ -12,6 +12,7 @@
 #include "runtime/ui/RectMask.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/TextInput.h"
+#include "shell/SafeAreaFitter.h"
 #include "shell/Toggle.h"
 #include "shell/Tweener.h"
 
@@ -63,14 +64,18 @@ Color Hex(std::uint32_t rgb, float a = 1.0f) {
 
 }  // namespace
 
-GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), tweener_(tweener) {
+GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& screen) : canvas_(canvas), tweener_(tweener) {
     rounded_ = Sprite::FromPixels(RoundedRectTexture(48, 14.0f), 0, 0, 48, 48, 16, 16, 16, 16);
     circle_ = Sprite::FromTexture(RoundedRectTexture(64, 32.0f));
 
-    Node& root = canvas_.Root();
-    Node* bg = root.CreateChild("Background");
+    Node* bg = canvas_.Root().CreateChild("Background");
     bg->Rect().SetStretch();
     bg->AddComponent<Image>()->color = Hex(0x1b1e2b);
+    // Everything else keeps inside the safe area (try --safe-area 120,0,0,0 for a notch).
+    Node* safe = canvas_.Root().CreateChild("Safe area");
+    safe->Rect().SetStretch();
+    safe->AddComponent<SafeAreaFitter>(screen);
+    Node& root = *safe;
 
     Node* title = root.CreateChild("Title");
     title->Rect().anchorMin = {0, 1};
@@ -91,19 +96,19 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
     plain->alignment = Label::Alignment::MIDDLE_LEFT;
     Label* wrapped = AddLabel(labels, "Wrapped",
                               "A longer text wraps at the width of its rectangle and keeps its words whole.", 18);
-    Row(&wrapped->node(), 72, 60);
+    Row(&wrapped->node(), 70, 50);
     wrapped->alignment = Label::Alignment::UPPER_LEFT;
     Label* cyr = AddLabel(labels, "Cyrillic", "Съешь же ещё этих мягких французских булок, да выпей чаю. Ґанок, їжак.", 18);
-    Row(&cyr->node(), 136, 70);
+    Row(&cyr->node(), 124, 50);
     cyr->alignment = Label::Alignment::UPPER_LEFT;
     cyr->color = Hex(0xffe27a);
     Label* rich = AddLabel(labels, "Rich", "Read the <u><link=\"rules\">terms of play</link></u> now, <b>bold</b> too.", 18);
-    Row(&rich->node(), 208, 30);
+    Row(&rich->node(), 180, 30);
     rich->alignment = Label::Alignment::MIDDLE_LEFT;
     rich->raycastTarget = true;
     rich->onLinkClicked.AddListener([this](const std::string& a) { SetStatus("link tapped: " + a); });
     Label* right = AddLabel(labels, "Right", "right aligned", 16);
-    Row(&right->node(), 240, 24);
+    Row(&right->node(), 212, 24);
     right->alignment = Label::Alignment::MIDDLE_RIGHT;
     right->color = Hex(0x9aa3c7);
 
@@ -112,7 +117,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener) : canvas_(canvas), 
     const char* names[3] = {"Play", "Pressed", "Disabled"};
     for (int i = 0; i < 3; ++i) {
         Node* b = buttons->CreateChild(std::string("Button ") + names[i]);
-        Row(b, 50 + 62.0f * static_cast<float>(i), 52, 50);
+        Row(b, 48 + 56.0f * static_cast<float>(i), 48, 50);
         auto* img = b->AddComponent<Image>();
         img->sprite = rounded_;
         img->type = Image::Type::SLICED;

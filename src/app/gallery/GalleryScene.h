@@ -1,7 +1,8 @@
 #pragma once
 // GalleryScene: builds one screen with every widget of the UI toolkit (panels, labels in Latin
 // and Cyrillic with rich text and a link, buttons in their three states, sliders, drop-downs,
-// text fields, toggles, a faded group, progress fills, a rotated image and a clipped list).
+// text fields, toggles, a faded group, progress fills, a rotated image and a clipped list),
+// all inside a safe-area fitter.
 #include <memory>
 #include <string>
 
@@ -16,7 +17,7 @@ class Node;
 
 class GalleryScene {
 public:
-    GalleryScene(Canvas& canvas, Tweener& tweener);
+    GalleryScene(Canvas& canvas, Tweener& tweener, const class Screen& screen);
 
     // Puts the widgets into the states worth looking at in a still picture: a pressed button,
     // an open drop-down, a focused text field with a caret.

@@ -30,6 +30,7 @@ struct Options {
     int frames = 0;  // window mode: quit after that many frames (0 = when closed)
     bool showcase = true;
     std::string font = zq::FontLibrary::DEFAULT_FAMILY;
+    float insets[4] = {0, 0, 0, 0};  // simulated safe-area insets: left, bottom, right, top
 };
 
 const char* USAGE =
@@ -41,6 +42,7 @@ const char* USAGE =
     "  --frames N          window mode: quit after N frames (default: when the window closes)\n"
     "  --plain             do not open the drop-down, press a button or focus a field\n"
     "  --font NAME|PATH    fontconfig family or font file (default \"DejaVu Sans\")\n"
+    "  --safe-area L,B,R,T simulate a notch or bars: pixels cut from each edge\n"
     "  --help              this text\n";
 
 bool ParseSize(const std::string& s, int& w, int& h) {
@@ -70,6 +72,13 @@ int Parse(int argc, char** argv, Options& o) {
         else if (a == "--plain") o.showcase = false;
         else if (a == "--out" && value(v)) o.out = v;
         else if (a == "--font" && value(v)) o.font = v;
+        else if (a == "--safe-area" && value(v)) {
+            float* f = o.insets;
+            if (std::sscanf(v.c_str(), "%f,%f,%f,%f", &f[0], &f[1], &f[2], &f[3]) != 4 || f[0] < 0 || f[1] < 0 || f[2] < 0 || f[3] < 0) {
+                std::fprintf(stderr, "bad --safe-area \"%s\" (want L,B,R,T pixels)\n", v.c_str());
+                return 2;
+            }
+        }
         else if (a == "--size" && value(v)) {
             if (!ParseSize(v, o.width, o.height)) { std::fprintf(stderr, "bad --size \"%s\" (want WxH)\n", v.c_str()); return 2; }
         } else if (a == "--frames" && value(v)) {
@@ -90,13 +99,15 @@ struct App {
         : loop(clock), scheduler(loop), tweener(scheduler), canvas({1280, 720}, 0.5f), fonts(o.font),
           events(canvas, input), renderer_(renderer) {
         canvas.fonts = &fonts;
-        scene = std::make_unique<zq::GalleryScene>(canvas, tweener);
+        screen.SetSize(renderer.Width(), renderer.Height());
+        screen.SetSafeAreaInsets(o.insets[0], o.insets[1], o.insets[2], o.insets[3]);
+        scene = std::make_unique<zq::GalleryScene>(canvas, tweener, screen);
         inputHook = loop.Add(zq::FrameStage::INPUT, [this] {
             if (pump) pump->Poll();
             else input.BeginFrame();
             if (feed) feed();
             feed = nullptr;
-            screen.SetSize(renderer_.Width(), renderer_.Height());
+            if (!pump) screen.SetSize(renderer_.Width(), renderer_.Height());
             canvas.Layout(renderer_.Width(), renderer_.Height());
             events.Process(loop.Clock().TimeSec(), loop.Clock().DeltaTimeSec());
             if (pump && pump->quitRequested) loop.Quit();

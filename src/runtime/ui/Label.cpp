@@ -17,22 +17,34 @@ Label::Label(const Label& o)
 void Label::EnsureRendered(UiDrawContext& ctx) {
     if (!ctx.fonts) return;
     Rect r = node().Rect().rect();
+    // Rendered at the scale the label is drawn at (canvas scale times any node scale), so that
+    // one texel is one pixel. While a scale animates, small changes keep the old texture until
+    // the scale settles: a pop-in tween costs a few renders, not one per frame.
+    float scale = std::sqrt(std::abs(ctx.world.Determinant()));
+    if (!(scale > 0.01f) || !std::isfinite(scale)) scale = ctx.canvasScale > 0 ? ctx.canvasScale : 1.0f;
+    const float seen = cache_.lastSeenScale;
+    cache_.lastSeenScale = scale;
+    if (cache_.valid && std::abs(scale - cache_.scale) <= 0.02f * cache_.scale && scale != seen) scale = cache_.scale;
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
+    const float wrapWidth = wrap ? std::floor(r.width * scale + 0.01f) : 0.0f;
+    const int hAlign = static_cast<int>(alignment) % 3;
+    // Compared in place: a steady label costs no copy and no allocation per frame.
+    const TextRenderer::Request& old = cache_.request;
+    if (cache_.valid && cache_.fonts == ctx.fonts && old.text == text && old.rich == richText && old.bold == bold &&
+        old.pixelSize == pixelSize && old.wrapWidth == wrapWidth && old.hAlign == hAlign && cache_.scale == scale) {
+        return;
+    }
     TextRenderer::Request req;
     req.text = text;
     req.rich = richText;
     req.bold = bold;
-    req.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * ctx.canvasScale)));
-    req.wrapWidth = wrap ? std::floor(r.width * ctx.canvasScale + 0.01f) : 0.0f;
-    req.hAlign = static_cast<int>(alignment) % 3;
-    const TextRenderer::Request& old = cache_.request;
-    if (cache_.valid && cache_.fonts == ctx.fonts && old.text == req.text && old.rich == req.rich && old.bold == req.bold &&
-        old.pixelSize == req.pixelSize && old.wrapWidth == req.wrapWidth && old.hAlign == req.hAlign) {
-        return;
-    }
-    cache_.request = req;
+    req.pixelSize = pixelSize;
+    req.wrapWidth = wrapWidth;
+    req.hAlign = hAlign;
+    cache_.request = std::move(req);
     cache_.fonts = ctx.fonts;
-    cache_.scale = ctx.canvasScale;
-    cache_.result = TextRenderer::Render(*ctx.fonts, req);
+    cache_.scale = scale;
+    cache_.result = TextRenderer::Render(*ctx.fonts, cache_.request);
     cache_.valid = true;
 }
 

@@ -3,7 +3,7 @@
 // alignment and optional wrapping at the rect's width. With richText, the markup of RichText
 // applies (<u>, <b>, <link="address">); a click on a link raises onLinkClicked with its
 // address (the label must stay a raycast target for that). The rasterised text is cached and
-// rendered again only when the text, size, wrap width, alignment or canvas scale change;
+// rendered again only when the text, size, wrap width, alignment or drawn scale change;
 // colour and alpha are applied as a tint.
 #include <memory>
 #include <optional>
@@ -63,7 +63,8 @@ private:
         bool valid = false;
         TextRenderer::Result result;
         FontLibrary* fonts = nullptr;
-        float scale = 1.0f;
+        float scale = 1.0f;          // pixels per UI unit the text was rendered for
+        float lastSeenScale = 0.0f;  // the drawn scale one frame ago
         Rect localRect;  // where the text block sat in local space at the last draw
     };
     Cache cache_;

@@ -150,9 +150,13 @@ void TextInput::PreDraw() {
     if (textComponent) {
         textComponent->richText = false;  // typed text is never markup
         textComponent->wrap = false;
-        std::string shown = text_;
-        if (!composition_.empty()) shown.insert(std::min(caret_, shown.size()), composition_);
-        textComponent->text = shown;
+        if (composition_.empty()) {
+            if (textComponent->text != text_) textComponent->text = text_;
+        } else {
+            std::string shown = text_;
+            shown.insert(std::min(caret_, shown.size()), composition_);
+            textComponent->text = std::move(shown);
+        }
     }
     if (placeholder) placeholder->node().SetActive(text_.empty() && composition_.empty());
 }
