@@ -3,7 +3,9 @@
 
 #include "runtime/gfx/SoftwareRenderer.h"
 #include "runtime/ui/Canvas.h"
+#include "runtime/Input.h"
 #include "runtime/ui/CanvasGroup.h"
+#include "runtime/ui/EventSystem.h"
 #include "runtime/ui/FontLibrary.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Label.h"
@@ -95,6 +97,18 @@ TEST(UiRender, WrappingAndLinkBoxes) {
     ASSERT_TRUE(at.has_value());
     EXPECT_EQ(*at, "first");
     EXPECT_FALSE(label->LinkAt({1, 200 - lineH * 0.5f}).has_value());  // on "Tap"
+    // A tap on the link reaches the label through the event system; a tap beside it does not.
+    Input input;
+    EventSystem events(canvas, input);
+    std::vector<std::string> followed;
+    label->onLinkClicked.AddListener([&](const std::string& a) { followed.push_back(a); });
+    for (Vector2 p : {Vector2{tapW + 3, 200 - lineH * 0.5f}, Vector2{1, 200 - lineH * 0.5f}}) {
+        input.BeginFrame();
+        input.FeedTouchDown(5, p);
+        input.FeedTouchUp(5, p);
+        events.Process(0, 0.016f);
+    }
+    EXPECT_EQ(followed, std::vector<std::string>{"first"});
     // A single word wider than the box is broken rather than spilling out.
     label->text = "Ааааааааааааааааааааааааааааааааа";
     renderer.BeginFrame({0, 0, 0, 1});

@@ -99,16 +99,16 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
     Row(&wrapped->node(), 70, 50);
     wrapped->alignment = Label::Alignment::UPPER_LEFT;
     Label* cyr = AddLabel(labels, "Cyrillic", "Съешь же ещё этих мягких французских булок, да выпей чаю. Ґанок, їжак.", 18);
-    Row(&cyr->node(), 124, 50);
+    Row(&cyr->node(), 122, 66);
     cyr->alignment = Label::Alignment::UPPER_LEFT;
     cyr->color = Hex(0xffe27a);
     Label* rich = AddLabel(labels, "Rich", "Read the <u><link=\"rules\">terms of play</link></u> now, <b>bold</b> too.", 18);
-    Row(&rich->node(), 180, 30);
+    Row(&rich->node(), 192, 30);
     rich->alignment = Label::Alignment::MIDDLE_LEFT;
     rich->raycastTarget = true;
     rich->onLinkClicked.AddListener([this](const std::string& a) { SetStatus("link tapped: " + a); });
     Label* right = AddLabel(labels, "Right", "right aligned", 16);
-    Row(&right->node(), 212, 24);
+    Row(&right->node(), 224, 24);
     right->alignment = Label::Alignment::MIDDLE_RIGHT;
     right->color = Hex(0x9aa3c7);
 
