@@ -1,0 +1,71 @@
+// The arena's per-frame cost: simulation plus one frame message per player.
+#include "server/Arena.h"
+#include "server/MessageEncoder.h"
+
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+
+namespace {
+
+using zq::server::Arena;
+
+void BM_ArenaTick(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::warn);
+    Arena::Options o;
+    o.bots = 12;
+    o.seed = 5;
+    Arena arena(o);
+    std::size_t bytes = 0;
+    std::vector<int> handles;
+    for (int i = 0; i < state.range(0); ++i) {
+        Arena::Callbacks cb;
+        cb.send = [&bytes](std::vector<std::uint8_t> b) { bytes += b.size(); };
+        handles.push_back(arena.Join({u"Bench", {}}, std::move(cb)));
+    }
+    for (int i = 0; i < 50; ++i) arena.Tick();  // settle: first frames are the big ones
+    int n = 0;
+    for (auto _ : state) {
+        // Keep the players steering (and rejoin the dead) so the load stays the same.
+        for (std::size_t k = 0; k < handles.size(); ++k) {
+            if (!arena.PlayerWormId(handles[k]) || !arena.FindWorm(*arena.PlayerWormId(handles[k])) ||
+                !arena.FindWorm(*arena.PlayerWormId(handles[k]))->alive) {
+                arena.Leave(handles[k]);
+                Arena::Callbacks cb;
+                cb.send = [&bytes](std::vector<std::uint8_t> b) { bytes += b.size(); };
+                handles[k] = arena.Join({u"Bench", {}}, std::move(cb));
+            }
+            arena.Steer(handles[k], static_cast<std::uint8_t>((n + static_cast<int>(k) * 13) & 0x7F));
+        }
+        arena.Tick();
+        ++n;
+    }
+    state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / (n + 50));
+    state.counters["worms"] = static_cast<double>(arena.Worms().size());
+    state.counters["portions"] = static_cast<double>(arena.Portions().size());
+}
+BENCHMARK(BM_ArenaTick)->Arg(0)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameEncode(benchmark::State& state) {
+    zq::server::WormBody body;
+    body.Reset(0, 0, 500);
+    for (int i = 0; i < 300; ++i) body.Step(static_cast<float>(i) * 0.4f, std::sin(static_cast<float>(i) * 0.1f));
+    std::vector<zq::server::MessageEncoder::AbilityState> abilities{{0, 0.5f}};
+    for (auto _ : state) {
+        zq::server::MessageEncoder::Frame f(false);
+        for (int i = 0; i < 100; ++i) f.CreatePortion(0x80008000 + i, 0, 0.2f, static_cast<std::uint8_t>(i % 80));
+        for (int i = 0; i < 10; ++i) {
+            f.CreateWorm(static_cast<std::int16_t>(i + 1), 0, {}, u"Worm");
+            f.ShowWorm(static_cast<std::int16_t>(i + 1), 500, body);
+        }
+        for (int i = 0; i < 20; ++i) f.MoveWorm(static_cast<std::int16_t>(i + 20), false, 3.5f, 1.0f, 2.0f, abilities);
+        f.MoveWormThis(false, 4.0f, std::nullopt, 1, 1, abilities);
+        benchmark::DoNotOptimize(f.Finish(100));
+    }
+}
+BENCHMARK(BM_FrameEncode)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
