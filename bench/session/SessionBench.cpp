@@ -109,6 +109,30 @@ void BM_DecodeHeavyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeHeavyFrame)->Unit(benchmark::kMicrosecond);
 
+// The codec alone: the same 300 moves without the portion churn.
+void BM_DecodeMovesFrame(benchmark::State& state) {
+    World world;
+    world.engine.Prepare();
+    world.processor.Process(SetupFrame());
+    Wire w;
+    w.u8(1); w.i16(100);
+    for (int k = 0; k < 7; ++k) w.size(0);
+    w.size(WORMS);
+    for (int i = 0; i < WORMS; ++i) {
+        w.i16(i + 10); w.u8(3); w.f32(31.0f);
+        w.coord(static_cast<float>(i) + 0.1f); w.coord(static_cast<float>(i % 17));
+        w.size(3); w.u8(0); w.u8(50); w.u8(2); w.u8(20); w.u8(6); w.u8(90);
+    }
+    w.u8(0); w.coord(0); w.coord(0); w.size(0);
+    for (auto _ : state) {
+        world.processor.Process(w.v);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(w.v.size()));
+    state.counters["frameBytes"] = static_cast<double>(w.v.size());
+}
+BENCHMARK(BM_DecodeMovesFrame)->Unit(benchmark::kMicrosecond);
+
 void BM_MemcpyHeavyFrame(benchmark::State& state) {
     std::vector<std::uint8_t> frame = HeavyFrame(1);
     std::vector<std::uint8_t> copy(frame.size());

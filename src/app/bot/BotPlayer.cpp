@@ -87,9 +87,22 @@ WormStep BotPlayer::Decide() const {
             best = portion.get();
         }
     }
-    if (!best) return {MathUtils::NormDir(clock_.TimeSec() * 0.5f), false};
-    Vector2 to = best->targetPosition - head;
-    return {std::atan2(to.y, to.x), false};
+    Vector2 want = best ? (best->targetPosition - head) : Vector2{std::cos(clock_.TimeSec() * 0.5f), std::sin(clock_.TimeSec() * 0.5f)};
+    float wantLength = want.Length();
+    if (wantLength > 0.0f) want = want / wantLength;
+    // Shy away from other bodies close ahead: each point within reach pushes the heading off.
+    Vector2 push{0.0f, 0.0f};
+    float reach = 3.0f + 4.0f * own.GetSegmentRadius();
+    for (const auto& [id, worm] : engine_.GetWormsDict()) {
+        if (!worm->IsVisible() || !worm->alive) continue;
+        for (int i = 0; i < worm->GetPointsCount(); ++i) {
+            Vector2 away = head - worm->LastPoints()[static_cast<std::size_t>(i)];
+            float d = away.Length();
+            if (d > 0.0f && d < reach) push += away * ((reach - d) / (reach * d));
+        }
+    }
+    Vector2 heading = want + push * 2.0f;
+    return {std::atan2(heading.y, heading.x), false};
 }
 
 }  // namespace zq
