@@ -115,6 +115,11 @@ TEST(UiRender, WrappingAndLinkBoxes) {
     canvas.Draw(renderer, 0);
     EXPECT_GT(label->LineCount(), 1);
     EXPECT_LE(label->RenderedSize().x, 120.0f);
+    // A text far taller than any texture is cut at the texture limit instead of failing.
+    label->text = std::string(3000, '\n') + "end";
+    renderer.BeginFrame({0, 0, 0, 1});
+    canvas.Draw(renderer, 0);
+    EXPECT_LE(label->RenderedSize().y, 16384.0f);
 }
 
 }  // namespace

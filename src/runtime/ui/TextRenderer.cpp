@@ -153,8 +153,9 @@ TextRenderer::Result TextRenderer::Render(FontLibrary& fonts, const Request& req
     const int ascent = fonts.Ascent(px);
     float maxW = 0.0f;
     for (const Line& l : lines) maxW = std::max(maxW, l.width);
-    const int texW = std::max(1, static_cast<int>(std::ceil(maxW)));
-    const int texH = std::max(1, lineSkip * static_cast<int>(lines.size()));
+    // A texture has at most 16384 pixels a side: an enormous text is cut, never a failure.
+    const int texW = std::clamp(static_cast<int>(std::ceil(std::min(maxW, 16384.0f))), 1, 16384);
+    const int texH = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(lineSkip) * lines.size(), 1, 16384));
     result.width = static_cast<float>(texW);
     result.height = static_cast<float>(texH);
     result.lineCount = static_cast<int>(lines.size());
