@@ -61,6 +61,7 @@ struct ConfigParser::Impl {
 
     static std::string DefaultText(const Setting& s) {
         if (s.options.secret) return "(hidden)";
+        if (!s.options.shownDefault.empty()) return s.options.shownDefault;
         std::string text = CurrentText(s);
         if (s.kind == Kind::STRING) return "\"" + text + "\"";
         return text;

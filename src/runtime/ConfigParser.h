@@ -19,8 +19,10 @@ public:
         bool cliOnly = false;  // no TOML key
         bool secret = false;   // neither the value nor its default is ever shown
         // Returns an empty text when the value is acceptable, else the reason (without the value).
-        std::function<std::string(const std::string&)> validate;
-        std::optional<long long> min, max;  // integer settings
+        std::function<std::string(const std::string&)> validate = {};
+        std::string shownDefault = {};  // replaces the default in --help when not empty
+        std::optional<long long> min = std::nullopt;  // numeric settings
+        std::optional<long long> max = std::nullopt;
     };
 
     struct Result {

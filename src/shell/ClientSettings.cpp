@@ -1,0 +1,94 @@
+#include "shell/ClientSettings.h"
+
+#include "runtime/ConfigParser.h"
+#include "runtime/Log.h"
+
+#ifndef ZQ_VERSION
+#define ZQ_VERSION "0.0.0"
+#endif
+#ifndef ZQ_REVISION_CODE
+#define ZQ_REVISION_CODE "0"
+#endif
+
+namespace zq {
+
+namespace {
+bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::string CheckOptionalUrl(const std::string& url) { return url.empty() ? std::string() : ClientSettings::CheckUrl(url); }
+
+void StripTrailingSlashes(std::string& url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+}
+}  // namespace
+
+ClientSettings::ClientSettings() : versionString(ZQ_VERSION), revisionCode(ZQ_REVISION_CODE) {}
+
+bool ClientSettings::IsValidPlatformToken(std::string_view token) {
+    if (token.size() != 32) return false;
+    for (char c : token)
+        if (!IsAlnum(c)) return false;
+    return true;
+}
+
+std::string ClientSettings::CheckUrl(const std::string& url) {
+    const bool https = url.rfind("https://", 0) == 0;
+    const bool http = url.rfind("http://", 0) == 0;
+    if (!https && !http) return "must be an http:// or https:// URL";
+    const std::size_t hostStart = https ? 8 : 7;
+    if (url.size() <= hostStart || url[hostStart] == '/') return "must name a host";
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return "must not contain spaces or control characters";
+    return {};
+}
+
+void ClientSettings::Register(ConfigParser& parser) {
+    using O = ConfigParser::Options;
+    parser.AddString("gateway-url", gatewayUrl, "Gateway base URL; empty starts the embedded practice server",
+                     O{.validate = CheckOptionalUrl});
+    parser.AddString("resources-url", resourcesUrl,
+                     "Resource server base URL; empty uses the embedded practice server's",
+                     O{.validate = CheckOptionalUrl});
+    parser.AddString("platform-token", platformToken, "Platform token sent to game servers (32 letters and digits)",
+                     O{.secret = true, .validate = [](const std::string& v) {
+                           return IsValidPlatformToken(v) ? std::string() : std::string("must be 32 letters and digits");
+                       }});
+    parser.AddString("ads-app-key", adsAppKey, "Advertising SDK key (9 hex digits); empty disables advertising",
+                     O{.validate = [](const std::string& v) {
+                           if (v.empty()) return std::string();
+                           bool ok = v.size() == 9;
+                           for (char c : v) ok = ok && IsHex(c);
+                           return ok ? std::string() : std::string("must be 9 hexadecimal digits");
+                       }});
+    parser.AddString("google-web-client-id", googleWebClientId, "Google OAuth web client id for sign-in");
+    parser.AddString("facebook-app-id", facebookAppId, "Facebook application id for sign-in");
+    parser.AddString("privacy-policy-url", privacyPolicyUrl, "Address of the privacy-policy page",
+                     O{.validate = CheckOptionalUrl});
+    parser.AddString("store-url", storeUrl, "Address of the store listing (rate the game)", O{.validate = CheckOptionalUrl});
+    parser.AddString("product-label", productLabel, "Product label at the start of the client-info line");
+    parser.AddString("app-version", versionString, "Application version string");
+    parser.AddString("revision-code", revisionCode, "Package version code shown beside the version");
+    parser.AddString("log-level", logLevel, "Log level: debug, info, warn, error or off",
+                     O{.validate = [](const std::string& v) {
+                           LogChannel::Level level;
+                           return LogChannel::ParseLevel(v, level) ? std::string()
+                                                                   : std::string("must be debug, info, warn, error or off");
+                       }});
+    parser.AddString("data-dir", dataDir, "Data directory (preferences, caches); empty: $XDG_DATA_HOME/zelquin");
+}
+
+void ClientSettings::Normalize() {
+    StripTrailingSlashes(gatewayUrl);
+    StripTrailingSlashes(resourcesUrl);
+}
+
+std::string ClientSettings::Describe() const {
+    std::string text = "gateway " + (gatewayUrl.empty() ? std::string("embedded practice server") : gatewayUrl);
+    text += ", resources " + (resourcesUrl.empty() ? std::string("embedded practice server") : resourcesUrl);
+    text += ", version " + versionString + " (" + revisionCode + ")";
+    text += ", platform token " + std::string(platformToken == DEFAULT_PLATFORM_TOKEN ? "built-in" : "configured");
+    return text;
+}
+
+}  // namespace zq

@@ -1,0 +1,51 @@
+#pragma once
+// Every value a deployment chooses, plus the log level and the data directory. Each program
+// registers these on its ConfigParser and then adds its own flags:
+//   ClientSettings settings;
+//   ConfigParser parser("zelquin", "...");
+//   settings.Register(parser);
+//   parser.AddBool("headless", headless, "...", {.cliOnly = true});
+//   auto result = parser.Parse(argc, argv);   // flag > TOML file > defaults
+//   settings.Normalize();
+// The platform token is a secret: it is never logged or shown (Describe leaves it out).
+#include <string>
+#include <string_view>
+
+namespace zq {
+
+class ConfigParser;
+
+struct ClientSettings {
+    // 32 letters and digits; a placeholder the practice server accepts. Deployments set their own.
+    static constexpr const char* DEFAULT_PLATFORM_TOKEN = "ZqPracticeClientPlatform00000001";
+
+    std::string gatewayUrl;          // GATEWAY_HOST; empty: start the embedded practice server
+    std::string resourcesUrl;        // RESOURCES_HOST; empty: the practice server's resource server
+    std::string platformToken = DEFAULT_PLATFORM_TOKEN;  // "ZQ-Platform" header
+    std::string adsAppKey;           // ADS_APP_KEY, 9 hex digits; empty: no advertising SDK
+    std::string googleWebClientId;   // GOOGLE_WEB_CLIENT_ID
+    std::string facebookAppId;
+    std::string privacyPolicyUrl;    // empty: the privacy-policy link opens nothing
+    std::string storeUrl;            // store listing; empty: "rate now" opens nothing
+    std::string productLabel = "Zelquin ";  // starts the client-info line; ends with one space
+    std::string versionString;       // the application version (default: the build's)
+    std::string revisionCode;        // the package version code (default: the build's)
+    std::string logLevel = "info";   // debug, info, warn, error, off
+    std::string dataDir;             // empty: $XDG_DATA_HOME/zelquin
+
+    ClientSettings();
+
+    void Register(ConfigParser& parser);
+    // After parsing: drops trailing slashes from the base URLs.
+    void Normalize();
+
+    bool UsesEmbeddedServer() const { return gatewayUrl.empty(); }
+    // One line for the log, without the platform token or any other secret.
+    std::string Describe() const;
+
+    static bool IsValidPlatformToken(std::string_view token);
+    // Empty text when `url` is an http or https URL, else the reason.
+    static std::string CheckUrl(const std::string& url);
+};
+
+}  // namespace zq
