@@ -194,7 +194,8 @@ void Arena::SpawnAmbientFood() {
     std::uniform_real_distribution<float> u01(0, 1);
     // Refill gradually so that a big feast does not regrow in one frame.
     int budget = ambientFood == 0 ? target : std::max(8, target / 100);
-    int ambientNow = static_cast<int>(portions.size()) - powerUpCount;
+    int ambientNow = 0;
+    for (const auto& [id, p] : portions) ambientNow += p.expiresAtFrame == 0 && !p.IsPowerUp() ? 1 : 0;
     for (int i = 0; i < budget && ambientNow < target; ++i) {
         float r = options.radius * 0.98f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
         float radius = 0.12f + 0.23f * u01(rng) * u01(rng);
@@ -315,8 +316,7 @@ void Arena::MoveWorms(float dt) {
                 const Point& tail = w.body.At(w.body.PointsCount() - 1);
                 float value = w.shedWeight;
                 w.shedWeight = 0;
-                auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng));
-                PlacePortion(tail.x + jitter(rng), tail.y + jitter(rng), std::sqrt(value / 10.0f), value, skin, w.team);
+                DropFood(tail.x + jitter(rng), tail.y + jitter(rng), value, w.team);
             }
         }
         const Point& head = w.body.Head();
@@ -410,20 +410,35 @@ void Arena::DropBodyAsFood(const Worm& w) {
     int n = w.body.PointsCount();
     int count = std::clamp(n / 2, 2, 60);
     float value = std::max(0.2f, 0.7f * w.body.Weight() / static_cast<float>(count));
-    float radius = std::clamp(std::sqrt(value / 10.0f), 0.15f, 1.0f);
     std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
     for (int k = 0; k < count; ++k) {
         const Point& p = w.body.At(std::min(n - 1, k * n / count));
         float spread = w.body.Radius();
-        auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng));
         float x = p.x + jitter(rng) * spread, y = p.y + jitter(rng) * spread;
         float d = std::sqrt(x * x + y * y);
         if (d > options.radius * 0.99f) {
             x *= options.radius * 0.99f / d;
             y *= options.radius * 0.99f / d;
         }
-        PlacePortion(x, y, radius, value, skin, w.team);
+        DropFood(x, y, value, w.team);
     }
+}
+
+void Arena::DropFood(float x, float y, float value, std::uint8_t team) {
+    float radius = std::clamp(std::sqrt(value / 10.0f), 0.15f, 1.0f);
+    auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng));
+    auto id = PlacePortion(x, y, radius, value, skin, team);
+    if (!id) return;
+    auto lifetime = static_cast<std::uint64_t>(DROPPED_FOOD_LIFETIME_SEC * 1000.0f / static_cast<float>(options.frameIntervalMs));
+    portions.at(*id).expiresAtFrame = frameNumber + lifetime;
+}
+
+void Arena::RotDroppedFood() {
+    if (frameNumber % SCORE_PERIOD_FRAMES != 0) return;
+    std::vector<std::int32_t> rotten;
+    for (const auto& [id, p] : portions)
+        if (p.expiresAtFrame != 0 && p.expiresAtFrame <= frameNumber) rotten.push_back(id);
+    for (std::int32_t id : rotten) RemovePortion(id);  // players who saw them get a delete record
 }
 
 void Arena::RespawnBots() {
@@ -615,6 +630,7 @@ void Arena::Tick() {
     MoveWorms(dt);
     EatFood();
     FindCollisions();
+    RotDroppedFood();
     SpawnAmbientFood();
     RespawnBots();
     SendFrames();

@@ -35,6 +35,7 @@ public:
     static constexpr float BASE_SPEED = 5.0f;    // units per second
     static constexpr float HASTE_SPEED = 10.0f;
     static constexpr int SCORE_PERIOD_FRAMES = 10;  // scoreboard and minimap once a second at 100 ms
+    static constexpr float DROPPED_FOOD_LIFETIME_SEC = 90.0f;  // food from bodies and boosting rots away
 
     struct Options {
         std::uint8_t mode = MessageEncoder::MODE_ARENA;
@@ -88,6 +89,7 @@ public:
         float value;  // weight it gives
         std::uint8_t skin;
         std::uint8_t team;
+        std::uint64_t expiresAtFrame = 0;  // 0: ambient food and power-ups stay until eaten
         bool IsPowerUp() const { return skin >= POWER_UP_SKIN; }
     };
 
@@ -169,6 +171,8 @@ private:
     Point SafeSpawnPoint();
     void RemovePortion(std::int32_t id);
     void SpawnAmbientFood();
+    void DropFood(float x, float y, float value, std::uint8_t team);
+    void RotDroppedFood();
     void MoveWorms(float dt);
     void EatFood();
     void FindCollisions();

@@ -242,6 +242,20 @@ TEST(ArenaRules, LeavingTurnsTheWormIntoFoodAndLeaksNothing) {
     EXPECT_TRUE(arena.FindWorm(w.id)->alive);
 }
 
+TEST(ArenaRules, FoodFromBodiesRotsAwayButAmbientFoodStays) {
+    Arena::Options o = Quiet();
+    o.foodDensity = 0.01f;
+    Arena arena(o);
+    std::size_t ambient = arena.Portions().size();
+    ASSERT_GT(ambient, 50u);
+    arena.SpawnWorm(u"Doomed", {}, 0, 58, 0, 0, 300, Arena::Control::IDLE);  // runs into the border
+    for (int i = 0; i < 10; ++i) arena.Tick();
+    EXPECT_GT(arena.Portions().size(), ambient + 20);
+    int frames = static_cast<int>(Arena::DROPPED_FOOD_LIFETIME_SEC * 10) + 20;
+    for (int i = 0; i < frames; ++i) arena.Tick();
+    EXPECT_EQ(arena.Portions().size(), ambient);
+}
+
 TEST(ArenaRules, TeamModeSplitsWormsAndSparesTeamMates) {
     Arena::Options o = Quiet();
     o.mode = server::MessageEncoder::MODE_TEAM2;
