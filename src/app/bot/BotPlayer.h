@@ -29,6 +29,14 @@ public:
     ~BotPlayer();
 
     void Connect(const std::string& serverUrl);
+    // Ends this player before it connected (a refused start-game call, for instance).
+    void MarkFailed(std::string reason) {
+        failed_ = true;
+        failureText_ = std::move(reason);
+    }
+    // Waiting for a server address from the gateway: not finished, nothing to step.
+    void SetPending(bool pending) { pending_ = pending; }
+    bool IsPending() const { return pending_; }
     // Per-frame step: the engine's step.
     void Update() { engine_.Update(); }
     void SetTrace(TraceWriter* trace) { trace_ = trace; }
@@ -52,6 +60,7 @@ private:
     MessageProcessor processor_;
     TraceWriter* trace_ = nullptr;
     bool started_ = false;
+    bool pending_ = false;
     bool gameOver_ = false;
     bool failed_ = false;
     std::string failureText_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/bot/BotPlayer.h"
+#include "account/GatewayBridgeManager.h"
 #include "app/bot/TraceWriter.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
                         "address; without it they start the practice server in this process and play there. Exits 0 "
                         "at game over or when the time is up, 1 with a one-line reason on a connection failure.");
     parser.AddString("server", server, "game server WebSocket address (ws:// or wss://) to connect to directly", cli)
-        .AddString("gateway", gateway, "gateway address for a guest start-game call (not available in this build)", cli)
+        .AddString("gateway", gateway, "gateway base address: a guest start-game call there gives the server to play on", cli)
         .AddString("name", name, "nickname sent in the guest hello (first 32 UTF-16 units)", cli)
         .AddInt("skin", skin, "skin id sent in the guest hello", [] {
             ConfigParser::Options o;
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     if (mode != "ARENA" && mode != "TEAM2") return Fail("unknown --mode " + mode + " (ARENA, TEAM2)");
     if (!(seconds > 0)) return Fail("--seconds must be positive");
     if (!(fps >= 1 && fps <= 1000)) return Fail("--fps must be between 1 and 1000");
-    if (!gateway.empty()) return Fail("--gateway is not available in this build; use --server or the embedded server");
+    if (!gateway.empty() && !server.empty()) return Fail("give --server or --gateway, not both");
     settings.name = Utf16(name);
     settings.skin = static_cast<std::int16_t>(skin);
     settings.heading = static_cast<float>(heading);
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
 #ifdef ZQ_BOT_EMBEDDED_SERVER
     std::unique_ptr<server::PracticeServer> practice;
 #endif
-    if (server.empty()) {
+    if (server.empty() && gateway.empty()) {
 #ifdef ZQ_BOT_EMBEDDED_SERVER
         server::PracticeServerOptions options;
         options.bots = serverBots;
@@ -153,14 +154,39 @@ int main(int argc, char** argv) {
         bots.push_back(std::make_unique<BotPlayer>(clock, scheduler, s));
     }
     if (traceWriter) bots[0]->SetTrace(traceWriter.get());
-    for (auto& bot : bots) bot->Connect(server);
+    std::unique_ptr<GatewayBridgeManager> gatewayBridge;
+    if (!gateway.empty()) {
+        while (!gateway.empty() && gateway.back() == '/') gateway.pop_back();
+        gatewayBridge = std::make_unique<GatewayBridgeManager>(scheduler, HttpClient(), gateway);
+        GameMode gameMode = mode == "TEAM2" ? GameMode::TEAM2 : GameMode::ARENA;
+        for (auto& bot : bots) {
+            BotPlayer* player = bot.get();
+            player->SetPending(true);
+            gatewayBridge->Pub_Guest_Action_StartGame(
+                gameMode, 0,
+                [player](const std::string& text) {
+                    player->SetPending(false);
+                    player->MarkFailed("start game failed: " + text);
+                },
+                [player](std::int32_t code) {
+                    player->SetPending(false);
+                    player->MarkFailed("start game refused with code " + std::to_string(code));
+                },
+                [player](const JsonResult::StartGameResult& result) {
+                    player->SetPending(false);
+                    player->Connect(result.server_url);
+                });
+        }
+    } else {
+        for (auto& bot : bots) bot->Connect(server);
+    }
 
     double startSec = clock.TimeSecPrecise();
     bool timeUp = false;
     FrameLoop::Registration step = loop.Add(FrameStage::UPDATE, [&] {
         bool allFinished = true;
         for (auto& bot : bots) {
-            if (!bot->IsFinished()) bot->Update();
+            if (!bot->IsFinished() && !bot->IsPending()) bot->Update();
             allFinished = allFinished && bot->IsFinished();
         }
         timeUp = clock.TimeSecPrecise() - startSec >= seconds;
@@ -178,7 +204,7 @@ int main(int argc, char** argv) {
         over += bot->IsGameOver();
         started += bot->HasStarted();
     }
-    std::printf("zelquin-bot: %d player(s) on %s: %d played, %d game over, %d failed, %.1f s\n", count, server.c_str(), started,
+    std::printf("zelquin-bot: %d player(s) via %s: %d played, %d game over, %d failed, %.1f s\n", count, (server.empty() ? gateway : server).c_str(), started,
                 over, failed, clock.TimeSecPrecise() - startSec);
     if (failed) return Fail(count > 1 ? std::to_string(failed) + " of " + std::to_string(count) + " failed; first: " + firstFailure
                                       : firstFailure);
