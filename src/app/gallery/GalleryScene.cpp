@@ -216,6 +216,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
     ddl->fontSize = 20;
     ddl->alignment = Label::Alignment::MIDDLE_LEFT;
     ddl->raycastTarget = false;
+    ddl->wrap = false;
     Node* arrow = dd->CreateChild("Arrow");
     arrow->Rect().SetFixed({1, 0.5f}, {30, 30}, {-22, 0});
     auto* al = arrow->AddComponent<Label>();
