@@ -44,17 +44,27 @@ FileSecretStore::FileSecretStore(std::filesystem::path file) : file_(std::move(f
         Log().Warn("secrets file " + file_.string() + " was readable by others; restricting it to the user");
         ::chmod(file_.c_str(), 0600);
     }
+    std::string problem;
     try {
         std::ifstream in(file_, std::ios::binary);
         if (!in) throw std::runtime_error(std::strerror(errno));
         const auto json = nlohmann::json::parse(in);
         for (const auto& [k, v] : json.at("secrets").items()) values_[k] = v.get<std::string>();
+    } catch (const nlohmann::json::parse_error& e) {
+        // The parser's message quotes the file; the file holds secrets.
+        problem = "not valid JSON near byte " + std::to_string(e.byte);
+    } catch (const nlohmann::json::exception&) {
+        problem = "not a secrets file";
     } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    if (!problem.empty()) {
         values_.clear();
         std::filesystem::path aside = file_;
         aside += ".corrupt-" + std::to_string(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
         std::filesystem::rename(file_, aside, ec);
-        Log().Error("secrets file " + file_.string() + " is unreadable; moved to " + (ec ? std::string("(failed)") : aside.string()), e);
+        Log().Error("secrets file " + file_.string() + " is unreadable (" + problem + "); " +
+                    (ec ? std::string("could not move it aside") : "moved to " + aside.string()));
     }
 }
 

@@ -1,0 +1,134 @@
+#include "runtime/ConfigParser.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace zq {
+namespace {
+
+struct Settings {
+    std::string url = "https://default.example";
+    std::string token = "DEFAULTDEFAULTDEFAULTDEFAULT0000";
+    int count = 3;
+    double rate = 0.5;
+    bool fast = false;
+    bool headless = false;
+};
+
+struct ConfigFixture : ::testing::Test {
+    test::TempDir dir;
+    Settings s;
+    ConfigParser parser{"prog", "test program"};
+
+    void SetUp() override {
+        parser.AddString("base-url", s.url, "a URL");
+        parser.AddString("token", s.token, "a secret",
+                         ConfigParser::Options{.secret = true, .validate = [](const std::string& v) {
+                                                   return v.size() == 32 ? std::string() : std::string("must be 32 characters");
+                                               }});
+        parser.AddInt("count", s.count, "a count", ConfigParser::Options{.min = 0, .max = 10});
+        parser.AddDouble("rate", s.rate, "a rate");
+        parser.AddBool("fast", s.fast, "a switch");
+        parser.AddBool("headless", s.headless, "flag only", ConfigParser::Options{.cliOnly = true});
+        parser.SetDefaultConfigFile((dir / "default.toml").string());
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+
+    ConfigParser::Result Parse(std::vector<std::string> args) {
+        args.insert(args.begin(), "prog");
+        std::vector<const char*> argv;
+        for (auto& a : args) argv.push_back(a.c_str());
+        return parser.Parse(static_cast<int>(argv.size()), argv.data());
+    }
+};
+
+TEST_F(ConfigFixture, FlagBeatsFileBeatsDefault) {
+    const std::string file = Write("c.toml", "base_url = \"https://file.example\"\ncount = 7\nrate = 2\nfast = true\n");
+    auto r = Parse({"--config", file, "--count", "9"});
+    ASSERT_EQ(r.action, ConfigParser::Result::Action::RUN) << r.message;
+    EXPECT_EQ(s.url, "https://file.example");  // file over default
+    EXPECT_EQ(s.count, 9);                     // flag over file
+    EXPECT_DOUBLE_EQ(s.rate, 2.0);             // an integer is a fine number
+    EXPECT_TRUE(s.fast);
+    EXPECT_EQ(s.token, "DEFAULTDEFAULTDEFAULTDEFAULT0000");  // untouched default
+    EXPECT_EQ(r.configFile, file);
+
+    auto off = Parse({"--config", file, "--fast=false"});
+    ASSERT_EQ(off.action, ConfigParser::Result::Action::RUN) << off.message;
+    EXPECT_FALSE(s.fast);
+}
+
+TEST_F(ConfigFixture, DefaultFileIsOptionalButReadWhenPresent) {
+    auto none = Parse({});
+    EXPECT_EQ(none.action, ConfigParser::Result::Action::RUN);
+    EXPECT_TRUE(none.configFile.empty());
+    Write("default.toml", "count = 4\nmystery = 1\n");
+    auto r = Parse({});
+    ASSERT_EQ(r.action, ConfigParser::Result::Action::RUN) << r.message;
+    EXPECT_EQ(s.count, 4);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].find("mystery"), std::string::npos);
+}
+
+TEST_F(ConfigFixture, BadInputIsAOneLineErrorWithExitCode2) {
+    struct Case {
+        std::string toml;               // written to bad.toml and passed with --config when not empty
+        std::vector<std::string> args;
+        std::string expectInMessage;
+    };
+    const std::vector<Case> cases = {
+        {"count = \n", {}, "bad.toml:1"},                          // TOML syntax, with file and line
+        {"count = \"many\"\n", {}, "'count' must be an integer"},  // wrong type in the file
+        {"count = 11\n", {}, "between 0 and 10"},                  // out of range in the file
+        {"headless = true\n", {}, ""},                            // flag-only key: a warning, not an error
+        {"", {"--count", "x"}, "--count must be an integer"},
+        {"", {"--count", "3.5"}, "--count must be an integer"},
+        {"", {"--rate", "fast"}, "--rate must be a number"},
+        {"", {"--nope"}, "nope"},
+        {"", {"--config", "/nonexistent/zq.toml"}, "does not exist"},
+        {"token = \"short\"\n", {}, "must be 32 characters"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (!c.toml.empty()) {
+            args.push_back("--config");
+            args.push_back(Write("bad.toml", c.toml));
+        }
+        auto r = Parse(args);
+        if (c.expectInMessage.empty()) {
+            EXPECT_EQ(r.action, ConfigParser::Result::Action::RUN) << c.toml;
+            EXPECT_FALSE(s.headless);
+            EXPECT_EQ(r.warnings.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(r.action, ConfigParser::Result::Action::EXIT) << c.toml;
+        EXPECT_EQ(r.exitCode, 2) << c.toml;
+        EXPECT_NE(r.message.find(c.expectInMessage), std::string::npos) << r.message;
+        EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
+        EXPECT_EQ(r.message.rfind("prog: ", 0), 0u) << r.message;
+    }
+}
+
+TEST_F(ConfigFixture, SecretValuesNeverAppearInErrorsOrHelp) {
+    auto r = Parse({"--token", "hunter2-is-my-password"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.message.find("hunter2"), std::string::npos) << r.message;
+    auto h = Parse({"--help"});
+    EXPECT_EQ(h.action, ConfigParser::Result::Action::EXIT);
+    EXPECT_EQ(h.exitCode, 0);
+    EXPECT_EQ(h.message.find("DEFAULTDEFAULT"), std::string::npos);
+    for (const char* flag : {"--base-url", "--token", "--count", "--rate", "--fast", "--headless", "--config"})
+        EXPECT_NE(h.message.find(flag), std::string::npos) << flag;
+    EXPECT_NE(h.message.find("https://default.example"), std::string::npos);  // defaults are shown
+}
+
+}  // namespace
+}  // namespace zq
