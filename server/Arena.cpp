@@ -296,6 +296,9 @@ void Arena::MoveWorms(float dt) {
             w.wantedHeading = d.heading;
             w.wantsHaste = d.haste;
         }
+        // Bots shed weight once they are big, so that a new player is never facing only giants.
+        if (w.control == Control::BOT && w.body.Weight() > BOT_COMFORT_WEIGHT)
+            w.body.SetWeight(w.body.Weight() - (w.body.Weight() - BOT_COMFORT_WEIGHT) * 0.02f * dt);
         for (auto& a : w.abilities) a.remainingSec -= dt;
         std::erase_if(w.abilities, [](const Ability& a) { return a.remainingSec <= 0; });
 

@@ -32,6 +32,7 @@ public:
     static constexpr float ZOOM_VIEW_MULTIPLIER = 18.0f;
     static constexpr float START_WEIGHT = 4.0f;
     static constexpr float MIN_BOOST_WEIGHT = 6.0f;
+    static constexpr float BOT_COMFORT_WEIGHT = 250.0f;
     static constexpr float BASE_SPEED = 5.0f;    // units per second
     static constexpr float HASTE_SPEED = 10.0f;
     static constexpr int SCORE_PERIOD_FRAMES = 10;  // scoreboard and minimap once a second at 100 ms

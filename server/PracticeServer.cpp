@@ -10,6 +10,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -80,6 +82,7 @@ void PracticeServer::Start() {
     GameSocketServer::Options game;
     game.bindAddress = o.bindAddress;
     game.port = o.gamePort;
+    game.graceAfterGameOverMs = std::max(0, o.gameOverGraceMs);
     game.arena.radius = o.arenaRadius;
     game.arena.bots = o.bots;
     game.arena.frameIntervalMs = o.frameIntervalMs;

@@ -19,6 +19,7 @@ struct PracticeServerOptions {
     std::uint64_t seed = 0;  // 0: random
     std::string dataDir;     // reserved for accounts; created when given
     std::string resourceRoot;  // empty: the generated practice catalogue
+    int gameOverGraceMs = 6000;  // after game over the server closes the socket (the client closes at 5 s)
 };
 
 struct PracticeServerStats {

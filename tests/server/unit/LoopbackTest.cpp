@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -235,6 +236,42 @@ TEST(PracticeServerLifecycle, StartsOnEphemeralPortsAndStopsTwice) {
     s.Stop();
     s.Stop();
     EXPECT_FALSE(s.IsRunning());
+}
+
+TEST(PracticeServerLifecycle, GameOverThenTheServerClosesTheSocket) {
+    PracticeServerOptions o;
+    o.bots = 0;
+    o.seed = 9;
+    o.arenaRadius = 10;  // the border is at most a few seconds away
+    o.gameOverGraceMs = 300;
+    PracticeServer s(o);
+    s.Start();
+    TestClient::Options g;
+    g.port = s.GamePort();
+    TestClient c(g);
+    c.Send(GuestHello(u"Doomed", 0));
+    std::vector<std::uint8_t> params;
+    bool over = false, deleted = false;
+    std::int16_t id = 0;
+    std::size_t frames = 0;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!c.IsClosed() && std::chrono::steady_clock::now() < deadline) {
+        auto m = c.Receive(50ms);
+        if (!m) continue;
+        ASSERT_FALSE(over) << "nothing but the close after game over";
+        if ((*m)[0] == 0) id = DecodeParams(*m).wormId;
+        if ((*m)[0] == 1) {
+            WireFrame f = DecodeFrame(*m, false, frames++ > 0);
+            for (const auto& d : f.deleteWorms) deleted = deleted || d.id == id;
+            // Head away from the centre, straight into the border.
+            if (f.own) c.Send({static_cast<std::uint8_t>(std::lround(std::atan2(f.own->y, f.own->x) / 6.2831853f * 128) & 0x7F)});
+        }
+        if ((*m)[0] == 5) over = true;
+    }
+    EXPECT_TRUE(over);
+    EXPECT_TRUE(deleted) << "the own worm's death is in the last frame";
+    EXPECT_TRUE(c.IsClosed());
+    EXPECT_EQ(c.CloseCode(), 1000);
 }
 
 TEST(PracticeServerLifecycle, PortInUseThrows) {
