@@ -13,6 +13,7 @@ void Input::BeginFrame() {
         t.deltaPosition = {};
     }
     for (int i = 0; i < 3; ++i) mouseDown_[i] = mouseUp_[i] = false;
+    mouseScroll_ = {};
     std::fill(std::begin(keysDown_), std::end(keysDown_), false);
     pointerEvents_.clear();
     textEvents_.clear();
@@ -77,6 +78,12 @@ void Input::FeedMouseButton(int button, bool down, Vector2 position) {
     if (button == 0) {
         pointerEvents_.push_back({down ? PointerEventType::Down : PointerEventType::Up, MOUSE_POINTER_ID, position});
     }
+}
+
+void Input::FeedMouseWheel(Vector2 notches) {
+    if (notches == Vector2{}) return;
+    mouseScroll_ += notches;
+    pointerEvents_.push_back({PointerEventType::Scroll, MOUSE_POINTER_ID, mousePosition_, notches});
 }
 
 void Input::FeedKey(Key key, bool down, bool ctrl) {

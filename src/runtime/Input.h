@@ -30,12 +30,13 @@ public:
     enum class Key { Space, Backspace, Delete, Left, Right, Home, End, Return, Escape, Tab, COUNT };
 
     // One pointer event of the frame, in arrival order. Mouse pointers use id MOUSE_POINTER_ID.
-    enum class PointerEventType { Down, Move, Up, Cancel };
+    enum class PointerEventType { Down, Move, Up, Cancel, Scroll };
     static constexpr int MOUSE_POINTER_ID = -1;
     struct PointerEvent {
         PointerEventType type;
         int pointerId;
         Vector2 position;
+        Vector2 scroll{};  // Scroll: wheel notches, y > 0 away from the user
     };
 
     // Text-entry events of the frame, in arrival order.
@@ -55,6 +56,7 @@ public:
     void FeedTouchUp(std::int64_t deviceFinger, Vector2 position, bool cancelled = false);
     void FeedMouseMove(Vector2 position);
     void FeedMouseButton(int button, bool down, Vector2 position);  // 0 left, 1 right, 2 middle
+    void FeedMouseWheel(Vector2 notches);
     void FeedKey(Key key, bool down, bool ctrl = false);
     void FeedText(const std::string& utf8);
     void FeedComposition(const std::string& utf8);
@@ -72,6 +74,8 @@ public:
     bool GetMouseButton(int button) const;
     bool GetMouseButtonDown(int button) const;
     bool GetMouseButtonUp(int button) const;
+    // Wheel notches this frame.
+    Vector2 MouseScrollDelta() const { return mouseScroll_; }
     bool GetKey(Key key) const { return keys_[static_cast<int>(key)]; }
     bool GetKeyDown(Key key) const { return keysDown_[static_cast<int>(key)]; }
 
@@ -89,6 +93,7 @@ private:
 
     std::vector<Touch> touches_;
     Vector2 mousePosition_;
+    Vector2 mouseScroll_;
     bool mouseButtons_[3] = {false, false, false};
     bool mouseDown_[3] = {false, false, false};
     bool mouseUp_[3] = {false, false, false};

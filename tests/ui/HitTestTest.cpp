@@ -15,6 +15,7 @@
 #include "runtime/ui/Label.h"
 #include "runtime/ui/PointerHandler.h"
 #include "runtime/ui/RectMask.h"
+#include "runtime/ui/ScrollRect.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/TextInput.h"
 
@@ -234,6 +235,54 @@ TEST(Routing, SliderFollowsTheDragUnlessNotInteractable) {
     sl->SetValueWithoutNotify(-3.0f);
     EXPECT_FLOAT_EQ(sl->Value(), 0.0f);
     EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST(Routing, ScrollRectDragsWheelsAndStaysInBounds) {
+    Scene s;
+    Node* view = s.Box("view", {0, 0, 100, 100});
+    view->AddComponent<RectMask>();
+    Node* content = view->CreateChild("content");
+    content->Rect().anchorMin = {0, 1};
+    content->Rect().anchorMax = {1, 1};
+    content->Rect().pivot = {0.5f, 1};
+    content->Rect().sizeDelta = {0, 300};
+    Node* row = s.Box(content, "row", {0, 250, 100, 40});  // near the top of the content
+    int clicks = 0;
+    row->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+    auto* sr = view->AddComponent<ScrollRect>();
+    sr->content = &content->Rect();
+    EXPECT_EQ(sr->NormalizedPosition(), Vector2(0, 1));
+
+    // A drag that starts on the row scrolls and does not click it.
+    s.Frame([&] { s.input.FeedTouchDown(1, {50, 60}); });
+    s.Frame([&] { s.input.FeedTouchMove(1, {50, 90}); });
+    s.Frame([&] { s.input.FeedTouchMove(1, {50, 110}); });
+    s.Frame([&] { s.input.FeedTouchUp(1, {50, 110}); });
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(content->Rect().anchoredPosition, Vector2(0, 50));
+    sr->StopMovement();
+    // Never past the bottom end (300 - 100), nor above the top.
+    s.Frame([&] { s.input.FeedTouchDown(2, {50, 10}); });
+    s.Frame([&] { s.input.FeedTouchMove(2, {50, 900}); });
+    s.Frame([&] { s.input.FeedTouchUp(2, {50, 900}); });
+    EXPECT_EQ(content->Rect().anchoredPosition, Vector2(0, 200));
+    EXPECT_FLOAT_EQ(sr->NormalizedPosition().y, 0.0f);
+    sr->StopMovement();
+    // The wheel: a notch up shows what is above.
+    s.Frame([&] {
+        s.input.FeedMouseMove({50, 50});
+        s.input.FeedMouseWheel({0, 1});
+    });
+    EXPECT_EQ(content->Rect().anchoredPosition, Vector2(0, 200 - sr->wheelStep));
+    sr->SetNormalizedPosition({0, 1});
+    EXPECT_EQ(content->Rect().anchoredPosition, Vector2(0, 0));
+    // A tap without a drag still reaches the row.
+    s.Tap({50, 70});
+    EXPECT_EQ(clicks, 1);
+    // Content shorter than the view sits at the top whatever is done to it.
+    content->Rect().sizeDelta = {0, 60};
+    s.Frame([&] { s.input.FeedMouseWheel({0, -3}); });
+    EXPECT_EQ(content->Rect().anchoredPosition, Vector2(0, 0));
 }
 
 TEST(InputModel, FingerIndicesPhasesAndCancel) {

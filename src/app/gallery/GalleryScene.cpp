@@ -10,6 +10,7 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/RectMask.h"
+#include "runtime/ui/ScrollRect.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/TextInput.h"
 #include "shell/SafeAreaFitter.h"
@@ -305,7 +306,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
     }
 
     // ---- Groups, transforms, masks
-    Node* groups = Panel(&root, "Groups", 2, 1, "Groups, transforms, masks");
+    Node* groups = Panel(&root, "Groups", 2, 1, "Groups, transforms, scrolling");
     Node* faded = groups->CreateChild("Faded group");
     faded->Rect().SetFixed({0, 1}, {170, 90}, {20, -54}, {0, 1});
     faded->AddComponent<CanvasGroup>()->alpha = 0.35f;
@@ -334,8 +335,9 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
     content->Rect().anchorMin = {0, 1};
     content->Rect().anchorMax = {1, 1};
     content->Rect().pivot = {0.5f, 1};
-    content->Rect().sizeDelta = {0, 400};
+    content->Rect().sizeDelta = {0, 12 * 40 + 8};
     content->Rect().anchoredPosition = {0, 18};  // scrolled a little: the first row is cut
+    list->AddComponent<ScrollRect>()->content = &content->Rect();
     Node* rowTemplate = content->CreateChild("Row template");
     rowTemplate->SetActive(false);
     rowTemplate->Rect().anchorMin = {0, 1};
@@ -346,9 +348,10 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
     Label* rl = AddLabel(rowTemplate, "Text", "", 17);
     rl->node().Rect().SetStretch(12, 0, 12, 0);
     rl->alignment = Label::Alignment::MIDDLE_LEFT;
-    const char* players[6] = {"1. Aurora  12 840", "2. Борис  9 120", "3. Kestrel  8 400", "4. Ольга  5 002",
-                              "5. Quill  4 100", "6. Zed  3 999"};
-    for (int i = 0; i < 6; ++i) {
+    const char* players[12] = {"1. Aurora  12 840", "2. Борис  9 120", "3. Kestrel  8 400", "4. Ольга  5 002",
+                               "5. Quill  4 100",   "6. Zed  3 999",   "7. Марта  3 120",   "8. Pike  2 870",
+                               "9. Öda  2 400",     "10. Ярослав  1 990", "11. Nim  1 200", "12. Lux  1 010"};
+    for (int i = 0; i < 12; ++i) {
         Node* row = Node::Instantiate(*rowTemplate, content, "Row " + std::to_string(i));
         row->SetActive(true);
         row->Rect().anchoredPosition = {0, -6 - 40.0f * static_cast<float>(i)};

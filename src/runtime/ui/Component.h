@@ -19,7 +19,7 @@ class Component {
 public:
     // Pointer events a component may take; routing gives each to the nearest node, from the
     // hit upwards, with a component that takes it.
-    enum class PointerKind { Down, Up, Click, BeginDrag, Drag, EndDrag };
+    enum class PointerKind { Down, Up, Click, BeginDrag, Drag, EndDrag, Scroll };
 
     // Old-to-new pointers of one Instantiate; anything outside the template maps to itself.
     class CloneMap {

@@ -116,6 +116,17 @@ void EventSystem::Process(float timeSec, float dt) {
             }
             case Input::PointerEventType::Up: OnUp(ev.pointerId, ev.position, dt, false); break;
             case Input::PointerEventType::Cancel: OnUp(ev.pointerId, ev.position, dt, true); break;
+            case Input::PointerEventType::Scroll: {
+                Node* target = FindTaker(canvas_.Raycast(ev.position), Kind::Scroll);
+                PointerEventData e;
+                e.pointerId = ev.pointerId;
+                e.position = ev.position;
+                e.scrollDelta = ev.scroll;
+                e.deltaTimeSec = dt;
+                e.eventSystem = this;
+                Send(target, Kind::Scroll, e);
+                break;
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 //   click: raised on release when no drag happened and the release hits the same click taker;
 //   drag: once the pointer moved dragThresholdPixels from the press, BeginDrag, Drag per move
 //     and EndDrag on release go to the nearest drag taker above the pressed target.
+// A wheel turn goes to the nearest scroll taker under the mouse.
 // A press on a TextInput focuses it; a press anywhere else, Return or Escape ends editing.
 // While a field has focus, Input.textInputWanted asks the pump for the platform's text entry.
 #include <unordered_map>

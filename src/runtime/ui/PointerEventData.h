@@ -14,6 +14,7 @@ struct PointerEventData {
     Vector2 position;
     Vector2 delta;
     Vector2 pressPosition;
+    Vector2 scrollDelta;  // wheel notches, for Scroll
     float deltaTimeSec = 0.0f;
     Node* pressNode = nullptr;  // the node hit by the press
     bool dragging = false;

@@ -14,6 +14,7 @@ const PointerHandler::Callback& PointerHandler::Slot(PointerKind kind) const {
         case PointerKind::BeginDrag: return onBeginDrag;
         case PointerKind::Drag: return onDrag;
         case PointerKind::EndDrag: return onEndDrag;
+        case PointerKind::Scroll: return onScroll;
     }
     return onClick;
 }

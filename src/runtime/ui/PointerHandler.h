@@ -12,7 +12,7 @@ namespace zq {
 class PointerHandler final : public Component {
 public:
     using Callback = std::function<void(PointerEventData&)>;
-    Callback onPointerDown, onPointerUp, onClick, onBeginDrag, onDrag, onEndDrag;
+    Callback onPointerDown, onPointerUp, onClick, onBeginDrag, onDrag, onEndDrag, onScroll;
 
     std::unique_ptr<Component> Clone() const override;
     bool TakesPointer(PointerKind kind) const override { return static_cast<bool>(Slot(kind)); }

@@ -112,6 +112,12 @@ void SdlEventPump::Poll() {
                 if (b >= 0) input_.FeedMouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN, mousePos(ev.button.x, ev.button.y));
                 break;
             }
+            case SDL_MOUSEWHEEL: {
+                if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
+                float dir = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                input_.FeedMouseWheel({ev.wheel.preciseX * dir, ev.wheel.preciseY * dir});
+                break;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const bool ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;

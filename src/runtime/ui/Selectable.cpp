@@ -28,6 +28,7 @@ bool Selectable::TakesPointer(PointerKind kind) const {
         case PointerKind::BeginDrag:
         case PointerKind::Drag:
         case PointerKind::EndDrag: return WantsDrag();
+        case PointerKind::Scroll: return false;
     }
     return false;
 }
@@ -52,7 +53,8 @@ void Selectable::OnPointer(PointerKind kind, PointerEventData& e) {
         case PointerKind::Drag:
             if (live) OnDragMove(e);
             break;
-        case PointerKind::EndDrag: break;
+        case PointerKind::EndDrag:
+        case PointerKind::Scroll: break;
     }
 }
 
