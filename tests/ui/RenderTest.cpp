@@ -10,6 +10,7 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/RectMask.h"
+#include "runtime/ui/TextInput.h"
 
 namespace zq {
 namespace {
@@ -120,6 +121,50 @@ TEST(UiRender, WrappingAndLinkBoxes) {
     renderer.BeginFrame({0, 0, 0, 1});
     canvas.Draw(renderer, 0);
     EXPECT_LE(label->RenderedSize().y, 16384.0f);
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+TEST(UiRender, LongTextSlidesToKeepTheCaretInTheField) {
+    SoftwareRenderer renderer(200, 50);
+    FontLibrary fonts;
+    Canvas canvas({200, 50}, 0);
+    canvas.fonts = &fonts;
+    Node* field = canvas.Root().CreateChild("field");
+    field->Rect().SetFixed({0, 0}, {80, 30}, {10, 10}, {0, 0});
+    field->AddComponent<RectMask>();
+    Node* text = field->CreateChild("text");
+    text->Rect().SetStretch(4, 0, 4, 0);
+    auto* label = text->AddComponent<Label>();
+    label->fontSize = 16;
+    label->alignment = Label::Alignment::MIDDLE_LEFT;
+    auto* ti = field->AddComponent<TextInput>();
+    ti->textComponent = label;
+    ti->SetTextWithoutNotify("a nickname far wider than the field");
+    Input input;
+    EventSystem events(canvas, input);
+    auto frame = [&] {
+        renderer.BeginFrame({0, 0, 0, 1});
+        canvas.Draw(renderer, 0);
+    };
+    frame();
+    const float base = text->Rect().anchoredPosition.x;
+    events.SetFocus(ti);  // the caret goes to the end
+    frame();
+    frame();
+    const float slid = text->Rect().anchoredPosition.x;
+    EXPECT_LT(slid, base - 100.0f);
+    // The caret's place on screen lies inside the field.
+    Vector2 caret = text->LocalToWorld().Apply({label->CaretLocalX(ti->Text().size()), 0});
+    EXPECT_GE(caret.x, 10.0f);
+    EXPECT_LE(caret.x, 90.0f);
+    events.SetFocus(nullptr);
+    frame();
+    EXPECT_EQ(text->Rect().anchoredPosition.x, base);  // the start shows again
 }
 
 }  // namespace

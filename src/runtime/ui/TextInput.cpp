@@ -159,6 +159,30 @@ void TextInput::PreDraw() {
         }
     }
     if (placeholder) placeholder->node().SetActive(text_.empty() && composition_.empty());
+    if (textComponent) ScrollToCaret();
+}
+
+// A text wider than the field slides left so that the caret stays in view; without focus the
+// field shows the start of its text.
+void TextInput::ScrollToCaret() {
+    RectTransform& lr = textComponent->node().Rect();
+    if (!scrollBaseSet_) {
+        scrollBase_ = lr.anchoredPosition.x;
+        scrollBaseSet_ = true;
+    }
+    const Rect r = lr.rect();
+    const float textW = textComponent->RenderedSize().x;
+    if (!focused_ || textW <= r.width) {
+        scroll_ = 0.0f;
+    } else {
+        const std::size_t at = std::min(caret_, text_.size()) + composition_.size();
+        const float cx = textComponent->CaretLocalX(at) - textComponent->TextLocalRect().x;
+        const float margin = std::min(4.0f, r.width * 0.1f);
+        if (cx - scroll_ > r.width - margin) scroll_ = cx - r.width + margin;
+        if (cx - scroll_ < 0.0f) scroll_ = cx;
+        scroll_ = std::clamp(scroll_, 0.0f, textW - r.width + margin);
+    }
+    lr.anchoredPosition.x = scrollBase_ - scroll_;
 }
 
 void TextInput::Draw(UiDrawContext& ctx) {

@@ -3,7 +3,8 @@
 // platform's text entry and IME); typed text is inserted at the caret, Backspace/Delete/
 // Left/Right/Home/End edit, Return or Escape or a press elsewhere ends editing. An IME's
 // uncommitted composition shows at the caret until committed. The text label shows the text
-// without markup; the placeholder shows while the field is empty.
+// without markup and slides so that the caret stays in view; the placeholder shows while the
+// field is empty.
 //   onValueChanged: after every edit by the player; onEndEdit: when focus leaves.
 //   SetTextWithoutNotify: writes the text (a stored nickname) without raising either.
 #include <string>
@@ -52,11 +53,15 @@ protected:
 private:
     std::string Sanitize(const std::string& utf8) const;
     void Insert(const std::string& utf8);
+    void ScrollToCaret();
     std::string text_;
     std::string composition_;
     std::size_t caret_ = 0;
     bool focused_ = false;
     float lastEditSec_ = 0.0f;
+    float scroll_ = 0.0f;      // how far the text label is slid left, UI units
+    float scrollBase_ = 0.0f;  // the label's own x position
+    bool scrollBaseSet_ = false;
 };
 
 }  // namespace zq
