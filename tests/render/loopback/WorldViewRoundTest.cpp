@@ -3,6 +3,8 @@
 #ifdef ZQ_HAVE_PRACTICE_SERVER
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -11,10 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "assets/AssetsManager.h"
+#include "render/BotViewer.h"
 #include "render/WorldView.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/RealFrameClock.h"
-#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/gfx/Texture.h"
 #include "server/PracticeServer.h"
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
@@ -49,7 +52,7 @@ bool RunUntil(FrameLoop& loop, F done, double wallSec) {
     return true;
 }
 
-TEST(WorldViewRound, DrawsTheBotsWorldWithLooksFromTheCatalogue) {
+TEST(WorldViewRound, BotViewerPicturesARoundWithLooksFromTheCatalogue) {
     server::PracticeServerOptions options;
     options.bots = 8;
     options.arenaRadius = 40.0f;
@@ -67,39 +70,41 @@ TEST(WorldViewRound, DrawsTheBotsWorldWithLooksFromTheCatalogue) {
     ASSERT_TRUE(RunUntil(loop, [&] { return loaded || failed; }, 30.0));
     ASSERT_TRUE(loaded && assets.IsLoaded());
 
-    WorldView view(clock, assets);
+    TempDir shots;
+    BotViewer::Options viewOptions;
+    viewOptions.screenshotDir = shots.path.string();
+    viewOptions.screenshotEverySec = 0.5;
+    viewOptions.width = 640;
+    viewOptions.height = 360;
+    BotViewer viewer(clock, assets, viewOptions);
     Engine::Scene scene;
     scene.clock = &clock;
     scene.scheduler = &scheduler;
-    view.InstallInto(scene);
+    viewer.InstallInto(scene);
     Engine engine(scene);
     MessageProcessor processor(engine);
     engine.SetMessageProcessor(&processor);
-    view.Attach(engine);
+    viewer.Attach(engine);
     bool started = false;
     engine.SetOnGameStarted([&] { started = true; });
     engine.SetOnControlDataRequested([&](const std::function<void(WormStep)>& send) {
         send({clock.TimeSec() * 0.8f, false});  // a slow circle
     });
-
-    SoftwareRenderer out(640, 360);
     auto step = loop.Add(FrameStage::UPDATE, [&] {
-        view.Update(out.Width(), out.Height());
+        viewer.Update();
         engine.Update();
     });
-    auto draw = loop.Add(FrameStage::RENDER_WORLD, [&] {
-        out.BeginFrame(view.ClearColor());
-        view.Render(out);
-        out.Present();
-    });
+    auto draw = loop.Add(FrameStage::RENDER_WORLD, [&] { viewer.Render(); });
 
     engine.Prepare();
     engine.ConnectAsGuest(server.GameUrl(), u"painter", 1);
     ASSERT_TRUE(RunUntil(loop, [&] { return started; }, 20.0));
+    EXPECT_LE(viewer.ScreenshotsSaved(), 1);  // none before the round shows, the first as it does
     const double until = clock.TimeSecPrecise() + 2.0;  // worms grow in, the camera settles
     RunUntil(loop, [&] { return clock.TimeSecPrecise() > until; }, 10.0);
 
     // The view rectangle the engine culls with is the camera's.
+    const WorldView& view = viewer.View();
     EXPECT_EQ(engine.GetViewBorder(), view.GetCamera().ViewRect());
     const Rect border = engine.GetViewBorder();
     EXPECT_NEAR(border.width / border.height, 640.0f / 360.0f, 1e-3);
@@ -108,24 +113,30 @@ TEST(WorldViewRound, DrawsTheBotsWorldWithLooksFromTheCatalogue) {
     ASSERT_TRUE(own.IsInitialized());
     EXPECT_GT(own.GetQuadCount(), WormMeshManager::ABILITY_QUADS + own.GetWearQuads());  // head and body
     EXPECT_NE(own.GetSkinMaterial()->GetMainTexture(), nullptr);
-    EXPECT_GT(view.Portions().GetDrawnCount(), 0);
+    EXPECT_GT(viewer.View().Portions().GetDrawnCount(), 0);
     EXPECT_GE(view.DrawList().LastStats().drawCalls, 5);  // floor, food, the own worm
 
-    // Worms and food light up the picture: many pixels well above the floor's brightness.
+    // A picture every half second of the round, each a PNG of the requested size in which
+    // worms and food light up many pixels well above the floor's brightness.
+    EXPECT_GE(viewer.ScreenshotsSaved(), 4);
+    std::ifstream in(viewer.LastScreenshot(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto picture = Texture::Decode(bytes, &error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->Width(), 640);
+    EXPECT_EQ(picture->Height(), 360);
     int bright = 0;
-    for (int y = 0; y < out.Height(); ++y) {
-        for (int x = 0; x < out.Width(); ++x) {
-            const Color32 c = out.PresentedPixel(x, y);
+    for (int y = 0; y < picture->Height(); ++y) {
+        for (int x = 0; x < picture->Width(); ++x) {
+            const Color32 c = picture->GetPixel(x, y);
             if (c.r + c.g + c.b > 300) ++bright;
         }
     }
     EXPECT_GT(bright, 500);
 
-    // ZQ_RENDER_SHOT=path keeps the picture for a look.
-    if (const char* shot = std::getenv("ZQ_RENDER_SHOT")) {
-        std::string error;
-        EXPECT_TRUE(out.SaveScreenshot(shot, &error)) << error;
-    }
+    // ZQ_RENDER_SHOT=path keeps the last picture for a look.
+    if (const char* keep = std::getenv("ZQ_RENDER_SHOT")) fs::copy_file(viewer.LastScreenshot(), keep, fs::copy_options::overwrite_existing);
     engine.Cleanup();
 }
 
