@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/bot/TraceWriter.h"
+#include "runtime/Json.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/RealFrameClock.h"
 #include "runtime/gfx/Texture.h"
@@ -65,9 +66,11 @@ TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
     int started = 0, ended = 0, errors = 0, asked = 0;
     std::set<int> types;
     int incomplete = 0;
+    std::vector<std::string> trace;
     r.processor->SetOnMessageDecoded([&](int type, bool complete) {
         types.insert(type);
         incomplete += !complete;
+        trace.push_back(TraceWriter::Line(engine, *r.processor, &r.miniMap, type, complete, true));
     });
     engine.SetOnGameStarted([&] { ++started; });
     engine.SetOnGameEnded([&](float d) {
@@ -102,6 +105,38 @@ TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
     EXPECT_TRUE(types.count(MessageProcessor::GAME_OVER));
     EXPECT_EQ(incomplete, 0);
     EXPECT_FALSE(engine.GetPortionsDict().empty());
+
+    // Every trace line is one JSON object with the fields of its type.
+    int frames = 0, visibleOwn = 0;
+    for (const std::string& line : trace) {
+        Json j = Json::Parse(line);
+        std::string type = j.Get("type").AsString();
+        EXPECT_TRUE(j.Get("complete").AsBool());
+        EXPECT_TRUE(j.Get("state").IsString());
+        if (type == "params") {
+            EXPECT_EQ(j.Get("gameMode").AsString(), "ARENA");
+            EXPECT_EQ(j.Get("worldRadius").AsFloat(), 20.0f);
+        } else if (type == "frame") {
+            EXPECT_EQ(j.Get("frame").AsInt32(), frames++);
+            Json own = j.Get("own");
+            EXPECT_EQ(own.Get("head").Size(), 2u);
+            visibleOwn += own.Get("visible").AsBool();
+            EXPECT_EQ(j.Get("portionList").Size(), static_cast<std::size_t>(j.Get("portions").AsInt32()));
+            std::int32_t last = -40000;
+            j.Get("worms").ForEachElement([&](const Json& w) {
+                EXPECT_GT(w.Get("id").AsInt32(), last);  // sorted by id
+                last = w.Get("id").AsInt32();
+            });
+        } else if (type == "minimap") {
+            ASSERT_EQ(j.Get("rows").Size(), 80u);
+            EXPECT_EQ(j.Get("rows").At(0).AsString().size(), 80u);
+            EXPECT_EQ(j.Get("rows").At(40).AsString().find('.'), std::string::npos);  // the disc spans row 40
+        } else if (type == "scoreboard") {
+            EXPECT_TRUE(j.Get("players").IsArray());
+        }
+    }
+    EXPECT_GT(frames, 5);
+    EXPECT_GT(visibleOwn, 0);
 
     // Five seconds later the engine closes quietly.
     r.RunUntil([&] { return engine.GetState() == Engine::State::STATE_IDLE; }, 8);

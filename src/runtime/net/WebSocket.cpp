@@ -126,12 +126,13 @@ public:
     }
 
     ~Impl() {
-        if (state_ == State::Open) {
+        // Best effort, never blocking: let a close frame leave before the socket goes.
+        if (state_ == State::Open && !writing_) {
             WithStream([this](auto& ws) {
                 ws.async_close(websocket::close_reason(websocket::close_code::normal), [](beast::error_code) {});
             });
-            Poll();
         }
+        if (state_ == State::Open || state_ == State::Closing) Poll();
         beast::error_code ignored;
         WithStream([&](auto& ws) { beast::get_lowest_layer(ws).socket().close(ignored); });
     }
