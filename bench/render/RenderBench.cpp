@@ -115,10 +115,14 @@ struct World {
 
     void AddPortions(int count, float area) {
         const float r = engine->GetGameParams().worldRadius * 1.02f;
+        // A jittered grid: every portion gets a place (and so an id) of its own.
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        const float spacing = area / side;
         for (int i = 0; i < count; ++i) {
             auto p = engine->CreatePortion("p");
             PortionConfig config;
-            const float x = std::fmod(i * 7.31f, area) - area / 2, y = std::fmod(i * 3.17f, area) - area / 2;
+            const float x = (i % side) * spacing - area / 2 + 0.3f * spacing * std::sin(i * 1.7f);
+            const float y = (i / side) * spacing - area / 2 + 0.3f * spacing * std::cos(i * 2.3f);
             const auto u = static_cast<std::uint32_t>((x / r + 1) * 32768) & 0xFFFF;
             const auto v = static_cast<std::uint32_t>((y / r + 1) * 32768) & 0xFFFF;
             config.id = static_cast<std::int32_t>((v << 16) | u);
@@ -154,6 +158,7 @@ void BM_PortionMeshRebuild(benchmark::State& state) {
     world.AddPortions(8192, 60.0f);
     const Rect view{-1000, -1000, 2000, 2000};
     world.portionsManager->UpdateMesh(view);  // the first frame sorts and sizes the buffers
+    if (world.portionsManager->GetDrawnCount() != 8192) state.SkipWithError("not every portion is in view");
     for (auto _ : state) {
         world.clock.Advance(1.0 / 60.0);
         world.portionsManager->UpdateMesh(view);
