@@ -1,6 +1,7 @@
 #include "common/Loopback.h"
 
 #include <chrono>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -78,6 +79,12 @@ void RawHttpServer::Release() {
     released_.notify_all();
 }
 
+std::string RawHttpServer::LastRequest(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = last_.find(path);
+    return it == last_.end() ? std::string() : it->second;
+}
+
 int RawHttpServer::Requests(const std::string& path) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = counts_.find(path);
@@ -94,6 +101,23 @@ void RawHttpServer::Serve(int fd) {
         if (n <= 0) break;
         request.append(buf, static_cast<std::size_t>(n));
     }
+    // The body, when the request announces one.
+    const auto headEnd = request.find("\r\n\r\n");
+    if (headEnd != std::string::npos) {
+        std::string lower = request.substr(0, headEnd);
+        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto cl = lower.find("content-length:");
+        if (cl != std::string::npos) {
+            const std::size_t want = std::stoul(lower.substr(cl + 15));
+            while (request.size() < headEnd + 4 + want) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 2000) <= 0) break;
+                ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                request.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+    }
     const auto sp1 = request.find(' ');
     const auto sp2 = request.find(' ', sp1 + 1);
     std::string path = sp1 == std::string::npos ? "" : request.substr(sp1 + 1, sp2 - sp1 - 1);
@@ -104,6 +128,7 @@ void RawHttpServer::Serve(int fd) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++counts_[path];
+        last_[path] = request;
         auto it = routes_.find(path);
         if (it != routes_.end()) {
             route = it->second;
@@ -112,7 +137,8 @@ void RawHttpServer::Serve(int fd) {
     }
     if (!found) route = Route{404, "not found", "text/plain"};
     std::string head = "HTTP/1.1 " + std::to_string(route.status) + " X\r\nContent-Type: " + route.contentType +
-                       "\r\nContent-Length: " + std::to_string(route.body.size()) + "\r\nConnection: close\r\n\r\n";
+                       "\r\nContent-Length: " + std::to_string(route.body.size()) + "\r\nConnection: close\r\n" +
+                       route.extraHeaders + "\r\n";
     const std::size_t bodyBytes =
         route.sendBytes >= 0 ? std::min(route.body.size(), static_cast<std::size_t>(route.sendBytes)) : route.body.size();
     std::string out = head + route.body.substr(0, bodyBytes);

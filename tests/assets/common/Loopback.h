@@ -40,6 +40,7 @@ public:
         // >= 0: send only this many body bytes after announcing the full length, then...
         long sendBytes = -1;
         bool stall = false;  // ...keep the connection open until Release() (else close it)
+        std::string extraHeaders = {};  // full header lines, each ending in "\r\n"
     };
 
     RawHttpServer();
@@ -49,6 +50,8 @@ public:
     // Lets stalled connections finish: they are closed.
     void Release();
     int Requests(const std::string& path) const;
+    // The last request received for `path` (request line, headers and body), or empty.
+    std::string LastRequest(const std::string& path) const;
 
 private:
     void Serve(int fd);
@@ -60,6 +63,7 @@ private:
     bool releasedFlag_ = false;
     std::map<std::string, Route> routes_;
     std::map<std::string, int> counts_;
+    std::map<std::string, std::string> last_;
     std::thread acceptor_;
     std::vector<std::thread> workers_;
 };
