@@ -1,7 +1,7 @@
 #include "session/MessageProcessor.h"
 
 #include <cmath>
-#include <cstdio>
+#include <string_view>
 #include <limits>
 #include <stdexcept>
 
@@ -30,10 +30,20 @@ std::int64_t TruncateScore(float score) {
     return static_cast<std::int64_t>(score);
 }
 
-std::string Hex(const char* prefix, const char* format, unsigned value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return std::string(prefix) + buffer;
+// prefix + value in lowercase hexadecimal with at least `minDigits` digits.
+std::string Hex(std::string_view prefix, std::uint32_t value, int minDigits) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (n < minDigits) digits[n++] = '0';
+    std::string out;
+    out.reserve(prefix.size() + static_cast<std::size_t>(n));
+    out += prefix;
+    while (n > 0) out += digits[--n];
+    return out;
 }
 }  // namespace
 
@@ -166,7 +176,7 @@ void MessageProcessor::bin_createPortion(DataReader& r) {
     auto& dict = engine.GetPortionsDict();
     auto it = dict.find(config.id);
     if (it != dict.end()) it->second->WillBeDeleted();
-    auto portion = engine.CreatePortion(Hex("Portion_", "%04x", static_cast<std::uint32_t>(config.id)));
+    auto portion = engine.CreatePortion(Hex("Portion_", static_cast<std::uint32_t>(config.id), 4));
     portion->SetConfig(config);
     Portion& placed = *portion;
     dict.insert_or_assign(config.id, std::move(portion));
@@ -218,7 +228,7 @@ void MessageProcessor::bin_createWorm(DataReader& r) {
     auto& dict = engine.GetWormsDict();
     auto it = dict.find(config.id);
     if (it != dict.end()) it->second->WillBeDeleted();
-    auto worm = engine.CreateWorm(Hex("Worm_", "%02x", static_cast<std::uint16_t>(config.id)), false);
+    auto worm = engine.CreateWorm(Hex("Worm_", static_cast<std::uint16_t>(config.id), 2), false);
     worm->SetConfig(config);
     dict.insert_or_assign(config.id, std::move(worm));
 }
