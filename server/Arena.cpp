@@ -160,7 +160,7 @@ std::optional<std::int32_t> Arena::PlacePortion(float x, float y, float radius, 
                                                 std::uint8_t team) {
     float rb = BorderedRadius();
     std::int32_t id = PortionIdAt(x, y, rb);
-    if (portions.count(id)) return std::nullopt;
+    if (portions.count(id) || vacatedThisTick.count(id)) return std::nullopt;
     Point p = PortionPosition(id, rb);
     portions.emplace(id, Portion{id, p.x, p.y, radius, value, skin, team});
     portionGrid.Insert(id, p.x, p.y);
@@ -174,6 +174,7 @@ void Arena::RemovePortion(std::int32_t id) {
     portionGrid.Remove(id, it->second.x, it->second.y);
     if (it->second.IsPowerUp()) --powerUpCount;
     portions.erase(it);
+    vacatedThisTick.insert(id);
 }
 
 void Arena::GrantAbility(std::int16_t wormId, std::uint8_t type, float seconds) {
@@ -628,6 +629,7 @@ void Arena::Tick() {
     float dt = static_cast<float>(options.frameIntervalMs) / 1000.0f;
     ++stats.ticks;
     eatenThisTick.clear();
+    vacatedThisTick.clear();
     diedThisTick.clear();
     RebuildBodyGrid();
     MoveWorms(dt);

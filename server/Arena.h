@@ -201,6 +201,9 @@ private:
     int botRespawnDelay = 0;
     std::uint64_t frameNumber = 0;
     std::unordered_map<std::int32_t, std::int16_t> eatenThisTick;
+    // Ids freed this tick stay free until the players have been told, so an id never names two
+    // different portions within one frame.
+    std::unordered_set<std::int32_t> vacatedThisTick;
     std::vector<std::int16_t> diedThisTick;
     Stats stats;
 };
