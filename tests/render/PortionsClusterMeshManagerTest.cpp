@@ -20,7 +20,7 @@ protected:
         context.drawList = &list;
         context.clock = &meshClock;
         context.currentResources = [this] { return std::shared_ptr<const AssetsResources>(resources); };
-        context.gameMode = [] { return GameMode::ARENA; };
+        context.gameMode = [this] { return gameMode; };
         manager = std::make_unique<PortionsClusterMeshManager>(context);
         scene.clock = &engineClock;
         scene.scheduler = &scheduler;
@@ -29,12 +29,13 @@ protected:
     }
 
     // A visible portion at `p`, grown to its full size.
-    Portion& Add(Vector2 p, std::uint8_t skin = 0, float radius = 0.2f) {
+    Portion& Add(Vector2 p, std::uint8_t skin = 0, float radius = 0.2f, std::uint8_t team = 0) {
         auto portion = engine->CreatePortion("portion");
         PortionConfig config;
         config.id = PortionIdAt(p, engine->GetGameParams().worldRadius);
         config.skin = skin;
         config.radius = radius;
+        config.team = team;
         portion->SetConfig(config);
         portion->SetVisible(true);
         portions.push_back(std::move(portion));
@@ -50,6 +51,7 @@ protected:
     static Rect Everything() { return {-1000, -1000, 2000, 2000}; }
 
     test::Atlas atlas;
+    GameMode gameMode = GameMode::ARENA;
     std::shared_ptr<AssetsResources> resources;
     VirtualFrameClock engineClock, meshClock;
     FrameLoop loop{engineClock};
@@ -183,6 +185,28 @@ TEST_F(PortionMeshTest, ReplacedIdKeepsTheNewPortionRegistered) {
     EXPECT_EQ(manager->GetEntryCount(), 0);
     manager->RemovePortion(fresh);  // unknown now: ignored
     EXPECT_EQ(manager->GetEntryCount(), 0);
+}
+
+TEST_F(PortionMeshTest, TeamGlowReplacesThePortionGlowOnlyInTheTeamMode) {
+    const RegionPtr& teamGlow = resources->GetTeamSkinById(1).portion.glowRegion;
+    const struct { GameMode mode; std::uint8_t team; bool teamGlow; } cases[] = {
+        {GameMode::TEAM2, 1, true},    // team with a worm glow
+        {GameMode::TEAM2, 2, false},   // its worm glow list is empty: the skin's glow stays
+        {GameMode::TEAM2, 0, false},   // no team
+        {GameMode::ARENA, 1, false},   // the arena ignores teams
+    };
+    for (const auto& c : cases) {
+        manager->Clear();
+        portions.clear();
+        gameMode = c.mode;
+        Add({0, 0}, 0, 0.2f, c.team);
+        Grow();
+        manager->UpdateMesh(Everything());
+        const float want = std::max(0.0f, c.teamGlow ? teamGlow->tx0 : GlowRegion().tx0);
+        EXPECT_FLOAT_EQ(Quad(0, GlowRegion()).tx0, want) << "team " << int(c.team);
+        const int H = manager->GetBufferQuadsCapacity() / 2;
+        EXPECT_FLOAT_EQ(Quad(H, BaseRegion()).tx0, std::max(0.0f, BaseRegion().tx0));  // the base never changes
+    }
 }
 
 TEST_F(PortionMeshTest, SortKeyIsAFixedFunctionOfTheId) {

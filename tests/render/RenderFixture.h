@@ -27,8 +27,8 @@ struct Atlas {
     WormLookResources Look() const;  // body base/glow, eyes and mouth, no hat or glasses
 };
 
-// Resources of a two-portion-skin catalogue drawn on `atlas`: portion skin 0 and the unknown
-// fallback (used by power-ups) both use the atlas.
+// Resources of a small catalogue drawn on `atlas`: portion skin 0 and the unknown fallback
+// (used by power-ups); team 1 has a worm glow and team 2 none, both with the portion glow "tg".
 std::shared_ptr<AssetsResources> SmallResources(const Texture& atlas);
 
 // A worm along `points` (head first) with the weight's radius.
