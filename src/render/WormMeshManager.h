@@ -111,8 +111,10 @@ public:
 private:
     void ApplySorting();
     void RefreshTextures();
-    void SetQuadVertexData(int quadIndex, Vector2 position, Vector2 scale, std::uint8_t opacity, const Region* region);
-    void SetQuadVertexDataEmpty(int quadIndex);
+    // Inlined into the walk: they run twice per inter point, up to 1600 times per worm and frame.
+    [[gnu::always_inline]] inline void SetQuadVertexData(int quadIndex, Vector2 position, Vector2 scale,
+                                                         std::uint8_t opacity, const Region* region);
+    [[gnu::always_inline]] inline void SetQuadVertexDataEmpty(int quadIndex);
     void WriteHeadQuads();
     void SetBatchVertexData(const Rect& viewBorder, float opacity, int frCP, int toCP, int& quadPointer);
     // P(k) for k in -2 .. pointsCount + 1, cached once per frame.
@@ -121,7 +123,7 @@ private:
         const float r = boundingRadius_;
         return v.xMin() < p.x + r && p.x - r < v.xMin() + v.width && v.yMin() < p.y + r && p.y - r < v.yMin() + v.height;
     }
-    Vector2 ScaleVector(Vector2 p, Vector2 prev) const;
+    [[gnu::always_inline]] inline Vector2 ScaleVector(Vector2 p, Vector2 prev) const;
 
     const Material* materialTemplate;
     const Worm& worm;
