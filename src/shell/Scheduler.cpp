@@ -167,6 +167,8 @@ void Scheduler::Resume(std::uint64_t id, std::uint64_t seq) {
 }
 
 void Scheduler::AddSecondsWait(detail::TaskState& state, std::coroutine_handle<> leaf, double seconds) {
+    // NaN would break the heap's ordering; negative waits are simply over by the next frame.
+    if (!(seconds > 0.0)) seconds = 0.0;
     state.leaf = leaf;
     state.waitSeq = nextSeq_++;
     secondsHeap_.push_back({clock_.TimeSecPrecise() + seconds, clock_.FrameCount(), state.waitSeq, state.id});

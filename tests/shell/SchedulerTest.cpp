@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,8 @@ TEST_F(SchedulerFixture, DelayedPostRunsInTheFirstFrameWhereTheDelayHasPassed) {
         {0.05, 0.1f, 2},
         {0.02, 1.0f, 50},
         {0.0, 0.0f, 1},   // zero-length frames still move to the next frame
+        {0.1, -3.0f, 1},  // a negative or NaN delay is no delay
+        {0.1, std::numeric_limits<float>::quiet_NaN(), 1},
     };
     for (const Case& c : cases) {
         VirtualFrameClock clk{c.frameDelta};
