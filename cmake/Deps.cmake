@@ -25,4 +25,4 @@ endif()
 # Beast and asio stay in a handful of .cpp files; this target carries their settings.
 add_library(zq_asio INTERFACE)
 target_link_libraries(zq_asio INTERFACE Boost::boost OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
-target_compile_definitions(zq_asio INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
+target_compile_definitions(zq_asio INTERFACE BOOST_ASIO_NO_DEPRECATED)
