@@ -15,13 +15,21 @@ using R = AssetsRegistry;
     throw std::runtime_error("registry.json: " + where + ": " + what);
 }
 
-// Runs a member reader and names the member in any failure.
+// Runs a member reader and names the member in any failure (the name is only built then).
 template <class F>
 auto At(const std::string& where, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const JsonError& e) {
         Fail(where, e.what());
+    }
+}
+template <class F>
+auto At(const std::string& where, const char* key, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const JsonError& e) {
+        Fail(where + "." + key, e.what());
     }
 }
 
@@ -53,23 +61,22 @@ std::int16_t ToInt16(const Json& j, const std::string& where) {
 }
 
 std::string Str(const Json& obj, const char* key, const std::string& where) {
-    return At(where + "." + key, [&] { return obj.Get(key).StringOr(""); });
+    return At(where, key, [&] { return obj.Get(key).StringOr(""); });
 }
 std::int32_t I32(const Json& obj, const char* key, const std::string& where) {
-    return At(where + "." + key, [&] { return obj.Get(key).Int32Or(0); });
+    return At(where, key, [&] { return obj.Get(key).Int32Or(0); });
 }
 bool Bool(const Json& obj, const char* key, const std::string& where) {
-    return At(where + "." + key, [&] { return obj.Get(key).BoolOr(false); });
+    return At(where, key, [&] { return obj.Get(key).BoolOr(false); });
 }
 
 std::vector<std::string> StrList(const Json& obj, const char* key, const std::string& where) {
     std::vector<std::string> out;
     Json a = obj.Get(key);
     if (a.IsNull()) return out;
-    const std::string w = where + "." + key;
-    RequireArray(a, w);
+    if (!a.IsArray()) RequireArray(a, where + "." + key);
     out.reserve(a.Size());
-    a.ForEachElement([&](const Json& v) { out.push_back(At(w, [&] { return v.AsString(); })); });
+    a.ForEachElement([&](const Json& v) { out.push_back(At(where, key, [&] { return v.AsString(); })); });
     return out;
 }
 
@@ -87,7 +94,7 @@ R::LangMap ParseLangMap(const Json& j, const std::string& where) {
     if (j.IsNull()) return m;
     RequireObject(j, where);
     j.ForEachMember([&](const std::string& k, const Json& v) {
-        m.Insert(k, At(where + "." + k, [&] { return v.StringOr(""); }));
+        m.Insert(k, At(where, k.c_str(), [&] { return v.StringOr(""); }));
     });
     return m;
 }
@@ -96,7 +103,7 @@ R::Texture ParseTexture(const Json& j, const std::string& w) {
     RequireObject(j, w);
     R::Texture t;
     t.relativePath = Str(j, "relativePath", w);
-    t.fileSize = At(w + ".fileSize", [&] { return j.Get("fileSize").Int64Or(0); });
+    t.fileSize = At(w, "fileSize", [&] { return j.Get("fileSize").Int64Or(0); });
     t.sha256 = Str(j, "sha256", w);
     return t;
 }
@@ -109,8 +116,8 @@ R::Region ParseRegion(const Json& j, const std::string& w) {
     r.y = I32(j, "y", w);
     r.w = I32(j, "w", w);
     r.h = I32(j, "h", w);
-    r.px = At(w + ".px", [&] { return j.Get("px").FloatOr(0.0f); });
-    r.py = At(w + ".py", [&] { return j.Get("py").FloatOr(0.0f); });
+    r.px = At(w, "px", [&] { return j.Get("px").FloatOr(0.0f); });
+    r.py = At(w, "py", [&] { return j.Get("py").FloatOr(0.0f); });
     r.pw = I32(j, "pw", w);
     r.ph = I32(j, "ph", w);
     return r;
@@ -128,10 +135,11 @@ R::Wear ParseWear(const Json& j, const std::string& w) {
     x.prime = Str(j, "prime", w);
     Json base = j.Get("base");
     if (!base.IsNull()) {
-        RequireArray(base, w + ".base");
+        if (!base.IsArray()) RequireArray(base, w + ".base");
+        x.base.reserve(base.Size());
         base.ForEachElement([&](const Json& m) {
-            RequireObject(m, w + ".base[]");
-            x.base.push_back({Str(m, "region", w + ".base[]")});
+            if (!m.IsObject()) RequireObject(m, w + ".base[]");
+            x.base.push_back({Str(m, "region", w)});
         });
     }
     return x;
@@ -198,7 +206,11 @@ std::shared_ptr<const R::Dict<std::string, V>> StringDict(const Json& root, cons
     if (j.IsNull()) return nullptr;
     RequireObject(j, key);
     auto d = std::make_shared<R::Dict<std::string, V>>();
-    j.ForEachMember([&](const std::string& k, const Json& v) { d->Insert(k, parse(v, std::string(key) + "." + k)); });
+    std::string where;
+    j.ForEachMember([&](const std::string& k, const Json& v) {
+        where.assign(key).append(".").append(k);
+        d->Insert(k, parse(v, where));
+    });
     return d;
 }
 
@@ -209,10 +221,11 @@ std::shared_ptr<const R::Dict<K, V>> NumberDict(const Json& root, const char* ke
     if (j.IsNull()) return nullptr;
     RequireObject(j, key);
     auto d = std::make_shared<R::Dict<K, V>>();
+    std::string where;
     j.ForEachMember([&](const std::string& k, const Json& v) {
-        const std::string w = std::string(key) + "." + k;
+        where.assign(key).append(".").append(k);
         K id = ParseKey<K>(k, key);
-        if (!d->Insert(id, parse(v, w))) Fail(key, "repeated id " + std::to_string(+id));
+        if (!d->Insert(id, parse(v, where))) Fail(key, "repeated id " + std::to_string(+id));
     });
     return d;
 }
