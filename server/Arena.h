@@ -40,7 +40,7 @@ public:
 
     struct Options {
         std::uint8_t mode = MessageEncoder::MODE_ARENA;
-        float radius = 60.0f;
+        float radius = 40.0f;
         int bots = 12;
         int frameIntervalMs = 100;
         std::uint64_t seed = 1;

@@ -14,7 +14,7 @@ struct PracticeServerOptions {
     int resourcePort = 0;
     int gamePort = 0;
     int bots = 12;         // per arena
-    float arenaRadius = 60.0f;
+    float arenaRadius = 40.0f;  // small enough that the bots are met often
     int frameIntervalMs = 100;
     std::uint64_t seed = 0;  // 0: random
     std::string dataDir;     // reserved for accounts; created when given

@@ -294,7 +294,8 @@ TEST(ArenaRules, BotsKeepTheArenaAlive) {
     }
     EXPECT_EQ(bots, 12) << "dead bots come back";
     EXPECT_GT(eaten, 12 * Arena::START_WEIGHT) << "bots find food";
-    EXPECT_GT(arena.Portions().size(), 1000u) << "food grows back";
+    float ambient = std::numbers::pi_v<float> * o.radius * o.radius * o.foodDensity;
+    EXPECT_GT(static_cast<float>(arena.Portions().size()), 0.9f * ambient) << "food grows back";
 }
 
 }  // namespace
