@@ -10,6 +10,7 @@
 #include "assets/FSTexture.h"
 #include "shell/HttpUtils.h"
 #include "shell/Logger.h"
+#include "shell/ProgressManager.h"
 #include "shell/Scheduler.h"
 #include "shell/Task.h"
 
@@ -24,13 +25,19 @@ namespace {
 // A cached texture bigger than this is not a texture we would ever ship.
 constexpr std::int64_t MAX_TEXTURE_FILE_BYTES = 256ll * 1024 * 1024;
 
-struct StepRange {
-    float from, to;
-};
-// Weights 1, 10, 50, 5, 25 out of 91, in pipeline order.
-constexpr StepRange STEP_RANGES[] = {
-    {0.0f / 91, 1.0f / 91}, {1.0f / 91, 11.0f / 91}, {11.0f / 91, 61.0f / 91}, {61.0f / 91, 66.0f / 91}, {66.0f / 91, 1.0f},
-};
+// The step weights, built once per process.
+const ProgressManager<AssetsDataLoader::Step>& PROGRESS_MANAGER() {
+    static const ProgressManager<AssetsDataLoader::Step> manager =
+        ProgressManager<AssetsDataLoader::Step>::Builder(
+            [](const AssetsDataLoader::Step& s) { return std::string(AssetsDataLoader::StepName(s)); })
+            .Add(AssetsDataLoader::Step::FETCH_REVISION, 1)
+            .Add(AssetsDataLoader::Step::FETCH_REGISTRY, 10)
+            .Add(AssetsDataLoader::Step::DOWNLOAD_ASSETS, 50)
+            .Add(AssetsDataLoader::Step::LOAD_ASSETS, 5)
+            .Add(AssetsDataLoader::Step::RESOLVE_REGIONS, 25)
+            .Build();
+    return manager;
+}
 
 std::string Num(double v) {
     char buf[32];
@@ -59,8 +66,7 @@ const char* AssetsDataLoader::StepName(Step step) {
 }
 
 float AssetsDataLoader::ToGlobalProgress(Step step, float local) {
-    const StepRange& r = STEP_RANGES[static_cast<int>(step)];
-    return r.from + (r.to - r.from) * local;
+    return PROGRESS_MANAGER().Get(step).ToGlobalProgress(local);
 }
 
 AssetsDataLoader::AssetsDataLoader(Scheduler& scheduler_, HttpClient client_, std::string resourcesHost_,
