@@ -83,6 +83,12 @@ void ClientSettings::Normalize() {
     StripTrailingSlashes(resourcesUrl);
 }
 
+std::string ClientSettings::CheckConsistency() const {
+    // The embedded server provides both endpoints; a remote gateway needs its resource server too.
+    if (!gatewayUrl.empty() && resourcesUrl.empty()) return "--resources-url must be set when --gateway-url is";
+    return {};
+}
+
 std::string ClientSettings::Describe() const {
     std::string text = "gateway " + (gatewayUrl.empty() ? std::string("embedded practice server") : gatewayUrl);
     text += ", resources " + (resourcesUrl.empty() ? std::string("embedded practice server") : resourcesUrl);

@@ -7,6 +7,7 @@
 //   parser.AddBool("headless", headless, "...", {.cliOnly = true});
 //   auto result = parser.Parse(argc, argv);   // flag > TOML file > defaults
 //   settings.Normalize();
+//   if (auto why = settings.CheckConsistency(); !why.empty()) ...   // exit 2
 // The platform token is a secret: it is never logged or shown (Describe leaves it out).
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ struct ClientSettings {
     void Register(ConfigParser& parser);
     // After parsing: drops trailing slashes from the base URLs.
     void Normalize();
+
+    // Empty text when the settings fit together, else a one-line reason.
+    std::string CheckConsistency() const;
 
     bool UsesEmbeddedServer() const { return gatewayUrl.empty(); }
     // One line for the log, without the platform token or any other secret.

@@ -56,7 +56,15 @@ TEST(ClientSettings, FileAndFlagsOverrideInOrder) {
     EXPECT_EQ(p.settings.platformToken, "AbCdEfGhIjKlMnOpQrStUvWxYz012345");
     EXPECT_EQ(p.settings.logLevel, "debug");
     EXPECT_FALSE(p.settings.UsesEmbeddedServer());
+    EXPECT_EQ(p.settings.CheckConsistency(), "");
     EXPECT_EQ(p.settings.Describe().find("AbCdEf"), std::string::npos);  // never in the log line
+}
+
+TEST(ClientSettings, RemoteGatewayNeedsARemoteResourceServer) {
+    auto p = ParseWith("", {"--gateway-url", "https://gw.example"});
+    ASSERT_EQ(p.result.action, ConfigParser::Result::Action::RUN);
+    EXPECT_NE(p.settings.CheckConsistency().find("--resources-url"), std::string::npos);
+    EXPECT_EQ(ParseWith("", {"--resources-url", "https://res.example"}).settings.CheckConsistency(), "");
 }
 
 TEST(ClientSettings, BadValuesAreRejectedWithoutEchoingSecrets) {

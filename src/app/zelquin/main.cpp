@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
     }
     for (const auto& warning : parsed.warnings) std::cerr << "zelquin: warning: " << warning << "\n";
     settings.Normalize();
+    if (const std::string why = settings.CheckConsistency(); !why.empty()) {
+        std::cerr << "zelquin: " << why << "\n";
+        return 2;
+    }
 
     zq::LogChannel::Level level = zq::LogChannel::Level::Info;
     zq::LogChannel::ParseLevel(settings.logLevel, level);
