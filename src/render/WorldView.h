@@ -39,7 +39,8 @@ public:
     WorldView(const WorldView&) = delete;
     WorldView& operator=(const WorldView&) = delete;
 
-    // Hands the portion renderer and the worm mesh factory to an engine about to be made.
+    // Hands the portion renderer and the worm mesh factory to an engine about to be made. The
+    // view must outlive that engine (its worms keep meshes registered with the view).
     void InstallInto(Engine::Scene& scene);
     // The engine whose world is drawn; it must have been made with InstallInto's scene.
     void Attach(Engine& engine) { engine_ = &engine; }
