@@ -96,7 +96,7 @@ void RawHttpServer::Serve(int fd) {
     char buf[4096];
     while (request.find("\r\n\r\n") == std::string::npos) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0) break;
+        if (::poll(&p, 1, 300) <= 0) break;  // not HTTP (a TLS hello): answer anyway
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         request.append(buf, static_cast<std::size_t>(n));

@@ -30,6 +30,7 @@ TEST(HttpClientTest, ResultCategoriesOfMemoryRequests) {
     raw.Set("/big", {200, std::string(5000, 'x')});
     raw.Set("/cut", {200, std::string(5000, 'x'), "text/plain", 10, false});
     raw.Set("/moved", {302, "", "text/plain", -1, false, "Location: /ok\r\n"});
+    raw.Set("/to-file", {302, "", "text/plain", -1, false, "Location: file:///etc/passwd\r\n"});
     test::LoopHarness h;
     HttpClient::Options small;
     small.maxMemoryBodyBytes = 1000;
@@ -47,7 +48,11 @@ TEST(HttpClientTest, ResultCategoriesOfMemoryRequests) {
         {raw.BaseUrl() + "/broken", &h.client, Result::ProtocolError, 500, "{\"code\":1200}"},
         {raw.BaseUrl() + "/big", &tight, Result::DataProcessingError, 200, nullptr},
         {raw.BaseUrl() + "/cut", &h.client, Result::ConnectionError, 200, nullptr},
+        {raw.BaseUrl() + "/to-file", &h.client, Result::ConnectionError, 302, nullptr},
         {"http://127.0.0.1:1/refused", &h.client, Result::ConnectionError, 0, nullptr},
+        // A peer that does not speak TLS (or any certificate we cannot verify) never succeeds.
+        {"https://127.0.0.1:" + raw.BaseUrl().substr(raw.BaseUrl().rfind(':') + 1) + "/ok", &h.client,
+         Result::ConnectionError, 0, nullptr},
         {"file:///etc/passwd", &h.client, Result::ConnectionError, 0, nullptr},
         {"ftp://127.0.0.1/x", &h.client, Result::ConnectionError, 0, nullptr},
     };
