@@ -230,3 +230,38 @@ TEST(AssetsManagerTest, AdoptionPrunesFilesTheNewCatalogueNoLongerNames) {
 
 }  // namespace
 }  // namespace zq
+
+namespace zq {
+namespace {
+
+TEST(AssetsManagerLateSuccessTest, AReplacedLoaderThatStillSucceedsIsNotAdopted) {
+    Site site;
+    site.Serve(3, test::SmallRegistryJson(3, 25), {"/tex/atlas.png"});
+    test::LoopHarness h;
+    test::TempDir data;
+    AssetsManager m(h.scheduler, h.client, site.Url(), data.path.string());
+    int updates = 0;
+    m.AddUpdateListener([&] { ++updates; });
+    Calls first;
+    bool resolving = false;
+    m.Reload(first.OnSuccess(), first.OnError(),
+             [&](AssetsDataLoader::Step s, float) { resolving |= s == AssetsDataLoader::Step::RESOLVE_REGIONS; });
+    // Region resolution runs to its end even when interrupted; replace the loader while it runs.
+    ASSERT_TRUE(h.RunUntil([&] { return resolving; }));
+    const auto old = m.CurrentLoader();
+    ASSERT_FALSE(old->IsDone());
+    h.clock.Advance(301);
+    Calls second;
+    m.Reload(second.OnSuccess(), second.OnError());
+    ASSERT_NE(m.CurrentLoader(), old);
+    ASSERT_TRUE(h.RunUntil([&] { return old->IsDone() && second.Total() > 0; }));
+    h.RunFrames(10);
+    EXPECT_EQ(first.Total(), 0);  // its late success went nowhere
+    EXPECT_EQ(second.success, 1) << second.lastError;
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(m.GetAssetsRegistry().revision, 3);
+    EXPECT_NE((*m.GetResources().GetWormSkinById(1).baseRegion)[0]->GetAtlas(), nullptr);
+}
+
+}  // namespace
+}  // namespace zq
