@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/Input.h"
+#include "runtime/gfx/SoftwareRenderer.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Canvas.h"
 #include "runtime/ui/CanvasGroup.h"
@@ -216,6 +217,15 @@ TEST(Routing, DropdownOpensChoosesAndClosesOutside) {
     EXPECT_FALSE(d->IsExpanded());
     EXPECT_EQ(chosen, std::vector<int>{0});
     EXPECT_EQ(s.canvas.Root().ChildCount(), 1);  // list and blocker are gone
+    // An open list closes when its dropdown is hidden (the view went away).
+    s.Tap({120, 210});
+    ASSERT_TRUE(d->IsExpanded());
+    dd->SetActive(false);
+    SoftwareRenderer renderer(400, 300);
+    s.canvas.Draw(renderer, 0);
+    s.canvas.Draw(renderer, 0);
+    EXPECT_FALSE(d->IsExpanded());
+    EXPECT_EQ(s.canvas.Root().ChildCount(), 1);
 }
 
 TEST(Routing, SliderFollowsTheDragUnlessNotInteractable) {

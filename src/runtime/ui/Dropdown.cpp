@@ -59,6 +59,20 @@ void Dropdown::OnClick(PointerEventData&) {
     else Show();
 }
 
+void Dropdown::ListGuard::PreDraw() {
+    Node* owner = owner_.Get();
+    auto* d = owner ? owner->GetComponent<Dropdown>() : nullptr;
+    if (!d) {  // the dropdown is gone: so is its list, and the blocker beside it
+        Node* list = &node();
+        if (Node* root = list->Parent()) {
+            if (Node* blocker = root->Find("Dropdown Blocker")) Node::Destroy(blocker);
+        }
+        Node::Destroy(list);
+        return;
+    }
+    if (!owner->ActiveInHierarchy()) d->Hide();
+}
+
 void Dropdown::Hide() {
     Node::Destroy(list_.Get());
     Node::Destroy(blocker_.Get());
@@ -127,6 +141,7 @@ void Dropdown::Show() {
         lbl->raycastTarget = false;
         lbl->alignment = Label::Alignment::MIDDLE_LEFT;
     }
+    list->AddComponent<ListGuard>(self);
     list_ = list->GetHandle();
     blocker_ = blocker->GetHandle();
 }

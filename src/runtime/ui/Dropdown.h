@@ -2,7 +2,7 @@
 // Dropdown: a choice among text options. The caption label shows the selected option; a click
 // opens the option list over everything else (on the canvas root, below the dropdown or above
 // it when there is no room), and a click on an option selects it and closes the list, as does
-// a click anywhere outside it.
+// a click anywhere outside it. The list closes by itself when the dropdown is hidden.
 #include <string>
 #include <vector>
 
@@ -50,6 +50,17 @@ public:
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Dropdown>(*this); }
     void RemapReferences(const CloneMap& map) override;
+
+    // Sits on the open list: closes it when its dropdown is hidden or gone.
+    class ListGuard final : public Component {
+    public:
+        explicit ListGuard(Node::Handle owner) : owner_(std::move(owner)) {}
+        std::unique_ptr<Component> Clone() const override { return std::make_unique<ListGuard>(owner_); }
+        void PreDraw() override;
+
+    private:
+        Node::Handle owner_;
+    };
 
 protected:
     void OnClick(PointerEventData&) override;
