@@ -7,6 +7,7 @@
 
 #include "assets/AssetsRegistry.h"
 #include "assets/AssetsResources.h"
+#include "runtime/gfx/Texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
