@@ -76,6 +76,35 @@ TEST(UiRender, TinySceneLandsOnTheRightPixels) {
     EXPECT_EQ(renderer.UploadCount(), uploads + 1);
 }
 
+TEST(UiRender, SlicedSpritesKeepTheirCornersAndBorrowedTexturesDraw) {
+    // A 4 x 4 texture: a red 1-pixel border around a green middle.
+    Texture atlas(4, 4);
+    atlas.Fill({255, 0, 0, 255});
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 3; ++x) atlas.SetPixel(x, y, {0, 255, 0, 255});
+    atlas.SetBilinear(false);
+    auto keep = std::make_shared<int>(7);
+    auto sprite = Sprite::Borrow(&atlas, {0, 0, 1, 1}, keep);
+    sprite->border[0] = sprite->border[1] = sprite->border[2] = sprite->border[3] = 1;
+    EXPECT_EQ(keep.use_count(), 2);  // the sprite holds the texture's owner
+
+    SoftwareRenderer renderer(40, 40);
+    Canvas canvas({40, 40}, 0);
+    Node* n = canvas.Root().CreateChild("sliced");
+    n->Rect().SetFixed({0, 0}, {40, 40}, {0, 0}, {0, 0});
+    auto* img = n->AddComponent<Image>();
+    img->sprite = sprite;
+    img->type = Image::Type::SLICED;
+    img->borderScale = 4;  // the 1-pixel border shows 4 pixels wide
+    renderer.BeginFrame({0, 0, 0, 1});
+    canvas.Draw(renderer, 0);
+    renderer.Present();
+    EXPECT_EQ(renderer.PresentedPixel(1, 1), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(renderer.PresentedPixel(2, 20), (Color32{255, 0, 0, 255}));   // left edge strip
+    EXPECT_EQ(renderer.PresentedPixel(20, 20), (Color32{0, 255, 0, 255}));  // stretched middle
+    EXPECT_EQ(renderer.PresentedPixel(6, 6), (Color32{0, 255, 0, 255}));    // just inside the corner
+}
+
 TEST(UiRender, WrappingAndLinkBoxes) {
     SoftwareRenderer renderer(400, 200);
     FontLibrary fonts;

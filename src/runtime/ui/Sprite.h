@@ -1,6 +1,7 @@
 #pragma once
 // Sprite: a rectangle of a texture, with an optional nine-slice border. The sprite shares
-// ownership of its texture, so an image never draws a freed texture.
+// ownership of its texture, so an image never draws a freed texture; a texture owned elsewhere
+// (an atlas of the loaded catalogue) is borrowed with Borrow, which can keep its owner alive.
 #include <memory>
 
 #include "runtime/Rect.h"
@@ -23,6 +24,16 @@ struct Sprite {
     static std::shared_ptr<Sprite> FromTexture(std::shared_ptr<const Texture> tex) {
         auto s = std::make_shared<Sprite>();
         s->texture = std::move(tex);
+        return s;
+    }
+    // A texture owned by something else. `keepAlive` (e.g. the catalogue data that owns the
+    // atlas) is held as long as the sprite; without it the caller keeps the texture alive.
+    // `uv` as in the field (v up), such as an atlas region's texture rectangle.
+    static std::shared_ptr<Sprite> Borrow(const Texture* tex, Rect uvRect = {0, 0, 1, 1},
+                                          std::shared_ptr<const void> keepAlive = {}) {
+        auto s = std::make_shared<Sprite>();
+        s->texture = std::shared_ptr<const Texture>(std::move(keepAlive), tex);  // aliasing: owns keepAlive only
+        s->uv = uvRect;
         return s;
     }
     // A sub-rectangle given in texture pixels (origin top-left), with a nine-slice border.
