@@ -67,7 +67,7 @@ Engine::Engine(Scene scene, ConnectionSettings settings)
 }
 
 Engine::~Engine() {
-    // Portions unregister from the renderer, worms release their meshes.
+    // The views may already be gone: nothing is unregistered, the world is simply dropped.
     wormsDict.clear();
     portionsDict.clear();
     if (ws) {

@@ -42,7 +42,9 @@ public:
     static const char* StateName(State state);
 
     // What the scene wires in. Every view pointer may be null (nothing is shown); the clock
-    // is required and must outlive the engine, as must every object pointed to.
+    // and the scheduler are required. Everything pointed to must outlive the engine's use of
+    // it; a destroyed engine calls into none of them, so views must not draw its portions
+    // or worms after that.
     struct Scene {
         const FrameClock* clock = nullptr;  // required
         IGameView* gameView = nullptr;
