@@ -9,10 +9,13 @@
 namespace zq {
 
 namespace {
-Engine::Scene MakeScene(const FrameClock& clock, Scheduler& scheduler, Texture* miniMap) {
+Engine::Scene MakeScene(const FrameClock& clock, Scheduler& scheduler, Texture* miniMap,
+                        const std::function<void(Engine::Scene&)>& installViews) {
     Engine::Scene scene;
     scene.clock = &clock;
     scene.scheduler = &scheduler;
+    if (installViews) installViews(scene);
+    // The trace reads the minimap from the bot's own texture.
     scene.miniMapTexture = miniMap;
     return scene;
 }
@@ -30,7 +33,7 @@ BotPlayer::BotPlayer(const FrameClock& clock, Scheduler& scheduler, Settings set
     : clock_(clock),
       settings_(std::move(settings)),
       miniMap_(MessageProcessor::MINI_MAP_SIZE, MessageProcessor::MINI_MAP_SIZE),
-      engine_(MakeScene(clock, scheduler, &miniMap_), settings_.connection),
+      engine_(MakeScene(clock, scheduler, &miniMap_, settings_.installViews), settings_.connection),
       processor_(engine_) {
     miniMap_.Fill({0, 0, 0, 0});
     engine_.SetMessageProcessor(&processor_);

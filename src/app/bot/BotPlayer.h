@@ -1,6 +1,7 @@
 #pragma once
 // One headless player: an engine, its decoder and a steering policy, connected as a guest.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ public:
         Policy policy = Policy::FOOD;
         float heading = 0.0f;  // radians, for HEADING
         Engine::ConnectionSettings connection;
+        // Wires views (a world view, for instance) into the engine's scene; empty for none.
+        std::function<void(Engine::Scene&)> installViews;
     };
 
     BotPlayer(const FrameClock& clock, Scheduler& scheduler, Settings settings);
@@ -48,6 +51,7 @@ public:
     const std::string& FailureText() const { return failureText_; }
     std::uint64_t SteeringRequests() const { return steeringRequests_; }
     const Engine& GetEngine() const { return engine_; }
+    Engine& GetEngine() { return engine_; }
 
     // The heading the policy asks for now.
     WormStep Decide() const;

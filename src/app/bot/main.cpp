@@ -1,5 +1,9 @@
 // zelquin-bot: headless players on the session engine, to probe and load a game server.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <random>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +11,11 @@
 #include "app/bot/BotPlayer.h"
 #include "account/GatewayBridgeManager.h"
 #include "app/bot/TraceWriter.h"
+#include "assets/AssetsManager.h"
+#include "render/BotViewer.h"
+#include "runtime/Input.h"
+#include "runtime/Screen.h"
+#include "runtime/ui/SdlEventPump.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Log.h"
@@ -52,6 +61,9 @@ int main(int argc, char** argv) {
     int skin = 0, count = 1, serverBots = 12;
     double seconds = 60.0, heading = 0.0, fps = 60.0;
     bool tracePortions = false;
+    bool window = false;
+    std::string screenshotDir, size = "1280x720", resources, dataDir;
+    double screenshotEvery = 5.0;
 
     ConfigParser::Options cli;
     ConfigParser parser("zelquin-bot",
@@ -93,7 +105,13 @@ int main(int argc, char** argv) {
         .AddString("ca-file", caFile, "extra PEM CA bundle trusted for wss:// besides the system store", cli)
         .AddString("app-version", appVersion, "version in the User-Agent header", cli)
         .AddDouble("fps", fps, "frames per second of the client loop", cli)
-        .AddString("log-level", logLevel, "debug, info, warn, error or off", cli);
+        .AddString("log-level", logLevel, "debug, info, warn, error or off", cli)
+        .AddBool("window", window, "show the first player's world view in a window", cli)
+        .AddString("screenshot-dir", screenshotDir, "save the first player's world view as PNG files here while the round is on", cli)
+        .AddDouble("screenshot-every", screenshotEvery, "seconds between screenshots", cli)
+        .AddString("size", size, "size of the world view, WxH", cli)
+        .AddString("resources", resources, "resource server base address for the looks of the world view (default: the embedded server's)", cli)
+        .AddString("data-dir", dataDir, "directory for the downloaded catalogue of the world view (default: a temporary one)", cli);
     ConfigParser::Result parsed = parser.Parse(argc, argv);
     if (parsed.action == ConfigParser::Result::Action::EXIT) {
         std::fprintf(parsed.exitCode ? stderr : stdout, "%s\n", parsed.message.c_str());
@@ -147,12 +165,58 @@ int main(int argc, char** argv) {
     RealFrameClock clock;
     FrameLoop loop(clock);
     Scheduler scheduler(loop);
+
+    // The world view of the first player, when asked for: looks come from the catalogue.
+    bool wantsView = window || !screenshotDir.empty();
+    std::unique_ptr<AssetsManager> assets;
+    std::unique_ptr<BotViewer> viewer;
+    std::filesystem::path tempData;
+    Input input;
+    Screen screen;
+    std::unique_ptr<SdlEventPump> pump;
+    if (wantsView) {
+        BotViewer::Options viewOptions;
+        viewOptions.window = window;
+        viewOptions.screenshotDir = screenshotDir;
+        viewOptions.screenshotEverySec = screenshotEvery;
+        if (!BotViewer::ParseSize(size, viewOptions.width, viewOptions.height)) return Fail("--size must be WxH, e.g. 1280x720");
+#ifdef ZQ_BOT_EMBEDDED_SERVER
+        if (resources.empty() && practice) resources = practice->ResourceUrl();
+#endif
+        if (resources.empty()) return Fail("--window and --screenshot-dir need --resources with --server or --gateway");
+        if (dataDir.empty()) {
+            tempData = std::filesystem::temp_directory_path() / ("zelquin-bot-" + std::to_string(std::random_device{}()));
+            dataDir = tempData.string();
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        if (ec) return Fail("cannot create " + dataDir + ": " + ec.message());
+        assets = std::make_unique<AssetsManager>(scheduler, HttpClient(), resources, dataDir);
+        bool loaded = false;
+        std::string loadError;
+        assets->Reload([&] { loaded = true; }, [&](const std::string& e) { loadError = e.empty() ? "unknown error" : e; });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!loaded && loadError.empty() && std::chrono::steady_clock::now() < deadline) {
+            loop.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!loaded) return Fail("catalogue from " + resources + " did not load: " + (loadError.empty() ? "time-out" : loadError));
+        try {
+            viewer = std::make_unique<BotViewer>(clock, *assets, viewOptions);
+        } catch (const std::exception& e) {
+            return Fail(std::string("world view: ") + e.what());
+        }
+        if (window) pump = std::make_unique<SdlEventPump>(input, screen);
+    }
+
     std::vector<std::unique_ptr<BotPlayer>> bots;
     for (int i = 0; i < count; ++i) {
         BotPlayer::Settings s = settings;
         if (count > 1) s.name = Utf16(name + std::to_string(i + 1));
+        if (i == 0 && viewer) s.installViews = [&viewer](Engine::Scene& scene) { viewer->InstallInto(scene); };
         bots.push_back(std::make_unique<BotPlayer>(clock, scheduler, s));
     }
+    if (viewer) viewer->Attach(bots[0]->GetEngine());
     if (traceWriter) bots[0]->SetTrace(traceWriter.get());
     std::unique_ptr<GatewayBridgeManager> gatewayBridge;
     if (!gateway.empty()) {
@@ -183,7 +247,16 @@ int main(int argc, char** argv) {
 
     double startSec = clock.TimeSecPrecise();
     bool timeUp = false;
+    FrameLoop::Registration events, draw;
+    if (pump) {
+        events = loop.Add(FrameStage::INPUT, [&] {
+            pump->Poll();
+            if (pump->quitRequested) loop.Quit();
+        });
+    }
+    if (viewer) draw = loop.Add(FrameStage::RENDER_WORLD, [&] { viewer->Render(); });
     FrameLoop::Registration step = loop.Add(FrameStage::UPDATE, [&] {
+        if (viewer) viewer->Update();
         bool allFinished = true;
         for (auto& bot : bots) {
             if (!bot->IsFinished() && !bot->IsPending()) bot->Update();
@@ -206,6 +279,11 @@ int main(int argc, char** argv) {
     }
     std::printf("zelquin-bot: %d player(s) via %s: %d played, %d game over, %d failed, %.1f s\n", count, (server.empty() ? gateway : server).c_str(), started,
                 over, failed, clock.TimeSecPrecise() - startSec);
+    if (viewer && !screenshotDir.empty()) std::printf("zelquin-bot: %d screenshot(s) in %s\n", viewer->ScreenshotsSaved(), screenshotDir.c_str());
+    if (!tempData.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(tempData, ec);
+    }
     if (failed) return Fail(count > 1 ? std::to_string(failed) + " of " + std::to_string(count) + " failed; first: " + firstFailure
                                       : firstFailure);
     return 0;
