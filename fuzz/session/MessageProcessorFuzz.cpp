@@ -1,6 +1,8 @@
 // Feeds arbitrary byte strings to the decoder as a sequence of server messages.
 // Input layout: chunks of [length byte][bytes], each one message; the engine steps a display
 // frame after every chunk so that worms and portions age, fade and are removed as in play.
+// seeds/ holds one round per mode in that layout (params, frames with every record, scoreboard,
+// error, game over, minimap).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
