@@ -69,6 +69,7 @@ void PracticeServer::Start() {
     if (o.frameIntervalMs < 10 || o.frameIntervalMs > 1000) throw std::runtime_error("frame interval must be 10..1000 ms");
     if (!(o.arenaRadius >= 10.0f && o.arenaRadius <= 5000.0f)) throw std::runtime_error("arena radius must be 10..5000");
     if (o.bots < 0 || o.bots > 500) throw std::runtime_error("bots must be 0..500");
+    if (!ServerLog::SetLevel(o.logLevel)) throw std::runtime_error("unknown log level " + o.logLevel);
     if (o.seed == 0) o.seed = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32) | 1;
     if (o.resourceRoot.empty()) o.resourceRoot = DefaultResourceRoot();
     if (!o.dataDir.empty()) {

@@ -20,6 +20,7 @@ struct PracticeServerOptions {
     std::string dataDir;     // reserved for accounts; created when given
     std::string resourceRoot;  // empty: the generated practice catalogue
     int gameOverGraceMs = 6000;  // after game over the server closes the socket (the client closes at 5 s)
+    std::string logLevel = "info";  // debug, info, warn, error or off, for every server logger
 };
 
 struct PracticeServerStats {

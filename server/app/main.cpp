@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     app.add_option("--seed", o.seed, "Random seed (0: random)")->capture_default_str();
     app.add_option("--data-dir", o.dataDir, "Data directory (created if missing)");
     app.add_option("--resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)");
+    app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
     CLI11_PARSE(app, argc, argv);
 
     // Block the signals before the server thread exists, so that only sigwait below sees them.

@@ -38,7 +38,10 @@ BotPlayer::BotPlayer(const FrameClock& clock, Scheduler& scheduler, Settings set
     miniMap_.Fill({0, 0, 0, 0});
     engine_.SetMessageProcessor(&processor_);
     engine_.SetOnGameStarted([this] { started_ = true; });
-    engine_.SetOnGameEnded([this](float) { gameOver_ = true; });
+    engine_.SetOnGameEnded([this](float) {
+        gameOver_ = true;
+        gameOverAtSec_ = clock_.TimeSecPrecise();
+    });
     engine_.SetOnConnectionError([this] {
         if (gameOver_) return;
         failed_ = true;
@@ -50,6 +53,14 @@ BotPlayer::BotPlayer(const FrameClock& clock, Scheduler& scheduler, Settings set
         send(Decide());
     });
     processor_.SetOnMessageDecoded([this](int type, bool complete) {
+        if (type == MessageProcessor::FRAME) {
+            ++framesReceived_;
+            // The own worm's score while it lives; a dead worm keeps its last one.
+            if (engine_.GetWormThis().alive) {
+                lastScore_ = engine_.GetWormThis().GetScore();
+                if (lastScore_ > bestScore_) bestScore_ = lastScore_;
+            }
+        }
         if (trace_) trace_->Write(engine_, processor_, &miniMap_, type, complete);
     });
 }

@@ -50,6 +50,11 @@ public:
     bool HasStarted() const { return started_; }
     const std::string& FailureText() const { return failureText_; }
     std::uint64_t SteeringRequests() const { return steeringRequests_; }
+    // What the round looked like from this player's side, for the closing summary.
+    std::uint64_t FramesReceived() const { return framesReceived_; }
+    float LastScore() const { return lastScore_; }
+    float BestScore() const { return bestScore_; }
+    double GameOverAtSec() const { return gameOverAtSec_; }
     const Engine& GetEngine() const { return engine_; }
     Engine& GetEngine() { return engine_; }
 
@@ -69,6 +74,10 @@ private:
     bool failed_ = false;
     std::string failureText_;
     std::uint64_t steeringRequests_ = 0;
+    std::uint64_t framesReceived_ = 0;
+    float lastScore_ = 0.0f;
+    float bestScore_ = 0.0f;
+    double gameOverAtSec_ = -1.0;
 };
 
 }  // namespace zq

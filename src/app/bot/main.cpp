@@ -20,6 +20,7 @@
 #include "runtime/FrameLoop.h"
 #include "runtime/Log.h"
 #include "runtime/RealFrameClock.h"
+#include "shell/ClientSettings.h"
 #include "shell/Scheduler.h"
 #ifdef ZQ_BOT_EMBEDDED_SERVER
 #include "server/PracticeServer.h"
@@ -57,7 +58,7 @@ int Fail(const std::string& reason) {
 int main(int argc, char** argv) {
     using namespace zq;
     std::string server, gateway, name = "bot", mode = "ARENA", policy = "food", trace, logLevel = "warn";
-    std::string platformToken, caFile, appVersion = "0.1.0";
+    std::string platformToken = ClientSettings::DEFAULT_PLATFORM_TOKEN, caFile, appVersion = "0.1.0";
     int skin = 0, count = 1, serverBots = 12;
     double seconds = 60.0, heading = 0.0, fps = 60.0;
     bool tracePortions = false;
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
 #ifdef ZQ_BOT_EMBEDDED_SERVER
         server::PracticeServerOptions options;
         options.bots = serverBots;
+        options.logLevel = logLevel;
         practice = std::make_unique<server::PracticeServer>(options);
         try {
             practice->Start();
@@ -277,8 +279,27 @@ int main(int argc, char** argv) {
         over += bot->IsGameOver();
         started += bot->HasStarted();
     }
-    std::printf("zelquin-bot: %d player(s) via %s: %d played, %d game over, %d failed, %.1f s\n", count, (server.empty() ? gateway : server).c_str(), started,
-                over, failed, clock.TimeSecPrecise() - startSec);
+    std::printf("zelquin-bot: %d player(s) via %s: %d played, %d game over, %d failed, %.1f s\n", count,
+                (server.empty() ? gateway : server).c_str(), started, over, failed, clock.TimeSecPrecise() - startSec);
+    // The first player's round, in a few lines a person reads at a glance.
+    {
+        const BotPlayer& first = *bots[0];
+        const Engine& engine = first.GetEngine();
+        std::string ended;
+        if (first.IsGameOver()) {
+            ended = "game over: the worm died after " + std::to_string(static_cast<int>(first.GameOverAtSec() - startSec)) + " s";
+        } else if (first.HasFailed()) {
+            ended = "connection error: " + first.FailureText();
+        } else if (timeUp) {
+            ended = "time up, the worm still alive";
+        } else {
+            ended = "window closed";
+        }
+        std::printf("zelquin-bot: first player: %llu server frames, score %.0f (best %.0f), rank %d of %d\n",
+                    static_cast<unsigned long long>(first.FramesReceived()), first.LastScore(), first.BestScore(),
+                    engine.GetWormThisRank(), engine.GetWormThisRankOf());
+        std::printf("zelquin-bot: round ended: %s\n", ended.c_str());
+    }
     if (viewer && !screenshotDir.empty()) std::printf("zelquin-bot: %d screenshot(s) in %s\n", viewer->ScreenshotsSaved(), screenshotDir.c_str());
     if (!tempData.empty()) {
         std::error_code ec;
