@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace zq {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace zq {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "runtime/ConfigParser.h"
 
 namespace zq {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "runtime/FileSecretStore.h"
 #include "runtime/PreferenceStore.h"
 
