@@ -45,16 +45,7 @@ void PortionsClusterMeshManager::ResizeBuffers(int quadsCount) {
     quadsCount = std::clamp(quadsCount, MIN_BUFFER_QUADS_CAPACITY, MAX_BUFFER_QUADS_CAPACITY);
     vertexData.assign(static_cast<std::size_t>(quadsCount) * 4, PortionVertex{});
     indices_.resize(static_cast<std::size_t>(quadsCount) * 6);
-    for (int q = 0; q < quadsCount; ++q) {
-        const auto b = static_cast<std::uint16_t>(4 * q);
-        std::uint16_t* o = indices_.data() + 6 * q;
-        o[0] = b;
-        o[1] = static_cast<std::uint16_t>(b + 1);
-        o[2] = static_cast<std::uint16_t>(b + 2);
-        o[3] = b;
-        o[4] = static_cast<std::uint16_t>(b + 2);
-        o[5] = static_cast<std::uint16_t>(b + 3);
-    }
+    Mesh::FillQuadIndices(indices_);
     mesh.SetIndexBufferParams(static_cast<int>(indices_.size()));
     mesh.SetIndexBufferData(indices_, 0, 0, static_cast<int>(indices_.size()), DONT_EVERYTHING);
     mesh.SetVertexBufferParams(static_cast<int>(vertexData.size()));

@@ -104,16 +104,7 @@ void WormMeshManager::Initialize(const WormLookResources& look) {
     const int quads = wearQuads + FIXED_QUADS;
     vertexData.assign(static_cast<std::size_t>(quads) * 4, WormVertex{});
     std::vector<std::uint16_t> indices(static_cast<std::size_t>(quads) * 6);
-    for (int q = 0; q < quads; ++q) {
-        const auto b = static_cast<std::uint16_t>(4 * q);
-        std::uint16_t* o = indices.data() + 6 * q;
-        o[0] = b;
-        o[1] = static_cast<std::uint16_t>(b + 1);
-        o[2] = static_cast<std::uint16_t>(b + 2);
-        o[3] = b;
-        o[4] = static_cast<std::uint16_t>(b + 2);
-        o[5] = static_cast<std::uint16_t>(b + 3);
-    }
+    Mesh::FillQuadIndices(indices);
 
     mesh = std::make_unique<Mesh>(worm.Name() + " Mesh");
     mesh->SetIndexBufferParams(static_cast<int>(indices.size()));

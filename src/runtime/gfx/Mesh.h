@@ -36,6 +36,22 @@ public:
 
     static constexpr int MAX_VERTICES = 65536;
 
+    // Two triangles per quad q over its corners 4q..4q+3: 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3.
+    // `indices` holds six entries per quad.
+    static void FillQuadIndices(std::span<std::uint16_t> indices) {
+        const std::size_t quads = indices.size() / 6;
+        for (std::size_t q = 0; q < quads; ++q) {
+            const auto b = static_cast<std::uint16_t>(4 * q);
+            std::uint16_t* o = indices.data() + 6 * q;
+            o[0] = b;
+            o[1] = static_cast<std::uint16_t>(b + 1);
+            o[2] = static_cast<std::uint16_t>(b + 2);
+            o[3] = b;
+            o[4] = static_cast<std::uint16_t>(b + 2);
+            o[5] = static_cast<std::uint16_t>(b + 3);
+        }
+    }
+
     explicit Mesh(std::string name = {}) : name(std::move(name)) {}
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;

@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 #include <SDL.h>
-#include <SDL_image.h>
+
+#include "runtime/gfx/Texture.h"
 
 namespace zq {
 namespace {
@@ -57,16 +58,7 @@ Color32 SoftwareRenderer::Pixel(int x, int y) const {
 }
 
 bool SoftwareRenderer::SaveScreenshot(const std::string& path, std::string* error) {
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(presented_.data(), surface_->w, surface_->h, 32,
-                                                           surface_->w * 4, SDL_PIXELFORMAT_ABGR8888);
-    if (!shot) {
-        if (error) *error = SDL_GetError();
-        return false;
-    }
-    const bool ok = IMG_SavePNG(shot, path.c_str()) == 0;
-    if (!ok && error) *error = IMG_GetError();
-    SDL_FreeSurface(shot);
-    return ok;
+    return Texture::SaveRgbaPng(presented_.data(), surface_->w, surface_->h, path, error);
 }
 
 }  // namespace zq

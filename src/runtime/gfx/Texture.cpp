@@ -51,10 +51,19 @@ std::unique_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, st
 }
 
 bool Texture::SavePng(const std::string& path, std::string* error) const {
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels_.data()), width_, height_, 32,
-                                                    width_ * 4, SDL_PIXELFORMAT_ABGR8888));
-    if (!s || IMG_SavePNG(s.get(), path.c_str()) != 0) {
-        if (error) *error = s ? IMG_GetError() : SDL_GetError();
+    return SaveRgbaPng(pixels_.data(), width_, height_, path, error);
+}
+
+bool Texture::SaveRgbaPng(const std::uint8_t* rgba, int width, int height, const std::string& path,
+                          std::string* error) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba), width, height, 32, width * 4,
+                                                    SDL_PIXELFORMAT_ABGR8888));
+    if (!s) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    if (IMG_SavePNG(s.get(), path.c_str()) != 0) {
+        if (error) *error = IMG_GetError();
         return false;
     }
     return true;

@@ -21,6 +21,9 @@ public:
     static std::unique_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
     // Writes the pixels as a PNG file; false (and `error` set) on failure.
     bool SavePng(const std::string& path, std::string* error = nullptr) const;
+    // The same for any tightly packed RGBA8 buffer, top row first (screenshots use it).
+    static bool SaveRgbaPng(const std::uint8_t* rgba, int width, int height, const std::string& path,
+                            std::string* error = nullptr);
 
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include <SDL.h>
-#include <SDL_image.h>
+
+#include "runtime/gfx/Texture.h"
 
 #include "runtime/Log.h"
 
@@ -105,16 +106,7 @@ bool WindowRenderer::SaveScreenshot(const std::string& path, std::string* error)
         if (error) *error = SDL_GetError();
         return false;
     }
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), targetWidth_, targetHeight_, 32,
-                                                           targetWidth_ * 4, SDL_PIXELFORMAT_ABGR8888);
-    if (!shot) {
-        if (error) *error = SDL_GetError();
-        return false;
-    }
-    const bool ok = IMG_SavePNG(shot, path.c_str()) == 0;
-    if (!ok && error) *error = IMG_GetError();
-    SDL_FreeSurface(shot);
-    return ok;
+    return Texture::SaveRgbaPng(pixels.data(), targetWidth_, targetHeight_, path, error);
 }
 
 void WindowRenderer::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
