@@ -11,8 +11,6 @@
 namespace zq {
 namespace {
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
 static const Logger& LOG = Logger::GetLogger("PortionsClusterMeshManager");
 
 }  // namespace
@@ -93,25 +91,7 @@ void PortionsClusterMeshManager::Clear() {
 }
 
 void PortionsClusterMeshManager::SetQuadVertexData(int q, Vector2 p, Vector2 s, std::uint8_t a, const Region* region) {
-    PortionVertex* v = vertexData.data() + 4 * q;
-    if (!region || !region->atlas) {  // nothing to draw, as for worms
-        v[0] = v[1] = v[2] = v[3] = PortionVertex{0, 0, 0, 0, WormMeshManager::ZERO_COLOR32};
-        return;
-    }
-    const Vector2 t{-s.y, s.x};
-    const Color32 tint{255, 255, 255, a};
-    const Region& r = *region;
-    // The one-texel margin of a region on the atlas edge reaches past [0, 1]; the edge texel
-    // is what clamped sampling would show there anyway.
-    const float u0 = Clamp01(r.tx0), u1 = Clamp01(r.tx1), v0 = Clamp01(r.ty0), v1 = Clamp01(r.ty1);
-    const Vector2 p0 = p + r.vx0 * s + r.vy0 * t;
-    const Vector2 p1 = p + r.vx0 * s + r.vy1 * t;
-    const Vector2 p2 = p + r.vx1 * s + r.vy1 * t;
-    const Vector2 p3 = p + r.vx1 * s + r.vy0 * t;
-    v[0] = {p0.x, p0.y, u0, v1, tint};
-    v[1] = {p1.x, p1.y, u0, v0, tint};
-    v[2] = {p2.x, p2.y, u1, v0, tint};
-    v[3] = {p3.x, p3.y, u1, v1, tint};
+    WormMeshManager::WriteQuadVertices(vertexData.data() + 4 * q, p, s, a, region);
 }
 
 void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {

@@ -102,11 +102,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory() {
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::path& file) {
     std::unique_ptr<PreferenceStore> store(new PreferenceStore());
     store->file_ = file;
-    try {
+    auto openFile = [&] {
         auto db = std::make_unique<Db>();
         db->Open(file.string());
         store->db_ = std::move(db);
         store->persistent_ = true;
+    };
+    try {
+        openFile();
         return store;
     } catch (const std::exception& e) {
         Log().Error("preferences file " + file.string() + " is unreadable, starting from defaults", e);
@@ -132,10 +135,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
         }
     }
     try {
-        auto db = std::make_unique<Db>();
-        db->Open(file.string());
-        store->db_ = std::move(db);
-        store->persistent_ = true;
+        openFile();
         return store;
     } catch (const std::exception& e) {
         Log().Error("cannot create preferences file " + file.string() + "; settings last for this run only", e);
