@@ -34,34 +34,63 @@ bool WriteAll(int fd, const std::string& data) {
     }
     return true;
 }
+// The whole file, or false with errno set.
+bool ReadAll(const std::filesystem::path& file, std::string& out) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
 }  // namespace
 
 FileSecretStore::FileSecretStore(std::filesystem::path file) : file_(std::move(file)) {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
     struct stat st {};
-    if (::stat(file_.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+    if (::stat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
         Log().Warn("secrets file " + file_.string() + " was readable by others; restricting it to the user");
         ::chmod(file_.c_str(), 0600);
     }
+    // A file that cannot be read now (permissions, I/O error) may be perfectly good: it stays
+    // where it is, and nothing is written over it this run. Only content that is not a secrets
+    // file is moved aside.
+    std::string text;
+    if (!ReadAll(file_, text)) {
+        unreadable_ = true;
+        Log().Error("secrets file " + file_.string() + " cannot be read now (" + std::strerror(errno) +
+                    "); it is kept as it is and no credential is saved this run");
+        return;
+    }
     std::string problem;
     try {
-        std::ifstream in(file_, std::ios::binary);
-        if (!in) throw std::runtime_error(std::strerror(errno));
-        const auto json = nlohmann::json::parse(in);
+        const auto json = nlohmann::json::parse(text);
         for (const auto& [k, v] : json.at("secrets").items()) values_[k] = v.get<std::string>();
     } catch (const nlohmann::json::parse_error& e) {
         // The parser's message quotes the file; the file holds secrets.
         problem = "not valid JSON near byte " + std::to_string(e.byte);
     } catch (const nlohmann::json::exception&) {
         problem = "not a secrets file";
-    } catch (const std::exception& e) {
-        problem = e.what();
     }
     if (!problem.empty()) {
         values_.clear();
-        std::filesystem::path aside = file_;
-        aside += ".corrupt-" + std::to_string(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+        const std::string base =
+            file_.string() + ".corrupt-" +
+            std::to_string(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+        std::filesystem::path aside = base;
+        for (int n = 1; std::filesystem::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
         std::filesystem::rename(file_, aside, ec);
         Log().Error("secrets file " + file_.string() + " is unreadable (" + problem + "); " +
                     (ec ? std::string("could not move it aside") : "moved to " + aside.string()));
@@ -75,6 +104,10 @@ std::optional<std::string> FileSecretStore::Get(std::string_view key) const {
 }
 
 bool FileSecretStore::Set(std::string_view key, std::string_view value) {
+    if (unreadable_) {
+        Log().Error("not saving " + std::string(key) + ": the secrets file could not be read at start");
+        return false;
+    }
     auto next = values_;
     next[std::string(key)] = std::string(value);
     if (!Write(next)) return false;

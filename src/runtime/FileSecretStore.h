@@ -1,6 +1,7 @@
 #pragma once
 // Secrets in a JSON file readable by the user only (0600), replaced atomically on every Set
-// (temporary file, fsync, rename, fsync of the folder). A damaged file is moved aside.
+// (temporary file, fsync, rename, fsync of the folder). A damaged file is moved aside; a file
+// that cannot be read at start is left alone and never written over in that run.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ private:
 
     std::filesystem::path file_;
     std::map<std::string, std::string, std::less<>> values_;
+    bool unreadable_ = false;
 };
 
 }  // namespace zq

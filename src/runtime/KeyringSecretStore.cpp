@@ -25,6 +25,8 @@ const SecretSchema* Schema() {
         s.flags = SECRET_SCHEMA_NONE;
         s.attributes[0].name = "key";
         s.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+        s.attributes[1].name = "data_dir";
+        s.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
         return s;
     }();
     return &schema;
@@ -75,7 +77,7 @@ bool SessionBusExists() {
 }
 }  // namespace
 
-std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen() {
+std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen(const std::filesystem::path& dataDir) {
     if (!SessionBusExists()) return nullptr;
     Watchdog watchdog(PROBE_TIMEOUT);
     ErrorGuard guard;
@@ -85,14 +87,18 @@ std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen() {
         Log().Info(std::string("no Secret Service: ") + guard.error->message);
         return nullptr;
     }
-    return std::unique_ptr<KeyringSecretStore>(new KeyringSecretStore());
+    // Entries are keyed by the data directory too, so two profiles never share a token.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(dataDir, ec);
+    return std::unique_ptr<KeyringSecretStore>(new KeyringSecretStore(ec ? dataDir.string() : absolute.string()));
 }
 
 std::optional<std::string> KeyringSecretStore::Get(std::string_view key) const {
     const std::string k(key);
     Watchdog watchdog(CALL_TIMEOUT);
     ErrorGuard guard;
-    gchar* found = secret_password_lookup_sync(Schema(), watchdog.Get(), &guard.error, "key", k.c_str(), nullptr);
+    gchar* found = secret_password_lookup_sync(Schema(), watchdog.Get(), &guard.error, "key", k.c_str(), "data_dir",
+                                                 dataDir_.c_str(), nullptr);
     if (guard.error) {
         Log().Error("keyring lookup of " + k + " failed: " + guard.error->message);
         return std::nullopt;
@@ -109,7 +115,8 @@ bool KeyringSecretStore::Set(std::string_view key, std::string_view value) {
     Watchdog watchdog(CALL_TIMEOUT);
     ErrorGuard guard;
     const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(),
-                                                   watchdog.Get(), &guard.error, "key", k.c_str(), nullptr);
+                                                   watchdog.Get(), &guard.error, "key", k.c_str(), "data_dir",
+                                                   dataDir_.c_str(), nullptr);
     if (!ok || guard.error) {
         Log().Error("keyring store of " + k + " failed: " + (guard.error ? guard.error->message : "unknown error"));
         return false;

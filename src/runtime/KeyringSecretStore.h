@@ -2,6 +2,8 @@
 // Secrets in the desktop keyring (Secret Service over D-Bus, through libsecret).
 // Every call gives up after a short time so that a stuck service cannot freeze the game.
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "runtime/SecretStore.h"
@@ -13,15 +15,17 @@ public:
     static constexpr std::chrono::milliseconds PROBE_TIMEOUT{1000};
     static constexpr std::chrono::milliseconds CALL_TIMEOUT{3000};
 
-    // A store when a Secret Service answers within PROBE_TIMEOUT, else nullptr.
-    static std::unique_ptr<KeyringSecretStore> TryOpen();
+    // A store when a Secret Service answers within PROBE_TIMEOUT, else nullptr. Its entries
+    // belong to `dataDir`: another data directory sees none of them.
+    static std::unique_ptr<KeyringSecretStore> TryOpen(const std::filesystem::path& dataDir);
 
     std::optional<std::string> Get(std::string_view key) const override;
     bool Set(std::string_view key, std::string_view value) override;
     std::string_view Kind() const override { return "keyring"; }
 
 private:
-    KeyringSecretStore() = default;
+    explicit KeyringSecretStore(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+    std::string dataDir_;
 };
 
 }  // namespace zq

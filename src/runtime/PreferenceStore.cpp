@@ -23,6 +23,14 @@ struct StmtDeleter {
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
+// A failure with SQLite's primary result code, so that damage can be told from a passing fault.
+struct DbError : std::runtime_error {
+    DbError(int c, const std::string& what) : std::runtime_error(what), code(c & 0xff) {}
+    int code;
+};
+
+bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+
 std::string TimeStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm tm{};
@@ -45,7 +53,7 @@ struct PreferenceStore::Db {
 
     void Check(int rc, const char* what) const {
         if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-            throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+            throw DbError(rc, std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     }
     void Exec(const char* sql) const {
         char* error = nullptr;
@@ -53,7 +61,7 @@ struct PreferenceStore::Db {
         if (rc != SQLITE_OK) {
             std::string text = error ? error : sqlite3_errstr(rc);
             sqlite3_free(error);
-            throw std::runtime_error(std::string(sql) + ": " + text);
+            throw DbError(rc, std::string(sql) + ": " + text);
         }
     }
 
@@ -73,7 +81,8 @@ struct PreferenceStore::Db {
             Check(rc, "quick_check");
             const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(check.get(), 0) : nullptr;
             if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok")
-                throw std::runtime_error(std::string("quick_check: ") + (text ? reinterpret_cast<const char*>(text) : "no answer"));
+                throw DbError(SQLITE_CORRUPT,
+                              std::string("quick_check: ") + (text ? reinterpret_cast<const char*>(text) : "no answer"));
         }
         Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
         sqlite3_stmt* raw = nullptr;
@@ -99,6 +108,20 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory() {
     return store;
 }
 
+namespace {
+// "<file>.corrupt-<time>", with a counter when that name is taken: an earlier damaged file is
+// never overwritten.
+std::filesystem::path AsideName(const std::filesystem::path& file) {
+    std::filesystem::path base = file;
+    base += ".corrupt-" + TimeStamp();
+    std::error_code ec;
+    std::filesystem::path aside = base;
+    for (int n = 1; std::filesystem::exists(aside, ec) || std::filesystem::exists(aside.string() + "-wal", ec); ++n)
+        aside = base.string() + "-" + std::to_string(n);
+    return aside;
+}
+}  // namespace
+
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::path& file) {
     std::unique_ptr<PreferenceStore> store(new PreferenceStore());
     store->file_ = file;
@@ -108,30 +131,44 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
         store->db_ = std::move(db);
         store->persistent_ = true;
     };
+    auto inMemory = [&] {
+        store->db_ = std::make_unique<Db>();
+        store->db_->Open(":memory:");
+        store->fallback_ = true;
+        return std::move(store);
+    };
+    bool damaged = false;
     try {
         openFile();
         return store;
-    } catch (const std::exception& e) {
-        Log().Error("preferences file " + file.string() + " is unreadable, starting from defaults", e);
+    } catch (const DbError& e) {
+        damaged = IsDamage(e.code);
+        if (!damaged) {
+            // Locked, full disk, I/O error: the file may well be healthy, so it stays as it is.
+            Log().Error("preferences file " + file.string() +
+                            " cannot be opened now; it is kept as it is and settings last for this run only",
+                        e);
+            return inMemory();
+        }
+        Log().Error("preferences file " + file.string() + " is damaged, starting from defaults", e);
     }
     // Keep the damaged file for inspection and start from a fresh one.
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
-        std::filesystem::path aside = file;
-        aside += ".corrupt-" + TimeStamp();
+        const std::filesystem::path aside = AsideName(file);
         std::filesystem::rename(file, aside, ec);
         if (ec) {
-            Log().Error("cannot move " + file.string() + " aside: " + ec.message());
-        } else {
-            store->movedAside_ = aside;
-            Log().Warn("moved the damaged preferences file to " + aside.string());
-            for (const char* suffix : {"-wal", "-shm"}) {
-                std::filesystem::path side = file;
-                side += suffix;
-                std::filesystem::path sideAside = aside;
-                sideAside += suffix;
-                if (std::filesystem::exists(side, ec)) std::filesystem::rename(side, sideAside, ec);
-            }
+            Log().Error("cannot move " + file.string() + " aside: " + ec.message() + "; settings last for this run only");
+            return inMemory();
+        }
+        store->movedAside_ = aside;
+        Log().Warn("moved the damaged preferences file to " + aside.string());
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::filesystem::path side = file;
+            side += suffix;
+            std::filesystem::path sideAside = aside;
+            sideAside += suffix;
+            if (std::filesystem::exists(side, ec)) std::filesystem::rename(side, sideAside, ec);
         }
     }
     try {
@@ -140,9 +177,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
     } catch (const std::exception& e) {
         Log().Error("cannot create preferences file " + file.string() + "; settings last for this run only", e);
     }
-    store->db_ = std::make_unique<Db>();
-    store->db_->Open(":memory:");
-    return store;
+    return inMemory();
+}
+
+bool PreferenceStore::Kept(std::string_view key) const {
+    if (!fallback_) return true;
+    // The value lasts for this run, but the caller must not believe it is on disk.
+    Log().Warn("preference " + std::string(key) + " kept for this run only: the preferences file is not open");
+    return false;
 }
 
 namespace {
@@ -189,7 +231,7 @@ bool PreferenceStore::SetInt(std::string_view key, std::int64_t value) {
     Reset guard{s};
     BindText(s, 1, key);
     sqlite3_bind_int64(s, 2, value);
-    if (sqlite3_step(s) == SQLITE_DONE) return true;
+    if (sqlite3_step(s) == SQLITE_DONE) return Kept(key);
     Log().Error("cannot store preference " + std::string(key) + ": " + sqlite3_errmsg(db_->db));
     return false;
 }
@@ -199,7 +241,7 @@ bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
     Reset guard{s};
     BindText(s, 1, key);
     BindText(s, 2, value);
-    if (sqlite3_step(s) == SQLITE_DONE) return true;
+    if (sqlite3_step(s) == SQLITE_DONE) return Kept(key);
     Log().Error("cannot store preference " + std::string(key) + ": " + sqlite3_errmsg(db_->db));
     return false;
 }

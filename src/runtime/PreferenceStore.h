@@ -1,7 +1,8 @@
 #pragma once
 // Key-value store of integers and texts in one SQLite table. Every Set is on disk when it
-// returns (WAL journal, synchronous=FULL). A damaged file never stops start-up: it is moved
-// aside as "<file>.corrupt-<time>" and the store starts empty.
+// returns (WAL journal, synchronous=FULL). A file SQLite reports as corrupt or not a database is
+// moved aside as "<file>.corrupt-<time>" and the store starts empty; any other failure to open
+// (locked, disk full, I/O error) keeps the file untouched and runs in memory for that launch.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,8 +16,8 @@ class PreferenceStore {
 public:
     static constexpr const char* FILE_NAME = "prefs.sqlite";
 
-    // Opens (or creates) the store in `file`. Never throws: if even a fresh file cannot be
-    // opened, the store lives in memory for this run and says so in the log.
+    // Opens (or creates) the store in `file`. Never throws: when the file cannot be used, the
+    // store lives in memory for this run, says so in the log, and every Set returns false.
     static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file);
     // A store that lives only in memory (tools and tests).
     static std::unique_ptr<PreferenceStore> OpenInMemory();
@@ -30,7 +31,8 @@ public:
     std::optional<std::string> GetString(std::string_view key) const;
     bool Has(std::string_view key) const;
 
-    // False (and a log line) when the write failed; the value is then not stored.
+    // False (and a log line) when the value is not on disk: the write failed (nothing stored),
+    // or the store fell back to memory at open (the value lasts for this run only).
     bool SetInt(std::string_view key, std::int64_t value);
     bool SetString(std::string_view key, std::string_view value);
     // Every Set is already durable; kept for callers that think in flushes.
@@ -44,10 +46,12 @@ public:
 private:
     struct Db;
     PreferenceStore();
+    bool Kept(std::string_view key) const;
     std::unique_ptr<Db> db_;
     std::filesystem::path file_;
     std::filesystem::path movedAside_;
     bool persistent_ = false;
+    bool fallback_ = false;
 };
 
 }  // namespace zq

@@ -7,7 +7,7 @@ namespace zq {
 
 std::unique_ptr<SecretStore> SecretStore::Open(const std::filesystem::path& dataDir, bool tryKeyring) {
     if (tryKeyring)
-        if (auto keyring = KeyringSecretStore::TryOpen()) return keyring;
+        if (auto keyring = KeyringSecretStore::TryOpen(dataDir)) return keyring;
     return std::make_unique<FileSecretStore>(dataDir / FileSecretStore::FILE_NAME);
 }
 

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
+#include <set>
 
 #include "tests/support/TempDir.h"
 
@@ -90,8 +93,48 @@ TEST(PreferenceStore, UnusableLocationFallsBackToMemory) {
     // The folder does not exist: no file can be opened or created there.
     auto store = PreferenceStore::Open(dir / "missing-folder" / "prefs.sqlite");
     EXPECT_FALSE(store->IsPersistent());
-    EXPECT_TRUE(store->SetInt("x", 3));
+    // Kept for the run, but reported as not stored.
+    EXPECT_FALSE(store->SetInt("x", 3));
     EXPECT_EQ(store->GetInt("x"), 3);
+}
+
+TEST(PreferenceStore, LockedFileIsKeptAndTheRunGoesOnInMemory) {
+    test::TempDir dir;
+    const auto file = dir / PreferenceStore::FILE_NAME;
+    ASSERT_TRUE(PreferenceStore::Open(file)->SetString("name", "kept"));
+    // Another process holds the file exclusively for the whole open.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = value;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        auto store = PreferenceStore::Open(file);
+        EXPECT_FALSE(store->IsPersistent());
+        EXPECT_TRUE(store->MovedAsideFile().empty());
+        EXPECT_FALSE(store->SetString("name", "lost"));
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.path().filename().string().find("corrupt") != std::string::npos;
+    EXPECT_EQ(entries, 0);
+    EXPECT_EQ(PreferenceStore::Open(file)->GetString("name"), "kept");
+}
+
+TEST(PreferenceStore, EveryDamagedFileGetsItsOwnAsideName) {
+    test::TempDir dir;
+    const auto file = dir / PreferenceStore::FILE_NAME;
+    std::set<std::filesystem::path> asides;
+    for (int i = 0; i < 3; ++i) {
+        std::ofstream(file) << "garbage number " << i << " that is certainly not an SQLite header.......";
+        auto store = PreferenceStore::Open(file);
+        ASSERT_TRUE(store->IsPersistent());
+        asides.insert(store->MovedAsideFile());
+    }
+    EXPECT_EQ(asides.size(), 3u);
+    for (const auto& aside : asides) EXPECT_TRUE(std::filesystem::exists(aside)) << aside;
 }
 
 }  // namespace

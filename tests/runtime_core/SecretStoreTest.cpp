@@ -66,6 +66,21 @@ TEST(FileSecretStore, WideModeIsNarrowedAndDamagedFileMovedAside) {
     EXPECT_NE(Slurp(file).find("new"), std::string::npos);
 }
 
+TEST(FileSecretStore, ReadFailureKeepsTheFileAndWritesNothingOverIt) {
+    test::TempDir dir;
+    const auto file = dir / FileSecretStore::FILE_NAME;
+    // read() fails on this entry (EISDIR) the way it does on an I/O error; the content is kept.
+    std::filesystem::create_directory(file);
+    std::ofstream(file / "canary") << "x";
+    FileSecretStore store(file);
+    EXPECT_FALSE(store.Get("refresh_token"));
+    EXPECT_FALSE(store.Set("refresh_token", "new"));
+    EXPECT_TRUE(std::filesystem::exists(file / "canary"));
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries, static_cast<void>(e);
+    EXPECT_EQ(entries, 1);
+}
+
 TEST(SecretStore, FallsBackToTheFileWithoutASecretService) {
     test::TempDir dir;
     auto store = SecretStore::Open(dir.path(), /*tryKeyring=*/false);
