@@ -286,6 +286,10 @@ TEST(Routing, ScrollRectDragsWheelsAndStaysInBounds) {
     EXPECT_EQ(content->Rect().anchoredPosition, Vector2(0, 200 - sr->wheelStep));
     sr->SetNormalizedPosition({0, 1});
     EXPECT_EQ(content->Rect().anchoredPosition, Vector2(0, 0));
+    // Key steps move by what is asked and stop at either end.
+    EXPECT_EQ(sr->ScrollBy({0, 150}), Vector2(0, 150));
+    EXPECT_EQ(sr->ScrollBy({0, 150}), Vector2(0, 50));
+    EXPECT_EQ(sr->ScrollBy({0, -500}), Vector2(0, -200));
     // A tap without a drag still reaches the row.
     s.Tap({50, 70});
     EXPECT_EQ(clicks, 1);

@@ -27,6 +27,12 @@ public:
     void SetNormalizedPosition(Vector2 p);
     Vector2 Velocity() const { return velocity_; }
     void StopMovement() { velocity_ = {}; }
+    // Moves the content by `delta` UI units (y > 0 shows what lies further down), clamped to
+    // its ends, as keys do; returns the move made.
+    Vector2 ScrollBy(Vector2 delta) {
+        velocity_ = {};
+        return MoveBy(delta);
+    }
 
     std::unique_ptr<Component> Clone() const override;
     void RemapReferences(const CloneMap& map) override;

@@ -18,6 +18,10 @@ bool MapKey(SDL_Keycode k, Input::Key& out) {
         case SDLK_KP_ENTER: out = Input::Key::Return; return true;
         case SDLK_ESCAPE: out = Input::Key::Escape; return true;
         case SDLK_TAB: out = Input::Key::Tab; return true;
+        case SDLK_UP: out = Input::Key::Up; return true;
+        case SDLK_DOWN: out = Input::Key::Down; return true;
+        case SDLK_PAGEUP: out = Input::Key::PageUp; return true;
+        case SDLK_PAGEDOWN: out = Input::Key::PageDown; return true;
         default: return false;
     }
 }
