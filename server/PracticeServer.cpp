@@ -1,5 +1,6 @@
 #include "server/PracticeServer.h"
 
+#include "server/AvatarPictures.h"
 #include "server/CatalogueLooks.h"
 #include "server/GameSocketServer.h"
 #include "server/GatewayRoutes.h"
@@ -100,7 +101,10 @@ void PracticeServer::Start() {
         impl->gatewayServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.gatewayPort, "gateway",
                                                            [routes](const HttpExchange::Request& r) { return routes->Handle(r); });
         impl->resourceServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.resourcePort, "resources",
-                                                            [store](const HttpExchange::Request& r) { return store->Handle(r); });
+                                                            [store](const HttpExchange::Request& r) {
+                                                                if (AvatarPictures::Matches(r.Path())) return AvatarPictures::Handle(r);
+                                                                return store->Handle(r);
+                                                            });
     } catch (...) {
         impl->gatewayServer.reset();
         impl->gameServer.reset();
