@@ -97,6 +97,13 @@ void Input::FeedKey(Key key, bool down, bool ctrl) {
 void Input::FeedText(const std::string& utf8) { textEvents_.push_back({TextEventType::Text, utf8}); }
 void Input::FeedComposition(const std::string& utf8) { textEvents_.push_back({TextEventType::Composition, utf8}); }
 
+void Input::FeedController(bool present, Vector2 stick, float trigger, bool southButton) {
+    controllerPresent_ = present;
+    controllerStick_ = present ? stick : Vector2{};
+    controllerTrigger_ = present ? trigger : 0.0f;
+    controllerSouth_ = present && southButton;
+}
+
 void Input::CancelAll() {
     for (Touch& t : touches_) {
         if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) continue;

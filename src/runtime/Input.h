@@ -27,7 +27,7 @@ public:
         std::int64_t deviceFinger = 0;  // the platform's finger id, stable while down
     };
 
-    enum class Key { Space, Backspace, Delete, Left, Right, Home, End, Return, Escape, Tab, Up, Down, PageUp, PageDown, COUNT };
+    enum class Key { Space, Backspace, Delete, Left, Right, Home, End, Return, Escape, Tab, Up, Down, PageUp, PageDown, A, D, W, Shift, COUNT };
 
     // One pointer event of the frame, in arrival order. Mouse pointers use id MOUSE_POINTER_ID.
     enum class PointerEventType { Down, Move, Up, Cancel, Scroll };
@@ -60,6 +60,9 @@ public:
     void FeedKey(Key key, bool down, bool ctrl = false);
     void FeedText(const std::string& utf8);
     void FeedComposition(const std::string& utf8);
+    // The first game controller this frame: left stick (-1..1, y up), right trigger (0..1) and
+    // south button; `present` false when none is attached.
+    void FeedController(bool present, Vector2 stick, float trigger, bool southButton);
     // Cancels every touch and releases every button and key (window focus lost).
     void CancelAll();
 
@@ -78,6 +81,11 @@ public:
     Vector2 MouseScrollDelta() const { return mouseScroll_; }
     bool GetKey(Key key) const { return keys_[static_cast<int>(key)]; }
     bool GetKeyDown(Key key) const { return keysDown_[static_cast<int>(key)]; }
+
+    bool ControllerPresent() const { return controllerPresent_; }
+    Vector2 ControllerStick() const { return controllerStick_; }
+    float ControllerTrigger() const { return controllerTrigger_; }
+    bool ControllerSouthButton() const { return controllerSouth_; }
 
     const std::vector<PointerEvent>& PointerEvents() const { return pointerEvents_; }
     const std::vector<TextEvent>& TextEvents() const { return textEvents_; }
@@ -99,6 +107,10 @@ private:
     bool mouseUp_[3] = {false, false, false};
     bool keys_[static_cast<int>(Key::COUNT)] = {};
     bool keysDown_[static_cast<int>(Key::COUNT)] = {};
+    bool controllerPresent_ = false;
+    Vector2 controllerStick_;
+    float controllerTrigger_ = 0.0f;
+    bool controllerSouth_ = false;
     std::vector<PointerEvent> pointerEvents_;
     std::vector<TextEvent> textEvents_;
 };

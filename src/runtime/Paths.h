@@ -29,6 +29,11 @@ public:
     // The XDG rule: the variable when it holds an absolute path, else $HOME + fallback.
     static std::filesystem::path XdgDir(const char* variable, const char* homeFallback);
     static std::filesystem::path HomeDir();
+    // The folder of the running program (/proc/self/exe); empty when it cannot be read.
+    static std::filesystem::path ExecutableDir();
+    // The user's message language as the POSIX locale names it: the first non-empty of
+    // LC_ALL, LC_MESSAGES and LANG ("ru_RU.UTF-8"); empty when none is set.
+    static std::string MessagesLocale();
 
 private:
     std::filesystem::path dataDir_;

@@ -2,6 +2,7 @@
 
 #include "runtime/ConfigParser.h"
 #include "runtime/Log.h"
+#include "shell/Localisation.h"
 
 #ifndef ZQ_VERSION
 #define ZQ_VERSION "0.0.0"
@@ -74,6 +75,13 @@ void ClientSettings::Register(ConfigParser& parser) {
                            LogChannel::Level level;
                            return LogChannel::ParseLevel(v, level) ? std::string()
                                                                    : std::string("must be debug, info, warn, error or off");
+                       }});
+    parser.AddString("language", language, "Language of the texts (en, fr, de, ru, es, uk); empty: the system's",
+                     O{.validate = [](const std::string& v) {
+                           if (v.empty()) return std::string();
+                           for (auto code : Localisation::LANGUAGE_CODES)
+                               if (v == code) return std::string();
+                           return std::string("must be en, fr, de, ru, es or uk");
                        }});
     parser.AddString("data-dir", dataDir, "Data directory (preferences, caches); empty: $XDG_DATA_HOME/zelquin");
 }

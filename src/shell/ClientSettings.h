@@ -33,6 +33,7 @@ struct ClientSettings {
     std::string revisionCode;        // the package version code (default: the build's)
     std::string logLevel = "info";   // debug, info, warn, error, off
     std::string dataDir;             // empty: $XDG_DATA_HOME/zelquin
+    std::string language;            // en, fr, de, ru, es or uk; empty: the system's message language
 
     ClientSettings();
 

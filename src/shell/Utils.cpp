@@ -4,8 +4,10 @@
 #include <cmath>
 #include <istream>
 #include <limits>
+#include <regex>
 
 #include "runtime/Crypto.h"
+#include "shell/Logger.h"
 
 namespace zq {
 
@@ -158,6 +160,33 @@ Color Utils::ColorFromHSLA(float h, float s, float l, float a) {
     // Black (v = 0) has no saturation; the plain formula would divide by zero.
     const float sv = v > 0.0f ? 2.0f - 2.0f * l / v : 0.0f;
     return ColorFromHSVA(h, sv, v, a);
+}
+
+std::string Utils::ConvertI18nStringToLinkMarkup(const std::string& text) {
+    static const std::regex ANCHOR(R"((<a[^>]*>)([^<]*)</a>)");
+    static const std::regex ATTRIBUTE(R"REGEX((\S+)\s*=\s*("(.[^"]*)"|'([^']*)'))REGEX");
+    try {
+        std::string out;
+        auto last = text.cbegin();
+        for (std::sregex_iterator it(text.begin(), text.end(), ANCHOR), end; it != end; ++it) {
+            const std::smatch& anchor = *it;
+            out.append(last, anchor[0].first);
+            const std::string tag = anchor[1].str();
+            std::string address;
+            for (std::sregex_iterator at(tag.begin(), tag.end(), ATTRIBUTE); at != end; ++at) {
+                if ((*at)[1].str() != "href") continue;
+                address = (*at)[3].matched ? (*at)[3].str() : (*at)[4].str();
+                break;
+            }
+            out += "<u><link=\"" + address + "\">" + anchor[2].str() + "</link></u>";
+            last = anchor[0].second;
+        }
+        out.append(last, text.cend());
+        return out;
+    } catch (const std::exception& e) {
+        Logger::GetLogger("Utils").Error("Error while parsing i18n string", e);
+        return text;
+    }
 }
 
 }  // namespace zq

@@ -142,6 +142,11 @@ public:
     static Color ColorFromHSVA(float h, float s, float v, float a);
     static Color ColorFromHSL(float h, float s, float l) { return ColorFromHSLA(h, s, l, 1.0f); }
     static Color ColorFromHSLA(float h, float s, float l, float a);
+
+    // Every HTML anchor <a href="address">text</a> becomes the UI's underlined link markup
+    // <u><link="address">text</link></u> (an anchor without href links to ""). Text outside
+    // anchors is kept; on a failure the input comes back unchanged and the error is logged.
+    static std::string ConvertI18nStringToLinkMarkup(const std::string& text);
 };
 
 }  // namespace zq

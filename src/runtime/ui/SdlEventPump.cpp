@@ -22,6 +22,11 @@ bool MapKey(SDL_Keycode k, Input::Key& out) {
         case SDLK_DOWN: out = Input::Key::Down; return true;
         case SDLK_PAGEUP: out = Input::Key::PageUp; return true;
         case SDLK_PAGEDOWN: out = Input::Key::PageDown; return true;
+        case SDLK_a: out = Input::Key::A; return true;
+        case SDLK_d: out = Input::Key::D; return true;
+        case SDLK_w: out = Input::Key::W; return true;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: out = Input::Key::Shift; return true;
         default: return false;
     }
 }
