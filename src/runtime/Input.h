@@ -27,7 +27,27 @@ public:
         std::int64_t deviceFinger = 0;  // the platform's finger id, stable while down
     };
 
-    enum class Key { Space, Backspace, Delete, Left, Right, Home, End, Return, Escape, Tab, Up, Down, PageUp, PageDown, A, D, W, Shift, COUNT };
+    enum class Key {
+        Space,
+        Backspace,
+        Delete,
+        Left,
+        Right,
+        Home,
+        End,
+        Return,
+        Escape,
+        Tab,
+        Up,
+        Down,
+        PageUp,
+        PageDown,
+        A,
+        D,
+        W,
+        Shift,
+        COUNT
+    };
 
     // One pointer event of the frame, in arrival order. Mouse pointers use id MOUSE_POINTER_ID.
     enum class PointerEventType { Down, Move, Up, Cancel, Scroll };

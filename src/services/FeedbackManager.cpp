@@ -22,17 +22,17 @@ const FeedbackManager::AudioState FeedbackManager::AudioState::ADS{false, false,
 FeedbackManager::FeedbackManager(const FrameClock& clock, Haptics* haptics) : clock_(clock), haptics_(haptics) {}
 
 void FeedbackManager::SetSFXEnabled(bool value) {
-    sfxEnabled = value;
+    sfxEnabled_ = value;
     LOG.Info(std::string("setSFXEnabled: ") + Text(value));
 }
 
 void FeedbackManager::SetBackgroundMusicEnabled(bool value) {
-    bgMusicEnabled = value;
+    bgMusicEnabled_ = value;
     LOG.Info(std::string("setBackgroundMusicEnabled: ") + Text(value));
 }
 
 void FeedbackManager::SetHapticsEnabled(bool value) {
-    hapticsEnabled = value;
+    hapticsEnabled_ = value;
     LOG.Info(std::string("setHapticsEnabled: ") + Text(value));
 }
 
@@ -51,15 +51,15 @@ void FeedbackManager::OnGameEat(float, bool isThisWorm, const Portion& portion) 
 void FeedbackManager::OnGameEat(bool isThisWorm, bool isPowerUp) {
     if (!isThisWorm) return;
     const float now = clock_.TimeSec();
-    if (now - lastEatTime > 1.0f) {
-        eatBatchCount = 0;
-    } else if (now > lastEatTime) {
-        ++eatBatchCount;  // several eats of one frame count once
+    if (now - lastEatTime_ > 1.0f) {
+        eatBatchCount_ = 0;
+    } else if (now > lastEatTime_) {
+        ++eatBatchCount_;  // several eats of one frame count once
     }
-    lastEatTime = now;
+    lastEatTime_ = now;
     if (!HapticsOn()) return;
 
-    const int n = eatBatchCount < 75 ? eatBatchCount : (eatBatchCount - 50) % 25 + 50;
+    const int n = eatBatchCount_ < 75 ? eatBatchCount_ : (eatBatchCount_ - 50) % 25 + 50;
     const float a = static_cast<float>(n) * 0.02f;
     const float k = isPowerUp ? 1.2f : 0.9f;
     const float amplitude = std::clamp(std::clamp(a + 0.5f, 0.0f, 1.0f) * k, 0.0f, 1.0f);

@@ -37,12 +37,12 @@ public:
     void SetSFXEnabled(bool value);
     void SetBackgroundMusicEnabled(bool value);
     void SetHapticsEnabled(bool value);
-    void SetAudioState(const AudioState& state) { audioState = &state; }
-    const AudioState& GetAudioState() const { return *audioState; }
-    bool IsSFXEnabled() const { return sfxEnabled; }
-    bool IsBackgroundMusicEnabled() const { return bgMusicEnabled; }
-    bool IsHapticsEnabled() const { return hapticsEnabled; }
-    int EatBatchCount() const { return eatBatchCount; }
+    void SetAudioState(const AudioState& state) { audioState_ = &state; }
+    const AudioState& GetAudioState() const { return *audioState_; }
+    bool IsSFXEnabled() const { return sfxEnabled_; }
+    bool IsBackgroundMusicEnabled() const { return bgMusicEnabled_; }
+    bool IsHapticsEnabled() const { return hapticsEnabled_; }
+    int EatBatchCount() const { return eatBatchCount_; }
 
     void OnUiClick();
     void OnUiLevelUp();
@@ -80,18 +80,18 @@ public:
     void ApplyAudioState() {}
 
 private:
-    bool HapticsOn() const { return haptics_ && hapticsEnabled && audioState->hapticsAllowed; }
+    bool HapticsOn() const { return haptics_ && hapticsEnabled_ && audioState_->hapticsAllowed; }
     void Preset(Haptics::Preset preset);
 
     const FrameClock& clock_;
     Haptics* haptics_;
 
-    const AudioState* audioState = &AudioState::LOADING;
-    bool bgMusicEnabled = false;
-    bool sfxEnabled = false;
-    bool hapticsEnabled = true;
-    float lastEatTime = 0.0f;
-    int eatBatchCount = 0;
+    const AudioState* audioState_ = &AudioState::LOADING;
+    bool bgMusicEnabled_ = false;
+    bool sfxEnabled_ = false;
+    bool hapticsEnabled_ = true;
+    float lastEatTime_ = 0.0f;
+    int eatBatchCount_ = 0;
 };
 
 }  // namespace zq

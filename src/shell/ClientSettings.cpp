@@ -78,11 +78,11 @@ void ClientSettings::Register(ConfigParser& parser) {
                        }});
     parser.AddString("language", language, "Language of the texts (en, fr, de, ru, es, uk); empty: the system's",
                      O{.validate = [](const std::string& v) {
-                           if (v.empty()) return std::string();
-                           for (auto code : Localisation::LANGUAGE_CODES)
-                               if (v == code) return std::string();
-                           return std::string("must be en, fr, de, ru, es or uk");
-                       }});
+                         if (v.empty()) return std::string();
+                         for (auto code : Localisation::LANGUAGE_CODES)
+                             if (v == code) return std::string();
+                         return std::string("must be en, fr, de, ru, es or uk");
+                     }});
     parser.AddString("data-dir", dataDir, "Data directory (preferences, caches); empty: $XDG_DATA_HOME/zelquin");
 }
 

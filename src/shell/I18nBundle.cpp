@@ -114,7 +114,7 @@ std::string I18nBundle::Unescape(std::string_view s) {
 std::shared_ptr<const I18nBundle> I18nBundle::ReadFromProperties(std::string_view resource,
                                                                  std::shared_ptr<const I18nBundle> fallback) {
     auto bundle = std::make_shared<I18nBundle>();
-    bundle->fallback = std::move(fallback);
+    bundle->fallback_ = std::move(fallback);
     if (resource.substr(0, 3) == "\xEF\xBB\xBF") resource.remove_prefix(3);
 
     std::string pending;
@@ -145,16 +145,16 @@ std::shared_ptr<const I18nBundle> I18nBundle::ReadFromProperties(std::string_vie
         if (eq == std::string::npos || eq == 0) continue;
         std::string key = Unescape(Trim(std::string_view(logical).substr(0, eq)));
         std::string value = Unescape(Trim(std::string_view(logical).substr(eq + 1)));
-        bundle->dictionary.insert_or_assign(std::move(key), std::move(value));
+        bundle->dictionary_.insert_or_assign(std::move(key), std::move(value));
     }
     // A continuation still pending at the end of the resource is dropped.
     return bundle;
 }
 
 const std::string* I18nBundle::Find(std::string_view key) const {
-    for (const I18nBundle* b = this; b; b = b->fallback.get()) {
-        auto it = b->dictionary.find(std::string(key));
-        if (it != b->dictionary.end()) return &it->second;
+    for (const I18nBundle* b = this; b; b = b->fallback_.get()) {
+        auto it = b->dictionary_.find(std::string(key));
+        if (it != b->dictionary_.end()) return &it->second;
     }
     return nullptr;
 }

@@ -23,8 +23,8 @@ public:
     // in the chain has the key. A placeholder without a replacement stays as written.
     std::string Get(std::string_view key, std::span<const std::string> replacements = {}) const;
     bool Contains(std::string_view key) const;
-    std::size_t Size() const { return dictionary.size(); }
-    const std::unordered_map<std::string, std::string>& Dictionary() const { return dictionary; }
+    std::size_t Size() const { return dictionary_.size(); }
+    const std::unordered_map<std::string, std::string>& Dictionary() const { return dictionary_; }
 
     // Backslash escapes of one side of a properties line.
     static std::string Unescape(std::string_view text);
@@ -32,8 +32,8 @@ public:
 private:
     const std::string* Find(std::string_view key) const;
 
-    std::unordered_map<std::string, std::string> dictionary;
-    std::shared_ptr<const I18nBundle> fallback;
+    std::unordered_map<std::string, std::string> dictionary_;
+    std::shared_ptr<const I18nBundle> fallback_;
 };
 
 }  // namespace zq

@@ -20,8 +20,7 @@ std::optional<std::string> KnownCode(std::string code) {
 
 Localisation::Localisation() : Localisation([](const std::string& path) { return BuiltInResources::Read(path); }) {}
 
-Localisation::Localisation(ResourceReader reader)
-    : reader_(std::move(reader)), bundle_(I18nBundle::ReadFromProperties("")) {}
+Localisation::Localisation(ResourceReader reader) : reader_(std::move(reader)), bundle_(I18nBundle::ReadFromProperties("")) {}
 
 std::optional<std::string> Localisation::GetSystemLanguageCode(std::string_view locale) {
     const std::size_t end = locale.find_first_of("_.@-");
@@ -68,13 +67,13 @@ std::string Localisation::TimeSecsToIntervalText(std::int64_t t) const {
     const std::int64_t hours = t / 3600 - days * 24;
     const std::int64_t minutes = t / 60 - (t / 3600) * 60;
     const std::int64_t seconds = t % 60;
-    const std::string D = GetI18n("util.time.days"), H = GetI18n("util.time.hours"), M = GetI18n("util.time.min"),
-                      S = GetI18n("util.time.sec");
+    const std::string d = GetI18n("util.time.days"), h = GetI18n("util.time.hours"), m = GetI18n("util.time.min"),
+                      s = GetI18n("util.time.sec");
     auto part = [](std::int64_t n, const std::string& unit) { return std::to_string(n) + " " + unit; };
-    if (days > 0) return part(days, D) + " " + part(hours, H) + " " + part(minutes, M) + " " + part(seconds, S);
-    if (hours > 0) return part(hours, H) + " " + part(minutes, M) + " " + part(seconds, S);
-    if (minutes > 0) return part(minutes, M) + " " + part(seconds, S);
-    return part(seconds, S);
+    if (days > 0) return part(days, d) + " " + part(hours, h) + " " + part(minutes, m) + " " + part(seconds, s);
+    if (hours > 0) return part(hours, h) + " " + part(minutes, m) + " " + part(seconds, s);
+    if (minutes > 0) return part(minutes, m) + " " + part(seconds, s);
+    return part(seconds, s);
 }
 
 }  // namespace zq

@@ -30,94 +30,96 @@ public:
 
 class FeedbackManagerTest : public ::testing::Test {
 protected:
-    VirtualFrameClock clock{0.5};
-    RecordingHaptics haptics;
-    FeedbackManager feedback{clock, &haptics};
+    VirtualFrameClock clock_{0.5};
+    RecordingHaptics haptics_;
+    FeedbackManager feedback_{clock_, &haptics_};
 };
 
 TEST_F(FeedbackManagerTest, StartsInLoadingWithHapticsOnAndSoundOff) {
-    EXPECT_EQ(&feedback.GetAudioState(), &FeedbackManager::AudioState::LOADING);
-    EXPECT_TRUE(feedback.IsHapticsEnabled());
-    EXPECT_FALSE(feedback.IsSFXEnabled());
-    EXPECT_FALSE(feedback.IsBackgroundMusicEnabled());
-    EXPECT_TRUE(feedback.IsHapticsSupported());
-    haptics.supported = false;
-    EXPECT_FALSE(feedback.IsHapticsSupported());
-    EXPECT_FALSE(FeedbackManager(clock, nullptr).IsHapticsSupported());
+    EXPECT_EQ(&feedback_.GetAudioState(), &FeedbackManager::AudioState::LOADING);
+    EXPECT_TRUE(feedback_.IsHapticsEnabled());
+    EXPECT_FALSE(feedback_.IsSFXEnabled());
+    EXPECT_FALSE(feedback_.IsBackgroundMusicEnabled());
+    EXPECT_TRUE(feedback_.IsHapticsSupported());
+    haptics_.supported = false;
+    EXPECT_FALSE(feedback_.IsHapticsSupported());
+    EXPECT_FALSE(FeedbackManager(clock_, nullptr).IsHapticsSupported());
 }
 
 TEST_F(FeedbackManagerTest, UiCuesPlayTheirPresets) {
-    feedback.OnUiClick();
-    feedback.OnUiLevelUp();
-    feedback.OnUiCoinsReward();
-    feedback.OnUiCongrats();
-    feedback.OnUiError();
-    feedback.OnUiSwipe();
+    feedback_.OnUiClick();
+    feedback_.OnUiLevelUp();
+    feedback_.OnUiCoinsReward();
+    feedback_.OnUiCongrats();
+    feedback_.OnUiError();
+    feedback_.OnUiSwipe();
     std::vector<std::string> kinds;
-    for (auto& c : haptics.calls) kinds.push_back(c.kind);
+    for (auto& c : haptics_.calls) kinds.push_back(c.kind);
     EXPECT_EQ(kinds, (std::vector<std::string>{"Selection", "Success", "Success", "Success", "Failure"}));
 }
 
 TEST_F(FeedbackManagerTest, NothingPlaysWhenSwitchedOffOrInAds) {
-    feedback.SetAudioState(FeedbackManager::AudioState::ADS);
-    feedback.OnUiClick();
-    feedback.OnWormKilled(1, true);
-    feedback.OnGameEat(true, false);
-    feedback.SetAudioState(FeedbackManager::AudioState::GAME);
-    feedback.SetHapticsEnabled(false);
-    feedback.OnUiError();
-    feedback.OnWormDied(1, true);
-    EXPECT_TRUE(haptics.calls.empty());
+    feedback_.SetAudioState(FeedbackManager::AudioState::ADS);
+    feedback_.OnUiClick();
+    feedback_.OnWormKilled(1, true);
+    feedback_.OnGameEat(true, false);
+    feedback_.SetAudioState(FeedbackManager::AudioState::GAME);
+    feedback_.SetHapticsEnabled(false);
+    feedback_.OnUiError();
+    feedback_.OnWormDied(1, true);
+    EXPECT_TRUE(haptics_.calls.empty());
     // The eat bookkeeping goes on while silent.
-    clock.Tick();
-    feedback.OnGameEat(true, false);
-    EXPECT_EQ(feedback.EatBatchCount(), 1);
-    FeedbackManager noDevice(clock, nullptr);
+    clock_.Tick();
+    feedback_.OnGameEat(true, false);
+    EXPECT_EQ(feedback_.EatBatchCount(), 1);
+    FeedbackManager noDevice(clock_, nullptr);
     noDevice.OnUiClick();  // no device: nothing to call, nothing breaks
 }
 
 TEST_F(FeedbackManagerTest, EatBatchesGrowPerFrameAndRestartAfterASecond) {
-    feedback.SetAudioState(FeedbackManager::AudioState::GAME);
-    clock.Advance(5);
-    feedback.OnGameEat(true, false);  // first after a pause: run restarts at 0
-    ASSERT_EQ(haptics.calls.size(), 1u);
-    EXPECT_FLOAT_EQ(haptics.calls[0].amplitude, 0.45f);
-    EXPECT_FLOAT_EQ(haptics.calls[0].frequency, 0.0f);
-    feedback.OnGameEat(true, true);  // same frame: count unchanged
-    EXPECT_EQ(feedback.EatBatchCount(), 0);
-    EXPECT_FLOAT_EQ(haptics.calls[1].amplitude, 0.6f);
-    feedback.OnGameEat(false, false);  // another worm's meal is ignored
-    EXPECT_EQ(haptics.calls.size(), 2u);
+    feedback_.SetAudioState(FeedbackManager::AudioState::GAME);
+    clock_.Advance(5);
+    feedback_.OnGameEat(true, false);  // first after a pause: run restarts at 0
+    ASSERT_EQ(haptics_.calls.size(), 1u);
+    EXPECT_FLOAT_EQ(haptics_.calls[0].amplitude, 0.45f);
+    EXPECT_FLOAT_EQ(haptics_.calls[0].frequency, 0.0f);
+    feedback_.OnGameEat(true, true);  // same frame: count unchanged
+    EXPECT_EQ(feedback_.EatBatchCount(), 0);
+    EXPECT_FLOAT_EQ(haptics_.calls[1].amplitude, 0.6f);
+    feedback_.OnGameEat(false, false);  // another worm's meal is ignored
+    EXPECT_EQ(haptics_.calls.size(), 2u);
 
     for (int i = 1; i <= 80; ++i) {
-        clock.Tick();
-        feedback.OnGameEat(true, false);
-        EXPECT_EQ(feedback.EatBatchCount(), i);
+        clock_.Tick();
+        feedback_.OnGameEat(true, false);
+        EXPECT_EQ(feedback_.EatBatchCount(), i);
     }
     // 80 eats in a run: n = (80 - 50) mod 25 + 50 = 55, a = 1.1.
-    EXPECT_FLOAT_EQ(haptics.calls.back().amplitude, 0.9f);
-    EXPECT_NEAR(haptics.calls.back().frequency, 0.6f, 1e-6);
-    clock.Advance(1.5);
-    feedback.OnGameEat(true, false);
-    EXPECT_EQ(feedback.EatBatchCount(), 0);
+    EXPECT_FLOAT_EQ(haptics_.calls.back().amplitude, 0.9f);
+    EXPECT_NEAR(haptics_.calls.back().frequency, 0.6f, 1e-6);
+    clock_.Advance(1.5);
+    feedback_.OnGameEat(true, false);
+    EXPECT_EQ(feedback_.EatBatchCount(), 0);
 }
 
 TEST_F(FeedbackManagerTest, KillsAndDeathsVibrateBySquaredVolume) {
-    feedback.SetAudioState(FeedbackManager::AudioState::GAME);
-    feedback.OnWormKilled(0.01f, true);
-    feedback.OnWormDied(0.0f, true);
-    EXPECT_TRUE(haptics.calls.empty());
-    feedback.OnWormKilled(2.0f, true);
-    feedback.OnWormKilled(0.5f, false);
-    feedback.OnWormDied(0.5f, true);
-    feedback.OnWormDied(1.0f, false);
-    ASSERT_EQ(haptics.calls.size(), 4u);
-    const RecordingHaptics::Call expected[] = {
-        {"constant", 1.0f, 0.8f, 0.3f}, {"constant", 0.25f, 0.5f, 0.3f}, {"constant", 0.25f, 0.3f, 0.2f}, {"constant", 1.0f, 0.0f, 0.2f}};
+    feedback_.SetAudioState(FeedbackManager::AudioState::GAME);
+    feedback_.OnWormKilled(0.01f, true);
+    feedback_.OnWormDied(0.0f, true);
+    EXPECT_TRUE(haptics_.calls.empty());
+    feedback_.OnWormKilled(2.0f, true);
+    feedback_.OnWormKilled(0.5f, false);
+    feedback_.OnWormDied(0.5f, true);
+    feedback_.OnWormDied(1.0f, false);
+    ASSERT_EQ(haptics_.calls.size(), 4u);
+    const RecordingHaptics::Call expected[] = {{"constant", 1.0f, 0.8f, 0.3f},
+                                               {"constant", 0.25f, 0.5f, 0.3f},
+                                               {"constant", 0.25f, 0.3f, 0.2f},
+                                               {"constant", 1.0f, 0.0f, 0.2f}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(haptics.calls[i].amplitude, expected[i].amplitude) << i;
-        EXPECT_FLOAT_EQ(haptics.calls[i].frequency, expected[i].frequency) << i;
-        EXPECT_FLOAT_EQ(haptics.calls[i].duration, expected[i].duration) << i;
+        EXPECT_FLOAT_EQ(haptics_.calls[i].amplitude, expected[i].amplitude) << i;
+        EXPECT_FLOAT_EQ(haptics_.calls[i].frequency, expected[i].frequency) << i;
+        EXPECT_FLOAT_EQ(haptics_.calls[i].duration, expected[i].duration) << i;
     }
 }
 

@@ -46,8 +46,8 @@ TEST(Localisation, MissingLanguageFileFallsBackToEnglish) {
     i18n.InitLanguage("ru");
     EXPECT_EQ(i18n.GetLanguageCode(), "ru");
     EXPECT_EQ(i18n.GetI18n("k"), "Русский");
-    for (std::optional<std::string> code : {std::optional<std::string>("de"), std::optional<std::string>(),
-                                            std::optional<std::string>("../en")}) {
+    for (std::optional<std::string> code :
+         {std::optional<std::string>("de"), std::optional<std::string>(), std::optional<std::string>("../en")}) {
         i18n.InitLanguage(code);
         EXPECT_EQ(i18n.GetLanguageCode(), "en");
         EXPECT_EQ(i18n.GetI18n("k"), "English");
@@ -73,8 +73,15 @@ TEST(Localisation, IntervalTexts) {
     auto i18n = WithResources({{"i18n/en.props", "util.time.days=D\nutil.time.hours=H\nutil.time.min=M\nutil.time.sec=S"}});
     i18n.InitLanguage("en");
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0 S"},           {59, "59 S"},          {60, "1 M 0 S"}, {3599, "59 M 59 S"}, {3600, "1 H 0 M 0 S"},
-        {86399, "23 H 59 M 59 S"}, {86400, "1 D 0 H 0 M 0 S"}, {90061, "1 D 1 H 1 M 1 S"}, {-5, "0 S"},
+        {0, "0 S"},
+        {59, "59 S"},
+        {60, "1 M 0 S"},
+        {3599, "59 M 59 S"},
+        {3600, "1 H 0 M 0 S"},
+        {86399, "23 H 59 M 59 S"},
+        {86400, "1 D 0 H 0 M 0 S"},
+        {90061, "1 D 1 H 1 M 1 S"},
+        {-5, "0 S"},
     };
     for (auto [seconds, text] : cases) EXPECT_EQ(i18n.TimeSecsToIntervalText(seconds), text) << seconds;
 }
@@ -95,7 +102,7 @@ TEST(Localisation, LinkMarkup) {
 TEST(Localisation, EveryKeyUsedInTheCodeIsInAllSixBundles) {
     const char* root = std::getenv("ZQ_SOURCE_DIR");
     ASSERT_NE(root, nullptr) << "ZQ_SOURCE_DIR is set by the test runner";
-    const std::regex KEY(R"re("((?:index|notification|util)\.[A-Za-z0-9_.]+)")re");
+    const std::regex keyPattern(R"re("((?:index|notification|util)\.[A-Za-z0-9_.]+)")re");
     std::set<std::string> used;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / "src")) {
         const auto ext = entry.path().extension();
@@ -104,7 +111,7 @@ TEST(Localisation, EveryKeyUsedInTheCodeIsInAllSixBundles) {
         std::stringstream text;
         text << in.rdbuf();
         const std::string s = text.str();
-        for (std::sregex_iterator it(s.begin(), s.end(), KEY), end; it != end; ++it) used.insert((*it)[1].str());
+        for (std::sregex_iterator it(s.begin(), s.end(), keyPattern), end; it != end; ++it) used.insert((*it)[1].str());
     }
     ASSERT_FALSE(used.empty());
 

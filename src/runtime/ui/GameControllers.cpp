@@ -51,7 +51,7 @@ void GameControllers::Refresh() {
         c->rumble = SDL_GameControllerHasRumble(c->handle) == SDL_TRUE;
         LogChannel::Get("GameControllers")
             ->Info(std::string("Controller: ") + (SDL_GameControllerName(c->handle) ? SDL_GameControllerName(c->handle) : "?") +
-                  (c->rumble ? " (rumble)" : ""));
+                   (c->rumble ? " (rumble)" : ""));
         controllers_.push_back(std::move(c));
     }
 }
