@@ -24,7 +24,7 @@ public:
     // Pictures larger than this are refused before decoding.
     static constexpr std::size_t MAX_AVATAR_BYTES = 4u * 1024u * 1024u;
 
-    using Callback = std::function<void(const std::shared_ptr<const Sprite>&)>;
+    using Callback = std::function<void(const std::shared_ptr<Sprite>&)>;
 
     class Holder {
     public:
@@ -45,7 +45,7 @@ public:
         bool IsTemporary() const { return temporary_; }
         State GetState() const { return state_; }
         const std::string& GetUrl() const { return url_; }
-        const std::shared_ptr<const Sprite>& GetSprite() const { return sprite_; }
+        const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
         std::size_t WaitingCount() const { return expectantList_.size(); }
 
     private:
@@ -59,7 +59,7 @@ public:
         State state_ = State::EMPTY;
         std::string url_;
         std::shared_ptr<Texture> texture_;
-        std::shared_ptr<const Sprite> sprite_;
+        std::shared_ptr<Sprite> sprite_;
         std::vector<Callback> expectantList_;
         TaskHandle download_;
         std::weak_ptr<Holder> self_;

@@ -18,9 +18,9 @@ using Holder = AvatarStorage::Holder;
 
 // Records what each callback received, in call order.
 struct Received {
-    std::vector<std::pair<int, std::shared_ptr<const Sprite>>> calls;
+    std::vector<std::pair<int, std::shared_ptr<Sprite>>> calls;
     AvatarStorage::Callback For(int who) {
-        return [this, who](const std::shared_ptr<const Sprite>& s) { calls.emplace_back(who, s); };
+        return [this, who](const std::shared_ptr<Sprite>& s) { calls.emplace_back(who, s); };
     }
 };
 
@@ -126,7 +126,7 @@ TEST(AvatarStorageTest, DisposeTemporariesKeepsTheOwnPicture) {
     storage.GetAvatar("leader_2", site.Url("/b.png"), true, got.For(2));
     storage.GetAvatar("leader_3", site.Url("/slow.png"), true, got.For(3));
     ASSERT_TRUE(h.RunUntil([&] { return got.calls.size() == 3; }));
-    std::weak_ptr<const Sprite> leaderSprite = storage.FindHolder("leader_1")->GetSprite();
+    std::weak_ptr<Sprite> leaderSprite = storage.FindHolder("leader_1")->GetSprite();
     storage.DisposeTemporaries();
     EXPECT_EQ(storage.HolderCount(), 1u);
     EXPECT_EQ(storage.FindHolder("leader_1"), nullptr);
