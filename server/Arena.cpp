@@ -612,13 +612,27 @@ void Arena::SendScores() {
     }
 }
 
+void Arena::OnRoundResult(int handle, std::function<void(const RoundResult&)> handler) {
+    auto it = players.find(handle);
+    if (it != players.end()) it->second.roundResult = std::move(handler);
+}
+
 void Arena::SendFrames() {
     for (auto& [handle, p] : players) {
         if (p.finished) continue;
         SendFrame(p);
         const Worm* own = FindWorm(p.wormId);
+        if (own && own->alive) p.bestScore = std::max(p.bestScore, own->Score());
         if (!own || !own->alive) {
             p.finished = true;
+            if (p.roundResult) {
+                RoundResult result;
+                result.score = static_cast<std::int64_t>(p.bestScore);
+                result.kills = own ? own->kills : 0;
+                result.headshots = own ? own->headshots : 0;
+                result.survivalSec = static_cast<int>(p.frames * static_cast<std::uint64_t>(options.frameIntervalMs) / 1000);
+                p.roundResult(result);
+            }
             Deliver(p, MessageEncoder::GameOver());
             if (p.callbacks.gameOver) p.callbacks.gameOver();
         }

@@ -94,6 +94,14 @@ public:
         bool IsPowerUp() const { return skin >= POWER_UP_SKIN; }
     };
 
+    // What a player's round came to, reported when its worm died.
+    struct RoundResult {
+        std::int64_t score = 0;
+        int kills = 0;
+        int headshots = 0;
+        int survivalSec = 0;
+    };
+
     struct Callbacks {
         std::function<void(std::vector<std::uint8_t>)> send;
         std::function<void()> gameOver;  // the player's worm died; its last frame has been sent
@@ -115,6 +123,8 @@ public:
 
     // Adds a player with a fresh worm; the game params go out at once, frames from the next tick.
     int Join(const JoinRequest& request, Callbacks callbacks);
+    // `handler` hears the player's round result just before its game over.
+    void OnRoundResult(int handle, std::function<void(const RoundResult&)> handler);
     // The player's worm (if alive) dies quietly and turns into food; nothing more is sent to it.
     void Leave(int handle);
     // Applies a steering byte: bit 7 haste, bits 6..0 the heading in 128 steps.
@@ -165,6 +175,8 @@ private:
         float sentWeight = -1;
         float sentViewMultiplier = -1;
         Point lastHead;
+        float bestScore = 0;
+        std::function<void(const RoundResult&)> roundResult;
     };
 
     std::int16_t NextWormId();

@@ -208,8 +208,17 @@ private:
                 join.name = parsed->name;
                 join.look.skin = parsed->skinId;
             } else {
-                // A user hello carries only an opaque token until accounts exist; play as "Player".
-                join.name = u"Player";
+                std::string token;
+                token.reserve(parsed->token.size());
+                for (char16_t c : parsed->token) {
+                    if (c > 0x7e || c < 0x21) return Reject("user hello refused", websocket::close_code::policy_error);
+                    token.push_back(static_cast<char>(c));
+                }
+                auto user = server->options.authenticateUser ? server->options.authenticateUser(token) : std::nullopt;
+                if (!user) return Reject("user hello refused", websocket::close_code::policy_error);
+                join.name = user->name;
+                join.look = user->look;
+                accountId = user->accountId;
             }
             auto weak = weak_from_this();
             Arena::Callbacks callbacks;
@@ -220,6 +229,17 @@ private:
                 if (auto self = weak.lock()) self->GameOver();
             };
             handle = arena->Join(join, std::move(callbacks));
+            if (!accountId.empty() && server->options.roundFinished) {
+                arena->OnRoundResult(handle, [weak](const Arena::RoundResult& result) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    try {
+                        self->server->options.roundFinished(self->accountId, result);
+                    } catch (const std::exception& e) {
+                        self->server->log.error("Recording a round failed: {}", e.what());
+                    }
+                });
+            }
             server->log.info("Connection {}: {} hello, joined as worm {}", sessionId,
                              parsed->kind == ClientHello::Kind::GUEST ? "guest" : "user",
                              arena->PlayerWormId(handle).value_or(0));
@@ -311,6 +331,7 @@ private:
     int handle = 0;
     bool open = false;
     bool hello = false;
+    std::string accountId;  // a signed-in player
     bool writing = false;
     bool closing = false;
     bool overflowed = false;

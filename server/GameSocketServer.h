@@ -5,6 +5,8 @@
 #include "server/Arena.h"
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,12 +19,23 @@ namespace zq::server {
 
 class GameSocketServer {
 public:
+    struct UserPlayer {
+        std::string accountId;
+        std::u16string name;
+        MessageEncoder::Look look;
+    };
+
     struct Options {
         std::string bindAddress = "127.0.0.1";
         int port = 0;
         Arena::Options arena;  // template for both arenas (the mode is set per arena)
         int graceAfterGameOverMs = 6000;  // then the server closes the socket
         std::size_t maxQueuedMessages = 128;
+        // A user hello's access token -> who plays; nothing refuses the hello. Without it every
+        // user hello is refused.
+        std::function<std::optional<UserPlayer>(const std::string& accessToken)> authenticateUser;
+        // A signed-in player's round ended (called on the io thread).
+        std::function<void(const std::string& accountId, const Arena::RoundResult&)> roundFinished;
     };
 
     struct Stats {

@@ -10,8 +10,9 @@ namespace {
 spdlog::logger& LOG() { return ServerLog::Get("GatewayRoutes"); }
 }
 
-GatewayRoutes::GatewayRoutes(std::function<std::string(const std::string&, const std::string&)> urlFor)
-    : gameUrlFor(std::move(urlFor)) {}
+GatewayRoutes::GatewayRoutes(std::function<std::string(const std::string&, const std::string&)> urlFor,
+                             MoreRoutes moreRoutes)
+    : gameUrlFor(std::move(urlFor)), more(std::move(moreRoutes)) {}
 
 HttpExchange::Response GatewayRoutes::Json(int status, const std::string& body) {
     HttpExchange::Response r;
@@ -38,6 +39,9 @@ HttpExchange::Response GatewayRoutes::Handle(const HttpExchange::Request& req) c
         std::string url = gameUrlFor(mode, req.localAddress);
         LOG().info("Guest startGame {} -> {}", mode, url);
         return Json(200, nlohmann::json{{"code", CODE_OK}, {"server_url", url}}.dump());
+    }
+    if (more) {
+        if (auto r = more(req)) return *r;
     }
     return Json(404, nlohmann::json{{"code", CODE_NOT_FOUND}}.dump());
 }

@@ -4,6 +4,7 @@
 #include "server/HttpExchange.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zq::server {
@@ -15,7 +16,10 @@ public:
     static constexpr int CODE_NOT_FOUND = 1404;
 
     // `gameUrlFor(mode, localAddress)` gives the game server URL for "ARENA" or "TEAM2".
-    explicit GatewayRoutes(std::function<std::string(const std::string& mode, const std::string& localAddress)> gameUrlFor);
+    // `more` answers the paths it knows (accounts, the development identity provider).
+    using MoreRoutes = std::function<std::optional<HttpExchange::Response>(const HttpExchange::Request&)>;
+    explicit GatewayRoutes(std::function<std::string(const std::string& mode, const std::string& localAddress)> gameUrlFor,
+                           MoreRoutes more = {});
 
     HttpExchange::Response Handle(const HttpExchange::Request& request) const;
 
@@ -23,6 +27,7 @@ private:
     static HttpExchange::Response Json(int status, const std::string& body);
 
     std::function<std::string(const std::string&, const std::string&)> gameUrlFor;
+    MoreRoutes more;
 };
 
 }  // namespace zq::server

@@ -17,10 +17,7 @@ int HexValue(char c) {
 
 // Calls fn(name, value) for each raw name=value pair of the query.
 template <typename Fn>
-void ForEachPair(const std::string& target, Fn&& fn) {
-    auto q = target.find('?');
-    if (q == std::string::npos) return;
-    std::string query = target.substr(q + 1);
+void ForEachPairOf(const std::string& query, Fn&& fn) {
     std::size_t start = 0;
     while (start <= query.size()) {
         std::size_t end = query.find('&', start);
@@ -31,6 +28,13 @@ void ForEachPair(const std::string& target, Fn&& fn) {
            eq == std::string::npos ? std::string() : HttpExchange::UrlDecode(pair.substr(eq + 1)));
         start = end + 1;
     }
+}
+
+template <typename Fn>
+void ForEachPair(const std::string& target, Fn&& fn) {
+    auto q = target.find('?');
+    if (q == std::string::npos) return;
+    ForEachPairOf(target.substr(q + 1), std::forward<Fn>(fn));
 }
 }  // namespace
 
@@ -66,6 +70,31 @@ bool HttpExchange::Request::HasQuery(const std::string& name) const {
     bool found = false;
     ForEachPair(target, [&](const std::string& k, const std::string&) { found = found || k == name; });
     return found;
+}
+
+std::string HttpExchange::Request::Form(const std::string& name) const {
+    std::string value;
+    bool found = false;
+    if (body.empty()) return value;
+    ForEachPairOf(body, [&](const std::string& k, const std::string& v) {
+        if (!found && k == name) {
+            value = v;
+            found = true;
+        }
+    });
+    return value;
+}
+
+bool HttpExchange::Request::HasForm(const std::string& name) const {
+    bool found = false;
+    if (body.empty()) return false;
+    ForEachPairOf(body, [&](const std::string& k, const std::string&) { found = found || k == name; });
+    return found;
+}
+
+std::string HttpExchange::Request::Header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
 }
 
 }  // namespace zq::server

@@ -86,6 +86,7 @@ private:
             for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             r.headers[key] = std::string(field.value());
         }
+        r.body = req.body();
         HttpExchange::Response out;
         try {
             out = server->handler(r);
@@ -98,6 +99,7 @@ private:
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(out.status), req.version());
         res->set(http::field::server, "zelquin-practice");
         res->set(http::field::content_type, out.contentType);
+        for (const auto& [name, value] : out.headers) res->set(name, value);
         res->keep_alive(req.keep_alive());
         if (out.headOnly) {
             res->content_length(out.body.size());

@@ -1,12 +1,17 @@
 #include "server/PracticeServer.h"
 
+#include "server/AccountRoutes.h"
+#include "server/AccountStore.h"
 #include "server/AvatarPictures.h"
 #include "server/CatalogueLooks.h"
 #include "server/GameSocketServer.h"
 #include "server/GatewayRoutes.h"
 #include "server/HttpServer.h"
+#include "server/IdentityProvider.h"
+#include "server/PriceList.h"
 #include "server/ResourceStore.h"
 #include "server/ServerLog.h"
+#include "server/TokenSigner.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -31,12 +36,41 @@ std::string HostForUrl(const std::string& address) {
     if (address.find(':') != std::string::npos) return "[" + address + "]";
     return address;
 }
+
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
+std::u16string Utf16(const std::string& s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? c : c & (0x7F >> len);
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
 }  // namespace
 
 struct PracticeServer::Impl {
     PracticeServerOptions options;
     std::unique_ptr<boost::asio::io_context> io;
     std::unique_ptr<ResourceStore> resources;
+    std::unique_ptr<TokenSigner> signer;
+    std::unique_ptr<AccountStore> accounts;
+    std::unique_ptr<IdentityProvider> identity;
+    std::unique_ptr<AccountRoutes> accountRoutes;
     std::unique_ptr<GatewayRoutes> gateway;
     std::unique_ptr<HttpServer> gatewayServer;
     std::unique_ptr<HttpServer> resourceServer;
@@ -90,11 +124,48 @@ void PracticeServer::Start() {
     game.arena.frameIntervalMs = o.frameIntervalMs;
     game.arena.seed = o.seed;
     game.arena.looks = CatalogueLooks::Load(std::filesystem::path(o.resourceRoot) / "dynamic/assets/registry.json");
+    Impl* self = impl.get();
+    impl->signer = std::make_unique<TokenSigner>(o.dataDir, o.tokenKey);
+    impl->accounts = std::make_unique<AccountStore>(o.dataDir);
+    auto now = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    impl->identity = std::make_unique<IdentityProvider>(*impl->signer, now);
+    AccountRoutes::Options accountOptions;
+    accountOptions.accessTokenLifetimeSec = o.accessTokenLifetimeSec;
+    accountOptions.refreshTokenLifetimeSec = o.refreshTokenLifetimeSec;
+    auto gameUrl = [self](const std::string& mode, const std::string& local) {
+        return self->GameUrlFor(mode, local.empty() ? self->options.bindAddress : local);
+    };
+    impl->accountRoutes = std::make_unique<AccountRoutes>(
+        *impl->accounts, *impl->signer, *impl->identity,
+        PriceList::Load(std::filesystem::path(o.resourceRoot) / "dynamic/assets/registry.json"), accountOptions, gameUrl);
+    game.authenticateUser = [self](const std::string& token) -> std::optional<GameSocketServer::UserPlayer> {
+        try {
+            auto account = self->accountRoutes->AuthenticateAccess(token);
+            if (!account) return std::nullopt;
+            auto player = self->accounts->GetPlayer(*account);
+            if (!player) return std::nullopt;
+            MessageEncoder::Look look{player->look.skin, player->look.eyes, player->look.mouth, player->look.hat,
+                                      player->look.glasses};
+            return GameSocketServer::UserPlayer{*account, Utf16(player->nickname), look};
+        } catch (const std::exception& e) {
+            LOG().error("User hello check failed: {}", e.what());
+            return std::nullopt;
+        }
+    };
+    game.roundFinished = [self](const std::string& account, const Arena::RoundResult& r) {
+        const auto coins = self->accounts->RecordRound(account, {r.score, r.kills, r.headshots, r.survivalSec});
+        LOG().info("Round of account {} recorded: score {}, kills {}, {} s, {} coins", account, r.score, r.kills,
+                   r.survivalSec, coins);
+    };
     auto gameServer = std::make_unique<GameSocketServer>(*io, game);
     impl->gameServer = std::move(gameServer);
-    Impl* self = impl.get();
-    impl->gateway = std::make_unique<GatewayRoutes>(
-        [self](const std::string& mode, const std::string& local) { return self->GameUrlFor(mode, local.empty() ? self->options.bindAddress : local); });
+    impl->gateway = std::make_unique<GatewayRoutes>(gameUrl, [self](const HttpExchange::Request& r) {
+        if (auto answer = self->accountRoutes->Handle(r)) return answer;
+        return self->identity->Handle(r);
+    });
     ResourceStore* store = resources.get();
     GatewayRoutes* routes = impl->gateway.get();
     try {
@@ -157,6 +228,10 @@ void PracticeServer::Stop() {
     impl->gameServer.reset();
     impl->io.reset();
     impl->gateway.reset();
+    impl->accountRoutes.reset();
+    impl->identity.reset();
+    impl->accounts.reset();
+    impl->signer.reset();
     impl->resources.reset();
     LOG().info("Practice server stopped");
 }

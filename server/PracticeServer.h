@@ -17,7 +17,10 @@ struct PracticeServerOptions {
     float arenaRadius = 40.0f;  // small enough that the bots are met often
     int frameIntervalMs = 100;
     std::uint64_t seed = 0;  // 0: random
-    std::string dataDir;     // reserved for accounts; created when given
+    std::string dataDir;     // accounts and the token key; created when given. Empty: in memory
+    std::string tokenKey;    // signs the gateway's tokens (32+ characters); empty: generated into dataDir
+    std::int64_t accessTokenLifetimeSec = 900;
+    std::int64_t refreshTokenLifetimeSec = 30LL * 24 * 3600;
     std::string resourceRoot;  // empty: the generated practice catalogue
     int gameOverGraceMs = 6000;  // after game over the server closes the socket (the client closes at 5 s)
     std::string logLevel = "info";  // debug, info, warn, error or off, for every server logger

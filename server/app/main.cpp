@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
     app.add_option("--arena-radius", o.arenaRadius, "Arena radius in world units")->capture_default_str()->check(CLI::Range(10.0f, 5000.0f));
     app.add_option("--frame-interval", o.frameIntervalMs, "Milliseconds between frames")->capture_default_str()->check(CLI::Range(10, 1000));
     app.add_option("--seed", o.seed, "Random seed (0: random)")->capture_default_str();
-    app.add_option("--data-dir", o.dataDir, "Data directory (created if missing)");
+    app.add_option("--data-dir", o.dataDir, "Data directory for accounts and the token key (created if missing; empty: in memory)");
+    app.add_option("--token-key", o.tokenKey, "Key signing the gateway's tokens, 32+ characters (default: generated into the data directory)");
+    app.add_option("--access-token-lifetime", o.accessTokenLifetimeSec, "Seconds an access token lasts")->capture_default_str()->check(CLI::Range(std::int64_t{1}, std::int64_t{86400}));
+    app.add_option("--refresh-token-lifetime", o.refreshTokenLifetimeSec, "Seconds a refresh token lasts")->capture_default_str()->check(CLI::Range(std::int64_t{60}, std::int64_t{366} * 86400));
     app.add_option("--resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)");
     app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off")
         ->capture_default_str()

@@ -8,14 +8,17 @@
 #include <string>
 
 #include "account/JsonResult.h"
+#include "account/LeadersJson.h"
 #include "runtime/Json.h"
 #include "runtime/net/HttpClient.h"
+#include "shell/HttpUtils.h"
 #include "shell/GameTypes.h"
 
 namespace zq {
 
 class Logger;
 class Scheduler;
+class WormLookDescriptor;
 
 class GatewayBridgeManager {
 public:
@@ -27,8 +30,27 @@ public:
     // `gatewayHost`: scheme and host without a trailing slash.
     GatewayBridgeManager(Scheduler& scheduler, HttpClient client, std::string gatewayHost);
 
+    // Exchanges a provider token ("google", "facebook" or "apple") for the gateway's tokens;
+    // "username" is sent only when not empty.
+    void Pub_Auth_Exchange(const std::string& token, const std::string& type, OnError onError, OnFail onFail,
+                           OnSuccess<JsonResult::ExchangeResult> onSuccess, const std::string& username = {});
+    void Pub_Auth_Refresh(const std::string& refreshToken, OnError onError, OnFail onFail,
+                          OnSuccess<JsonResult::ExchangeResult> onSuccess);
+    void Pub_User_Action_GetUserData(const std::string& accessToken, OnError onError, OnFail onFail,
+                                     OnSuccess<JsonResult::UserDataResult> onSuccess);
+    void Pub_User_Action_BuyProperty(const std::string& accessToken, std::int16_t id, PropertyType type,
+                                     OnError onError, OnFail onFail, OnSuccess<JsonResult> onSuccess);
+    void Pub_User_Action_DeleteAccount(const std::string& accessToken, OnError onError, OnFail onFail,
+                                       OnSuccess<JsonResult> onSuccess);
+    void Pub_User_Action_StartGame(const std::string& accessToken, GameMode gameMode, std::int64_t geoHash,
+                                   const std::string& nickname, const WormLookDescriptor& wormLook, OnError onError,
+                                   OnFail onFail, OnSuccess<JsonResult::StartGameResult> onSuccess);
     void Pub_Guest_Action_StartGame(GameMode gameMode, std::int64_t geoHash, OnError onError, OnFail onFail,
                                     OnSuccess<JsonResult::StartGameResult> onSuccess);
+    // consentValue=True or False.
+    void Pub_User_Action_ChangeConsent(const std::string& accessToken, bool value, OnError onError, OnFail onFail,
+                                       OnSuccess<JsonResult> onSuccess);
+    void Pub_Leaders(OnError onError, OnFail onFail, OnSuccess<LeadersJson> onSuccess);
     // A refusal is reported to onError as "Error <code>".
     void Pub_HealthCheck_Ping(OnError onError, std::function<void()> onSuccess);
 
@@ -68,6 +90,11 @@ public:
     static std::string Encode(std::string_view value);
 
 private:
+    template <class T>
+    void Get(std::string url, HttpUtils::Headers headers, OnError onError, OnFail onFail, OnSuccess<T> onSuccess);
+    void PostTokenForm(std::string path, HttpUtils::Form form, OnError onError, OnFail onFail,
+                       OnSuccess<JsonResult::ExchangeResult> onSuccess);
+
     static void LogError(const std::string& message);
     static void LogInfo(const std::string& message);
 

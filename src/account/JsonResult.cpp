@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "account/JsonFields.h"
 #include "runtime/Json.h"
 
 namespace zq {
@@ -28,11 +29,23 @@ JsonResult JsonResult::FromJson(const Json& json) {
 JsonResult::StartGameResult JsonResult::StartGameResult::FromJson(const Json& json) {
     StartGameResult r;
     ReadEnvelope(json, r);
-    try {
-        r.server_url = json.GetExact("server_url").StringOr("");
-    } catch (const JsonError& e) {
-        throw std::runtime_error(std::string("server_url: ") + e.what());
-    }
+    JsonFields::Read(json, "server_url", r.server_url);
+    return r;
+}
+
+JsonResult::ExchangeResult JsonResult::ExchangeResult::FromJson(const Json& json) {
+    ExchangeResult r;
+    ReadEnvelope(json, r);
+    JsonFields::Read(json, "access_token", r.access_token);
+    JsonFields::Read(json, "refresh_token", r.refresh_token);
+    if (const Json user = json.GetExact("user_data"); !user.IsNull()) r.user_data = UserData::FromJson(user);
+    return r;
+}
+
+JsonResult::UserDataResult JsonResult::UserDataResult::FromJson(const Json& json) {
+    UserDataResult r;
+    ReadEnvelope(json, r);
+    if (const Json user = json.GetExact("user_data"); !user.IsNull()) r.user_data = UserData::FromJson(user);
     return r;
 }
 

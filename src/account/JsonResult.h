@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "account/UserData.h"
+
 namespace zq {
 
 class Json;
@@ -23,6 +25,22 @@ public:
     static JsonResult FromJson(const Json& json);
 
     struct StartGameResult;
+    struct ExchangeResult;
+    struct UserDataResult;
+};
+
+// Reply of the token exchange and refresh: the gateway's own tokens and the account. Its body is
+// never logged.
+struct JsonResult::ExchangeResult : JsonResult {
+    std::string access_token;
+    std::string refresh_token;  // may be absent
+    UserData user_data;
+    static ExchangeResult FromJson(const Json& json);
+};
+
+struct JsonResult::UserDataResult : JsonResult {
+    UserData user_data;
+    static UserDataResult FromJson(const Json& json);
 };
 
 // Reply of both start-game calls: the game server's WebSocket address for this round.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 namespace zq {
 
@@ -88,6 +89,23 @@ std::optional<std::vector<std::uint8_t>> Crypto::Base64Decode(std::string_view t
     if (n < 0) return std::nullopt;
     out.resize(static_cast<std::size_t>(n) - missing);  // EVP_DecodeBlock counts padding as zero bytes
     return out;
+}
+
+std::vector<std::uint8_t> Crypto::RandomBytes(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    if (count > 0 && RAND_bytes(bytes.data(), static_cast<int>(count)) != 1)
+        throw std::runtime_error("the random generator failed");
+    return bytes;
+}
+
+std::string Crypto::Base64UrlEncode(std::span<const std::uint8_t> bytes) {
+    std::string text = Base64Encode(bytes);
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    for (char& c : text) {
+        if (c == '+') c = '-';
+        else if (c == '/') c = '_';
+    }
+    return text;
 }
 
 }  // namespace zq

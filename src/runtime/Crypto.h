@@ -37,8 +37,13 @@ public:
         std::unique_ptr<Impl> impl_;
     };
 
+    // Bytes from the operating system's cryptographic generator; throws when it fails.
+    static std::vector<std::uint8_t> RandomBytes(std::size_t count);
+
     // Standard alphabet with padding.
     static std::string Base64Encode(std::span<const std::uint8_t> bytes);
+    // URL-safe alphabet without padding (RFC 4648 section 5).
+    static std::string Base64UrlEncode(std::span<const std::uint8_t> bytes);
     // Accepts the standard and the URL-safe alphabet, with or without padding;
     // nullopt for any other character or an impossible length.
     static std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text);

@@ -190,3 +190,46 @@ std::string Utils::ConvertI18nStringToLinkMarkup(const std::string& text) {
 }
 
 }  // namespace zq
+
+namespace zq {
+
+std::string Utils::RepairBase64(std::string_view text) {
+    std::string out(text);
+    if (out.size() % 4 == 0) return out;
+    const std::size_t before = out.size();
+    while (!out.empty() && out.back() == '=') out.pop_back();
+    out += (before % 4) % 2 == 1 ? "=" : "==";
+    return out;
+}
+
+bool Utils::TokenPayloadText(std::string_view tokenString, std::string& text) {
+    if (tokenString.empty() || std::count(tokenString.begin(), tokenString.end(), '.') != 2) return false;
+    const std::size_t first = tokenString.find('.');
+    const std::size_t second = tokenString.find('.', first + 1);
+    std::string part(tokenString.substr(first + 1, second - first - 1));
+    for (char& c : part) {
+        if (c == '_') c = '/';
+        else if (c == '-') c = '+';
+    }
+    auto bytes = Crypto::Base64Decode(RepairBase64(part));
+    if (!bytes) throw std::runtime_error("token payload is not Base64");
+    text.assign(bytes->begin(), bytes->end());
+    return true;
+}
+
+std::int32_t Utils::ToGeoHash(const std::optional<GeoLocation>& location) {
+    if (!location) return 0;
+    // 32-bit float arithmetic in the written order, so every client packs the same bits.
+    const float latScaled = (location->latitude + 90.0f) / 180.0f * 32768.0f;
+    const float lonScaled = (location->longitude + 180.0f) / 360.0f * 65536.0f;
+    auto index = [](float scaled, std::int64_t max) {
+        if (!(scaled > 0.0f)) return std::int64_t{0};  // NaN too
+        if (scaled >= static_cast<float>(max)) return max;
+        return std::min<std::int64_t>(max, static_cast<std::int64_t>(std::trunc(scaled)));
+    };
+    const std::uint32_t latIndex = static_cast<std::uint32_t>(index(latScaled, 32767));
+    const std::uint32_t lonIndex = static_cast<std::uint32_t>(index(lonScaled, 65535));
+    return static_cast<std::int32_t>(1u | (latIndex << 1) | (lonIndex << 16));
+}
+
+}  // namespace zq

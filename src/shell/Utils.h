@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "runtime/Color.h"
+#include "runtime/Json.h"
 #include "shell/GameTypes.h"
+#include "shell/GeoLocation.h"
 
 namespace zq {
 
@@ -133,6 +135,26 @@ public:
     static std::optional<std::string_view> NameOfPropertyType(PropertyType type);
     static std::optional<PropertyType> PropertyTypeByName(std::string_view name);
 
+    // Decodes the middle part of a dot-separated token (Base64URL JSON) into `payload` with
+    // T::FromJson. Not exactly two dots: `payload` cleared, false. A middle part that is not
+    // Base64, UTF-8 JSON or a T throws std::runtime_error.
+    template <class T>
+    static bool ParseIdTokenPayload(std::string_view tokenString, T& payload) {
+        std::string text;
+        if (!TokenPayloadText(tokenString, text)) {
+            payload = T{};
+            return false;
+        }
+        payload = T::FromJson(Json::Parse(text));
+        return true;
+    }
+    // Pads Base64 text to a multiple of four with "=".
+    static std::string RepairBase64(std::string_view text);
+
+    // Packs a location into 32 bits: bit 0 set, latitude in bits 1-15, longitude in 16-31.
+    // 0 when there is no location.
+    static std::int32_t ToGeoHash(const std::optional<GeoLocation>& location);
+
     // RGB, RGBA, RRGGBB or RRGGBBAA hex digits without "#"; `fallback` for anything else.
     static Color ParseHexColor(std::string_view hex, Color fallback);
     static Color ParseHexColor(std::string_view hex) { return ParseHexColor(hex, Color::White()); }
@@ -147,6 +169,11 @@ public:
     // <u><link="address">text</link></u> (an anchor without href links to ""). Text outside
     // anchors is kept; on a failure the input comes back unchanged and the error is logged.
     static std::string ConvertI18nStringToLinkMarkup(const std::string& text);
+
+private:
+    // The decoded middle part of a token; false when it has not exactly two dots. Throws when
+    // the part is not Base64 or not UTF-8.
+    static bool TokenPayloadText(std::string_view tokenString, std::string& text);
 };
 
 }  // namespace zq

@@ -164,11 +164,11 @@ TEST_F(LoopbackTest, TeamArenaSendsTeamsEverywhere) {
     EXPECT_GE(score.teams[0].second, score.teams[1].second);
 }
 
-TEST_F(LoopbackTest, UserHelloIsAcceptedWithAnOpaqueToken) {
+TEST_F(LoopbackTest, UserHelloWithoutAGatewayTokenIsRefused) {
+    // A token the gateway did not sign (here the longest the encoder sends) never joins.
     TestClient c(Game());
-    c.Send(UserHello(std::u16string(20000, u'x')));  // cut to 16384 units by the encoder
-    WireParams p = DecodeParams(Next(c, 0));
-    EXPECT_GT(p.wormId, 0);
+    c.Send(UserHello(std::u16string(20000, u'x')));
+    EXPECT_TRUE(WaitClosed(c));
 }
 
 TEST_F(LoopbackTest, BadInputClosesOnlyThatConnection) {

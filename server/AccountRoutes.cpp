@@ -1,0 +1,244 @@
+#include "server/AccountRoutes.h"
+
+#include "server/ServerLog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <chrono>
+
+namespace zq::server {
+
+namespace {
+spdlog::logger& LOG() { return ServerLog::Get("AccountRoutes"); }
+
+constexpr const char* ISSUER = "zelquin-practice-gateway";
+constexpr int LEADERS_ROWS = 20;
+
+HttpExchange::Response Reply(nlohmann::json body) {
+    HttpExchange::Response r;
+    r.status = 200;
+    r.body = body.dump();
+    r.headers["Cache-Control"] = "no-store";
+    return r;
+}
+HttpExchange::Response Code(int code) { return Reply({{"code", code}}); }
+
+std::string Text(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A whole decimal integer in [min, max].
+template <class T>
+std::optional<T> ParseInt(const std::string& s, std::int64_t min, std::int64_t max) {
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v < min || v > max) return std::nullopt;
+    return static_cast<T>(v);
+}
+
+// Number of UTF-16 units of valid UTF-8 text; nothing for invalid text or control characters.
+std::optional<std::size_t> Utf16Length(const std::string& s) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return std::nullopt;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return std::nullopt;
+        if (len == 1 && (c < 0x20 || c == 0x7f)) return std::nullopt;
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return units;
+}
+}  // namespace
+
+AccountRoutes::AccountRoutes(AccountStore& s, const TokenSigner& t, IdentityProvider& i, PriceList p, Options o,
+                             std::function<std::string(const std::string&, const std::string&)> urlFor)
+    : store(s), signer(t), identity(i), prices(std::move(p)), options(std::move(o)), gameUrlFor(std::move(urlFor)) {}
+
+std::int64_t AccountRoutes::Now() const {
+    if (options.nowSec) return options.nowSec();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+HttpExchange::Response AccountRoutes::Issue(const std::string& accountId, const std::string& sid,
+                                            const std::string& jti) {
+    const std::int64_t now = Now();
+    auto payload = [&](const char* type, std::int64_t lifetime) {
+        return nlohmann::json{{"salt", TokenSigner::RandomId(8)}, {"token_type", type}, {"iss", ISSUER},
+                              {"aud", "zelquin"}, {"sub", accountId}, {"sid", sid},
+                              {"iat", now},       {"exp", now + lifetime}};
+    };
+    nlohmann::json refresh = payload("refresh", options.refreshTokenLifetimeSec);
+    refresh["jti"] = jti;
+    auto user = store.UserData(accountId);
+    if (!user) return Code(CODE_UNAUTHORIZED);
+    return Reply({{"code", CODE_OK},
+                  {"access_token", signer.Sign(payload("access", options.accessTokenLifetimeSec))},
+                  {"refresh_token", signer.Sign(refresh)},
+                  {"user_data", *user}});
+}
+
+std::optional<std::string> AccountRoutes::AuthenticateAccess(const std::string& accessToken) {
+    auto payload = signer.Verify(accessToken, Now());
+    if (!payload || Text(*payload, "token_type") != "access" || Text(*payload, "iss") != ISSUER) return std::nullopt;
+    auto account = store.SessionAccount(Text(*payload, "sid"), Now());
+    if (!account || *account != Text(*payload, "sub")) return std::nullopt;
+    return account;
+}
+
+std::optional<HttpExchange::Response> AccountRoutes::Handle(const HttpExchange::Request& req) {
+    const std::string path = req.Path();
+    try {
+        if (path == "/pub/auth/exchange" || path == "/pub/auth/refresh" || path == "/pub/auth/logout") {
+            if (req.method != "POST") return Code(CODE_BAD_REQUEST);
+            if (path == "/pub/auth/exchange") return Exchange(req);
+            if (path == "/pub/auth/refresh") return Refresh(req);
+            return Logout(req);
+        }
+        if (path == "/pub/leaders") {
+            if (req.method != "GET") return Code(CODE_BAD_REQUEST);
+            nlohmann::json body = store.Leaders(LEADERS_ROWS);
+            body["code"] = CODE_OK;
+            return Reply(std::move(body));
+        }
+        const std::string userPrefix = "/pub/user/action/";
+        if (path.rfind(userPrefix, 0) == 0) {
+            if (req.method != "GET") return Code(CODE_BAD_REQUEST);
+            const std::string header = req.Header("authorization");
+            const std::string bearer = "Bearer ";
+            if (header.rfind(bearer, 0) != 0) return Code(CODE_UNAUTHORIZED);
+            auto account = AuthenticateAccess(header.substr(bearer.size()));
+            if (!account) return Code(CODE_UNAUTHORIZED);
+            return User(req, path.substr(userPrefix.size()), *account);
+        }
+    } catch (const std::exception& e) {
+        // A store failure is the server's fault, but the client still gets the envelope.
+        LOG().error("{} failed: {}", path, e.what());
+        return Code(1500);
+    }
+    return std::nullopt;
+}
+
+HttpExchange::Response AccountRoutes::Exchange(const HttpExchange::Request& req) {
+    const std::string type = req.Form("type");
+    const std::string token = req.Form("token");
+    if (token.empty() || token.size() > TokenSigner::MAX_TOKEN_BYTES) return Code(CODE_BAD_REQUEST);
+    if (type == "apple") return Code(CODE_UNSUPPORTED);
+    if (type != "google" && type != "facebook") return Code(CODE_BAD_REQUEST);
+    auto who = identity.VerifyProviderToken(type, token);
+    if (!who) {
+        LOG().warn("Exchange refused: the {} token does not verify", type);
+        return Code(CODE_UNAUTHORIZED);
+    }
+    std::string name = who->name;
+    if (auto units = Utf16Length(name); !units || *units == 0 || *units > MAX_NICKNAME_UNITS) name = "Player";
+    const std::string account = store.FindOrCreate(type, who->subject, name);
+    const std::string sid = TokenSigner::RandomId(16);
+    const std::string jti = TokenSigner::RandomId(16);
+    store.AddSession(sid, account, jti, Now() + options.refreshTokenLifetimeSec);
+    auto reply = Issue(account, sid, jti);
+    LOG().info("Exchange: {} sign-in for account {}", type, account);
+    return reply;
+}
+
+HttpExchange::Response AccountRoutes::Refresh(const HttpExchange::Request& req) {
+    const std::string token = req.Form("token");
+    auto payload = signer.Verify(token, Now());
+    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER)
+        return Code(CODE_UNAUTHORIZED);
+    const std::string sid = Text(*payload, "sid");
+    const std::string nextJti = TokenSigner::RandomId(16);
+    auto account = store.RotateRefreshToken(sid, Text(*payload, "jti"), nextJti, Now());
+    if (!account || *account != Text(*payload, "sub")) {
+        LOG().warn("Refresh refused for a spent or revoked token");
+        return Code(CODE_UNAUTHORIZED);
+    }
+    // The new refresh token carries the jti the session now expects.
+    return Issue(*account, sid, nextJti);
+}
+
+HttpExchange::Response AccountRoutes::Logout(const HttpExchange::Request& req) {
+    auto payload = signer.Verify(req.Form("token"), Now());
+    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER)
+        return Code(CODE_UNAUTHORIZED);
+    store.RevokeSession(Text(*payload, "sid"));
+    return Code(CODE_OK);
+}
+
+HttpExchange::Response AccountRoutes::User(const HttpExchange::Request& req, const std::string& action,
+                                           const std::string& account) {
+    if (action == "getUserData") {
+        auto user = store.UserData(account);
+        if (!user) return Code(CODE_UNAUTHORIZED);
+        return Reply({{"code", CODE_OK}, {"user_data", *user}});
+    }
+    if (action == "buyProperty") {
+        auto id = ParseInt<std::int16_t>(req.Query("id"), -32768, 32767);
+        const std::string type = req.Query("type");
+        if (!id || (type != "SKIN" && type != "EYES" && type != "MOUTH" && type != "GLASSES" && type != "HAT"))
+            return Code(CODE_BAD_REQUEST);
+        auto item = prices.Find(type, *id);
+        if (!item) return Code(CODE_NOT_FOUND);
+        if (!item->buyable) return Code(CODE_NOT_BUYABLE);
+        switch (store.Buy(account, type, *id, item->price)) {
+            case AccountStore::BuyResult::OK: return Code(CODE_OK);
+            case AccountStore::BuyResult::ALREADY_OWNED: return Code(CODE_ALREADY_OWNED);
+            case AccountStore::BuyResult::NOT_ENOUGH_COINS: return Code(CODE_NOT_ENOUGH_COINS);
+            case AccountStore::BuyResult::NO_ACCOUNT: return Code(CODE_UNAUTHORIZED);
+        }
+    }
+    if (action == "deleteAccount") {
+        store.Delete(account);
+        LOG().info("Account {} deleted", account);
+        return Code(CODE_OK);
+    }
+    if (action == "changeConsent") {
+        const std::string value = req.Query("consentValue");
+        if (value != "True" && value != "False") return Code(CODE_BAD_REQUEST);
+        store.SetConsent(account, value == "True");
+        return Code(CODE_OK);
+    }
+    if (action == "startGame") {
+        const std::string mode = req.Query("gameMode");
+        if (mode != "ARENA" && mode != "TEAM2") return Code(CODE_BAD_REQUEST);
+        if (!ParseInt<std::int32_t>(req.Query("gh"), INT32_MIN, INT32_MAX)) return Code(CODE_BAD_REQUEST);
+        const std::string nickname = req.Query("nickname");
+        auto units = Utf16Length(nickname);
+        if (!units || *units > MAX_NICKNAME_UNITS) return Code(CODE_BAD_REQUEST);
+        AccountStore::Look look;
+        const std::pair<const char*, std::int16_t*> slots[] = {{"skinId", &look.skin}, {"eyesId", &look.eyes},
+                                                               {"mouthId", &look.mouth}, {"hatId", &look.hat},
+                                                               {"glassesId", &look.glasses}};
+        for (const auto& [key, out] : slots) {
+            auto v = ParseInt<std::int16_t>(req.Query(key), -32768, 32767);
+            if (!v) return Code(CODE_BAD_REQUEST);
+            *out = *v;
+        }
+        // Only items the account owns, or free ones, may be worn.
+        auto user = store.UserData(account);
+        if (!user) return Code(CODE_UNAUTHORIZED);
+        const std::pair<const char*, std::int16_t> worn[] = {{"SKIN", look.skin}, {"EYES", look.eyes},
+                                                             {"MOUTH", look.mouth}, {"HAT", look.hat},
+                                                             {"GLASSES", look.glasses}};
+        for (const auto& [type, id] : worn) {
+            if (id == 0) continue;
+            auto item = prices.Find(type, id);
+            bool owned = false;
+            for (const auto& p : (*user)["propertyList"])
+                owned = owned || (p["type"] == type && p["id"] == std::to_string(id));
+            if (!owned && !(item && item->price == 0)) return Code(CODE_NOT_BUYABLE);
+        }
+        const std::string name = nickname.empty() ? Text(*user, "nickname") : nickname;
+        store.SetPlayer(account, name, look);
+        const std::string url = gameUrlFor(mode, req.localAddress);
+        LOG().info("User startGame {} for account {} -> {}", mode, account, url);
+        return Reply({{"code", CODE_OK}, {"server_url", url}});
+    }
+    return Code(CODE_NOT_FOUND);
+}
+
+}  // namespace zq::server

@@ -1,0 +1,65 @@
+#pragma once
+// The account half of the practice gateway: token exchange and refresh (with rotation), user
+// data, purchases, consent, account deletion, the user round start and the leaders. Every
+// authenticated call wants "Authorization: Bearer <access token>" signed by this gateway,
+// unexpired, of a live session and a live account; anything else is refused with 1401.
+
+#include "server/AccountStore.h"
+#include "server/HttpExchange.h"
+#include "server/IdentityProvider.h"
+#include "server/PriceList.h"
+#include "server/TokenSigner.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zq::server {
+
+class AccountRoutes {
+public:
+    static constexpr int CODE_OK = 1200;
+    static constexpr int CODE_BAD_REQUEST = 1400;
+    static constexpr int CODE_UNAUTHORIZED = 1401;
+    static constexpr int CODE_NOT_ENOUGH_COINS = 1402;
+    static constexpr int CODE_NOT_BUYABLE = 1403;
+    static constexpr int CODE_NOT_FOUND = 1404;
+    static constexpr int CODE_ALREADY_OWNED = 1409;
+    static constexpr int CODE_UNSUPPORTED = 1415;
+    static constexpr std::size_t MAX_NICKNAME_UNITS = 32;
+
+    struct Options {
+        std::int64_t accessTokenLifetimeSec = 900;
+        std::int64_t refreshTokenLifetimeSec = 30LL * 24 * 3600;
+        std::function<std::int64_t()> nowSec;  // seconds since 1970 UTC; the system clock when empty
+    };
+
+    AccountRoutes(AccountStore& store, const TokenSigner& signer, IdentityProvider& identity, PriceList prices,
+                  Options options,
+                  std::function<std::string(const std::string& mode, const std::string& localAddress)> gameUrlFor);
+
+    // Nothing when the path is not an account path.
+    std::optional<HttpExchange::Response> Handle(const HttpExchange::Request& request);
+
+    // The account a game-server user hello's access token names; nothing when refused.
+    std::optional<std::string> AuthenticateAccess(const std::string& accessToken);
+
+private:
+    HttpExchange::Response Exchange(const HttpExchange::Request& request);
+    HttpExchange::Response Refresh(const HttpExchange::Request& request);
+    HttpExchange::Response Logout(const HttpExchange::Request& request);
+    HttpExchange::Response User(const HttpExchange::Request& request, const std::string& action,
+                                const std::string& accountId);
+    HttpExchange::Response Issue(const std::string& accountId, const std::string& sid, const std::string& jti);
+    std::int64_t Now() const;
+
+    AccountStore& store;
+    const TokenSigner& signer;
+    IdentityProvider& identity;
+    PriceList prices;
+    Options options;
+    std::function<std::string(const std::string&, const std::string&)> gameUrlFor;
+};
+
+}  // namespace zq::server

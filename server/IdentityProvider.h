@@ -1,0 +1,64 @@
+#pragma once
+// A development identity provider for sign-in on loopback, one for each provider type
+// ("google", "facebook"): an authorization page where a person picks or types a name and
+// approves or denies, and a token endpoint that redeems each code once, only for the redirect
+// address (loopback only) and client it was issued to, and only with the PKCE verifier.
+//
+//   GET  /dev/oauth/<provider>/authorize   the page        POST the same path: the decision
+//   POST /dev/oauth/<provider>/token       code -> id_token (google) or access_token (facebook)
+
+#include "server/HttpExchange.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace zq::server {
+
+class TokenSigner;
+
+class IdentityProvider {
+public:
+    static constexpr const char* PATH_PREFIX = "/dev/oauth/";
+    static constexpr const char* ISSUER = "zelquin-practice-idp";
+    static constexpr std::int64_t CODE_LIFETIME_SEC = 120;
+    static constexpr std::int64_t TOKEN_LIFETIME_SEC = 3600;
+    static constexpr std::size_t MAX_NAME_BYTES = 64;
+
+    // Who a provider token names, once verified.
+    struct Identity {
+        std::string subject;
+        std::string name;
+    };
+
+    IdentityProvider(const TokenSigner& signer, std::function<std::int64_t()> nowSec);
+
+    // Nothing when the path is not one of its own.
+    std::optional<HttpExchange::Response> Handle(const HttpExchange::Request& request);
+
+    // A token this provider issued for `provider`, unexpired and correctly signed.
+    std::optional<Identity> VerifyProviderToken(const std::string& provider, const std::string& token) const;
+
+    // http://127.0.0.1:PORT/..., http://[::1]:PORT/... or http://localhost:PORT/...
+    static bool IsLoopbackRedirect(const std::string& uri);
+
+private:
+    struct Grant {
+        std::string provider, clientId, redirectUri, challenge, subject, name;
+        std::int64_t expiresSec = 0;
+    };
+    HttpExchange::Response Page(const HttpExchange::Request& request, const std::string& provider);
+    HttpExchange::Response Decide(const HttpExchange::Request& request, const std::string& provider);
+    HttpExchange::Response Token(const HttpExchange::Request& request, const std::string& provider);
+
+    const TokenSigner& signer;
+    std::function<std::int64_t()> nowSec;
+    std::mutex mutex;
+    std::map<std::string, Grant> grants;  // by code
+};
+
+}  // namespace zq::server
