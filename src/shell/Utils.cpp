@@ -189,6 +189,34 @@ std::string Utils::ConvertI18nStringToLinkMarkup(const std::string& text) {
     }
 }
 
+std::u16string Utils::ToUtf16(std::string_view s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        std::uint32_t cp = extra ? (c & (0x3Fu >> extra)) : c;
+        ++i;
+        if (c >= 0x80 && (extra == 0 || c >= 0xF8)) continue;  // a stray continuation or bad lead byte
+        bool broken = false;
+        for (int k = 0; k < extra; ++k, ++i) {
+            if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+                broken = true;
+                break;
+            }
+            cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3Fu);
+        }
+        if (broken || cp > 0x10FFFF) continue;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
 }  // namespace zq
 
 namespace zq {

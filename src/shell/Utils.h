@@ -55,6 +55,8 @@ public:
 
     // 1234567 -> "1 234 567", -1234 -> "-1 234".
     static std::string SpaceSeparatedThousands(std::int64_t n);
+    // UTF-8 to UTF-16 (what the game server's hello carries); broken sequences are skipped.
+    static std::u16string ToUtf16(std::string_view utf8);
 
     // Uniform in 0 .. range-1; 0 when range is 0; std::invalid_argument for a negative range.
     static int Rand(int range);

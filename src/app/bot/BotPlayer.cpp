@@ -76,16 +76,16 @@ void BotPlayer::Connect(const std::string& serverUrl) {
     }
 }
 
-WormStep BotPlayer::Decide() const {
-    const Worm& own = engine_.GetWormThis();
+WormStep BotPlayer::Decide(const Engine& engine, const FrameClock& clock, Policy policy, float heading) {
+    const Worm& own = engine.GetWormThis();
     Vector2 head = own.LastPoints()[0];
-    float worldRadius = engine_.GetGameParams().worldRadius;
-    switch (settings_.policy) {
+    float worldRadius = engine.GetGameParams().worldRadius;
+    switch (policy) {
         case Policy::HEADING:
-            return {settings_.heading, false};
+            return {heading, false};
         case Policy::CIRCLE:
             // About one turn every 8 s.
-            return {MathUtils::NormDir(clock_.TimeSec() * (MathUtils::PI2f / 8.0f)), false};
+            return {MathUtils::NormDir(clock.TimeSec() * (MathUtils::PI2f / 8.0f)), false};
         case Policy::FOOD:
             break;
     }
@@ -93,7 +93,7 @@ WormStep BotPlayer::Decide() const {
     if (head.Length() > 0.85f * worldRadius) return {std::atan2(-head.y, -head.x), false};
     const Portion* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
-    for (const auto& [id, portion] : engine_.GetPortionsDict()) {
+    for (const auto& [id, portion] : engine.GetPortionsDict()) {
         if (!portion->alive || !portion->IsVisible()) continue;
         float d = (portion->targetPosition - head).SqrLength();
         if (d < bestDistance) {
@@ -101,13 +101,13 @@ WormStep BotPlayer::Decide() const {
             best = portion.get();
         }
     }
-    Vector2 want = best ? (best->targetPosition - head) : Vector2{std::cos(clock_.TimeSec() * 0.5f), std::sin(clock_.TimeSec() * 0.5f)};
+    Vector2 want = best ? (best->targetPosition - head) : Vector2{std::cos(clock.TimeSec() * 0.5f), std::sin(clock.TimeSec() * 0.5f)};
     float wantLength = want.Length();
     if (wantLength > 0.0f) want = want / wantLength;
     // Shy away from other bodies close ahead: each point within reach pushes the heading off.
     Vector2 push{0.0f, 0.0f};
     float reach = 3.0f + 4.0f * own.GetSegmentRadius();
-    for (const auto& [id, worm] : engine_.GetWormsDict()) {
+    for (const auto& [id, worm] : engine.GetWormsDict()) {
         if (!worm->IsVisible() || !worm->alive) continue;
         for (int i = 0; i < worm->GetPointsCount(); ++i) {
             Vector2 away = head - worm->LastPoints()[static_cast<std::size_t>(i)];
@@ -115,8 +115,8 @@ WormStep BotPlayer::Decide() const {
             if (d > 0.0f && d < reach) push += away * ((reach - d) / (reach * d));
         }
     }
-    Vector2 heading = want + push * 2.0f;
-    return {std::atan2(heading.y, heading.x), false};
+    Vector2 steer = want + push * 2.0f;
+    return {std::atan2(steer.y, steer.x), false};
 }
 
 }  // namespace zq

@@ -59,7 +59,9 @@ public:
     Engine& GetEngine() { return engine_; }
 
     // The heading the policy asks for now.
-    WormStep Decide() const;
+    WormStep Decide() const { return Decide(engine_, clock_, settings_.policy, settings_.heading); }
+    // The same for any engine's world: the autopilot of the game client steers with it too.
+    static WormStep Decide(const Engine& engine, const FrameClock& clock, Policy policy, float heading);
 
 private:
     const FrameClock& clock_;

@@ -22,31 +22,14 @@
 #include "runtime/RealFrameClock.h"
 #include "shell/ClientSettings.h"
 #include "shell/Scheduler.h"
+#include "shell/Utils.h"
 #ifdef ZQ_BOT_EMBEDDED_SERVER
 #include "server/PracticeServer.h"
 #endif
 
 namespace {
 
-std::u16string Utf16(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = c;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra) cp = c & (0x3F >> extra);
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
+std::u16string Utf16(const std::string& s) { return zq::Utils::ToUtf16(s); }
 
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "zelquin-bot: %s\n", reason.c_str());

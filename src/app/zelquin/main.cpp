@@ -1,7 +1,10 @@
-// zelquin: parses the settings, sets up the data directory, logging and preferences, and runs
-// the frame loop: in a window when a display is available, otherwise headless on the virtual
-// clock. The game itself plugs into the loop as it lands.
+// zelquin: the game. Parses the settings, sets up the data directory, logging and preferences,
+// starts the embedded practice server when no gateway is configured, and runs GameApp: in a
+// window when a display is available, otherwise headless on the virtual clock, where the
+// autopilot (--autoplay) or a UI script (--script) plays.
 #include <csignal>
+#include <functional>
+#include <vector>
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +13,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/zelquin/Autopilot.h"
+#include "app/zelquin/EventLog.h"
+#include "app/zelquin/GameApp.h"
+#include "app/zelquin/UiDriver.h"
+#include "app/zelquin/UiScript.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
@@ -20,6 +28,7 @@
 #include "runtime/Screen.h"
 #include "runtime/SecretStore.h"
 #include "runtime/VirtualFrameClock.h"
+#include "runtime/gfx/SoftwareRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/SdlEventPump.h"
 #include "shell/ClientSettings.h"
@@ -48,7 +57,21 @@ struct ProgramFlags {
     double seconds = -1.0;  // < 0: the mode's default
     double frameDeltaSec = 1.0 / 60.0;
     int fps = 60;
+    int autoplay = -1;  // rounds; -1: none, 0 after a bare --autoplay means 1
+    std::string screenshotDir;
+    std::string eventsFile;
+    std::string scriptFile;
+    std::string policy = "food";
+    std::string size = "1280x720";
 };
+
+// "--autoplay" alone means one round.
+std::vector<std::string> NormalizeArgs(int argc, char** argv) {
+    std::vector<std::string> out(argv, argv + argc);
+    for (auto& a : out)
+        if (a == "--autoplay") a = "--autoplay=1";
+    return out;
+}
 
 struct RunSummary {
     std::uint64_t frames = 0;
@@ -57,9 +80,10 @@ struct RunSummary {
 };
 
 // Frames until `seconds` of the clock have passed (0: until a signal or a quit request).
-RunSummary RunLoop(zq::FrameLoop& loop, double seconds) {
-    auto stopper = loop.Add(zq::FrameStage::UPDATE, [&loop, seconds] {
+RunSummary RunLoop(zq::FrameLoop& loop, double seconds, const std::function<bool()>& finished = {}) {
+    auto stopper = loop.Add(zq::FrameStage::UPDATE, [&loop, seconds, &finished] {
         if (stopSignal || (seconds > 0 && loop.Clock().TimeSecPrecise() >= seconds - 1e-9)) loop.Quit();
+        if (finished && finished()) loop.Quit();
     });
     loop.Run();
     return {loop.Clock().FrameCount(), loop.FixedTickCount(), loop.Clock().TimeSecPrecise()};
@@ -67,25 +91,57 @@ RunSummary RunLoop(zq::FrameLoop& loop, double seconds) {
 
 }  // namespace
 
+// One line per round: screens passed, duration, score, rank, what ended it.
+void PrintRounds(const zq::EventLog& events) {
+    int n = 0;
+    for (const auto& r : events.Rounds()) {
+        ++n;
+        std::string screens;
+        for (const auto& v : r.screens) screens += (screens.empty() ? "" : " > ") + v;
+        const double duration = r.startSec >= 0 && r.endSec >= r.startSec ? r.endSec - r.startSec : 0.0;
+        std::printf("round %d: %s, %.1f s, score %d, rank %d of %d, %s\n", n, r.gameMode.empty() ? "?" : r.gameMode.c_str(),
+                    duration, r.score, r.rank, r.rankOf, r.ended.empty() ? "still running" : r.ended.c_str());
+        std::printf("  screens: %s\n", screens.c_str());
+    }
+}
+
 int main(int argc, char** argv) {
     zq::ClientSettings settings;
     ProgramFlags flags;
     const zq::Paths envPaths = zq::Paths::FromEnvironment();
 
-    zq::ConfigParser parser("zelquin", "Zelquin: steer a worm in an arena shared with other players.");
+    zq::ConfigParser parser(
+        "zelquin",
+        "Zelquin: steer a worm in an arena shared with other players. Opens a window when there is a display; "
+        "without one (or with --headless) it runs on the virtual clock, where --autoplay plays rounds through the "
+        "menus and --script drives the UI step by step. UI script commands, one per line (# starts a comment): "
+        "wait-for VIEW [SECONDS] | tap NODE-PATH | type NODE-PATH TEXT | swipe NODE-PATH DX | key NAME (escape, "
+        "return, backspace, space, tab) | wait SECONDS | screenshot NAME | expect-text NODE-PATH TEXT | autoplay [N]. "
+        "Node paths start at a view, e.g. MainMenuView/ButtonGuestPlay. A failed step prints the step, its line and "
+        "the view tree near the target, and exits 1.");
     parser.SetDefaultConfigFile(envPaths.DefaultConfigFile().string());
     settings.Register(parser);
-    parser.AddBool("headless", flags.headless, "Run without a window, on the virtual frame clock",
-                   zq::ConfigParser::Options{.cliOnly = true});
+    const zq::ConfigParser::Options cli{.cliOnly = true};
+    parser.AddBool("headless", flags.headless, "Run without a window, on the virtual frame clock", cli);
     parser.AddDouble("seconds", flags.seconds,
-                     "Stop after this many seconds of the frame clock; 0 runs until interrupted",
-                     zq::ConfigParser::Options{.cliOnly = true, .shownDefault = "5 headless, 0 in a window", .min = 0});
+                     "Stop after this many seconds of the frame clock; 0 runs until the work is done or interrupted",
+                     zq::ConfigParser::Options{.cliOnly = true, .shownDefault = "5 headless without autoplay or script, else 0", .min = 0});
     parser.AddDouble("frame-delta", flags.frameDeltaSec, "Duration of one headless frame in seconds",
                      zq::ConfigParser::Options{.cliOnly = true, .min = 0, .max = 1});
-    parser.AddInt("fps", flags.fps, "Frame-rate limit of the window (0: vsync only)",
+    parser.AddInt("fps", flags.fps, "Frame-rate limit (0: none; headless runs keep real time at this rate)",
                   zq::ConfigParser::Options{.cliOnly = true, .min = 0, .max = 1000});
+    parser.AddInt("autoplay", flags.autoplay, "Play N rounds from the main menu's play button (--autoplay alone: 1)",
+                  zq::ConfigParser::Options{.cliOnly = true, .shownDefault = "off", .min = -1, .max = 1000});
+    parser.AddString("autopilot", flags.policy, "Steering of the autopilot: food, circle or heading", cli);
+    parser.AddString("screenshot-dir", flags.screenshotDir, "Save a PNG of every screen the autopilot or script passes here", cli);
+    parser.AddString("events", flags.eventsFile, "Write what a player would see happen as JSON Lines to this file", cli);
+    parser.AddString("script", flags.scriptFile, "Drive the UI with the commands in this file", cli);
+    parser.AddString("size", flags.size, "Window or headless picture size, WxH", cli);
 
-    const zq::ConfigParser::Result parsed = parser.Parse(argc, argv);
+    std::vector<std::string> args = NormalizeArgs(argc, argv);
+    std::vector<const char*> argPointers;
+    for (const auto& a : args) argPointers.push_back(a.c_str());
+    const zq::ConfigParser::Result parsed = parser.Parse(static_cast<int>(argPointers.size()), argPointers.data());
     if (parsed.action == zq::ConfigParser::Result::Action::EXIT) {
         (parsed.exitCode == 0 ? std::cout : std::cerr) << parsed.message << (parsed.exitCode == 0 ? "" : "\n");
         return parsed.exitCode;
@@ -95,6 +151,26 @@ int main(int argc, char** argv) {
     if (const std::string why = settings.CheckConsistency(); !why.empty()) {
         std::cerr << "zelquin: " << why << "\n";
         return 2;
+    }
+    zq::BotPlayer::Policy policy;
+    if (!zq::BotPlayer::ParsePolicy(flags.policy, policy)) {
+        std::cerr << "zelquin: --autopilot must be food, circle or heading\n";
+        return 2;
+    }
+    int width = 1280, height = 720;
+    if (char tail = 0; std::sscanf(flags.size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 64 ||
+                       height < 64 || width > 8192 || height > 8192) {
+        std::cerr << "zelquin: --size must be WxH, e.g. 1280x720\n";
+        return 2;
+    }
+    std::unique_ptr<zq::UiScript> script;
+    if (!flags.scriptFile.empty()) {
+        try {
+            script = std::make_unique<zq::UiScript>(zq::UiScript::Load(flags.scriptFile));
+        } catch (const std::exception& e) {
+            std::cerr << "zelquin: " << e.what() << "\n";
+            return 2;
+        }
     }
 
     zq::LogChannel::Level level = zq::LogChannel::Level::Info;
@@ -127,6 +203,7 @@ int main(int argc, char** argv) {
     if (settings.UsesEmbeddedServer()) {
         zq::server::PracticeServerOptions options;
         options.dataDir = (paths.DataDir() / "practice-server").string();
+        options.logLevel = settings.logLevel == "info" ? "warn" : settings.logLevel;
         practice = std::make_unique<zq::server::PracticeServer>(options);
         try {
             practice->Start();
@@ -141,47 +218,111 @@ int main(int argc, char** argv) {
 #endif
 
     // A window when the machine has a display; headless otherwise.
-    std::unique_ptr<zq::WindowRenderer> window;
+    std::unique_ptr<zq::Renderer> renderer;
+    bool windowed = false;
     if (!flags.headless && !HasDisplay()) {
         LOG.Info("no display, running headless");
     } else if (!flags.headless) {
         try {
-            window = std::make_unique<zq::WindowRenderer>(zq::WindowRenderer::Options{});
+            zq::WindowRenderer::Options wo;
+            wo.width = width;
+            wo.height = height;
+            renderer = std::make_unique<zq::WindowRenderer>(wo);
+            windowed = true;
         } catch (const std::exception& e) {
             LOG.Warn(std::string("no window (") + e.what() + "), running headless");
         }
     }
+    if (!renderer) renderer = std::make_unique<zq::SoftwareRenderer>(width, height);
 
+    std::unique_ptr<zq::FrameClock> clock;
+    if (windowed) clock = std::make_unique<zq::RealFrameClock>();
+    else clock = std::make_unique<zq::VirtualFrameClock>(flags.frameDeltaSec);
+    zq::FrameLoop loop(*clock);
+    // Headless frames keep pace with real time: the servers on the other side live in it.
+    loop.SetFrameRateLimit(flags.fps);
+
+    std::unique_ptr<zq::EventLog> events;
+    try {
+        events = std::make_unique<zq::EventLog>(*clock, flags.eventsFile);
+    } catch (const std::exception& e) {
+        std::cerr << "zelquin: " << e.what() << "\n";
+        return 2;
+    }
+
+    zq::Input input;
+    zq::Screen screen;
+    screen.SetSize(renderer->Width(), renderer->Height());
+    zq::GameApp::Options appOptions;
+    appOptions.gatewayHost = gatewayUrl;
+    appOptions.resourcesHost = settings.resourcesUrl;
+    appOptions.dataDir = paths.DataDir().string();
+    appOptions.connection.appVersion = settings.versionString;
+    appOptions.connection.revisionCode = settings.revisionCode;
+    appOptions.connection.platformToken = settings.platformToken;
+    appOptions.revisionCode = settings.revisionCode;
+    appOptions.window = windowed;
+    int exitCode = 0;
     RunSummary summary;
-    if (window) {
-        zq::RealFrameClock clock;
-        zq::FrameLoop loop(clock);
-        zq::Scheduler scheduler(loop);
-        zq::Input input;
-        zq::Screen screen;
-        zq::SdlEventPump pump(input, screen);
-        loop.SetFrameRateLimit(flags.fps);
-        auto poll = loop.Add(zq::FrameStage::INPUT, [&] {
-            pump.Poll();
-            if (pump.quitRequested) loop.Quit();
+    {
+        zq::GameApp app(loop, *renderer, input, screen, appOptions, events.get());
+        zq::UiDriver driver(app);
+        std::unique_ptr<zq::Autopilot> autopilot;
+        const bool automated = flags.autoplay > 0 || script;
+        if (flags.autoplay > 0 || (!windowed && !script && flags.seconds < 0)) {
+            zq::Autopilot::Options ao;
+            ao.rounds = std::max(1, flags.autoplay);
+            ao.screenshotDir = flags.screenshotDir;
+            ao.policy = policy;
+            autopilot = std::make_unique<zq::Autopilot>(app, driver, ao);
+        }
+        if (script) script->Attach(app, driver, flags.screenshotDir, policy);
+        app.inputFeeder = [&] {
+            driver.Feed();
+            if (script) script->Step();
+            else if (autopilot) autopilot->Step();
+        };
+        app.Start();
+        const double seconds = flags.seconds >= 0 ? flags.seconds : (automated || windowed || autopilot ? 0.0 : 5.0);
+        summary = RunLoop(loop, seconds, [&] {
+            if (app.quitRequested) return true;
+            if (script) return script->IsDone();
+            return autopilot && autopilot->IsDone();
         });
-        auto clear = loop.Add(zq::FrameStage::RENDER_WORLD, [&] { window->BeginFrame(zq::Color(0.06f, 0.07f, 0.12f)); });
-        auto present = loop.Add(zq::FrameStage::PRESENT, [&] { window->Present(); });
-        summary = RunLoop(loop, flags.seconds < 0 ? 0.0 : flags.seconds);
-    } else {
-        zq::VirtualFrameClock clock(flags.frameDeltaSec);
-        zq::FrameLoop loop(clock);
-        zq::Scheduler scheduler(loop);
-        summary = RunLoop(loop, flags.seconds < 0 ? 5.0 : flags.seconds);
+        if (script) {
+            if (!script->IsDone()) {
+                std::fprintf(stderr, "zelquin: the script did not finish (stopped at line %d)\n", script->Line());
+                exitCode = 1;
+            } else if (script->HasFailed()) {
+                std::fputs(script->FailureText().c_str(), stderr);
+                exitCode = 1;
+            }
+        } else if (autopilot) {
+            if (autopilot->HasFailed()) {
+                std::fprintf(stderr, "zelquin: autoplay stopped: %s\n", autopilot->FailureText().c_str());
+                exitCode = 1;
+            } else if (!autopilot->IsDone()) {
+                std::fprintf(stderr, "zelquin: autoplay did not finish its rounds\n");
+                exitCode = 1;
+            }
+            if (!flags.screenshotDir.empty())
+                std::printf("screenshots: %d in %s\n", autopilot->ScreenshotsSaved(), flags.screenshotDir.c_str());
+        }
+        PrintRounds(*events);
+        std::printf("views: %s\n", [&] {
+            std::string v;
+            for (const auto& name : events->ViewsSeen()) v += (v.empty() ? "" : " > ") + name;
+            return v;
+        }().c_str());
     }
 
     std::printf("zelquin %s: %s, %llu frames, %llu fixed ticks, %.3f s of frame clock\n", settings.versionString.c_str(),
-                window ? "window" : "headless", static_cast<unsigned long long>(summary.frames),
+                windowed ? "window" : "headless", static_cast<unsigned long long>(summary.frames),
                 static_cast<unsigned long long>(summary.fixedTicks), summary.clockSec);
     std::printf("  data %s, preferences %s, credentials in the %s store\n", paths.DataDir().c_str(),
                 preferences->IsPersistent() ? "on disk" : "in memory only", std::string(secrets->Kind()).c_str());
     std::printf("  gateway %s\n", gatewayUrl.empty() ? "(none: embedded practice server unavailable)" : gatewayUrl.c_str());
 
     zq::ZQPrefsStorage::Unbind();
-    return 0;
+    return exitCode;
 }

@@ -1,0 +1,106 @@
+#include "app/zelquin/Autopilot.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/zelquin/GameApp.h"
+#include "app/zelquin/UiDriver.h"
+#include "app/zelquin/WorldGameView.h"
+#include "runtime/gfx/Renderer.h"
+#include "runtime/ui/Node.h"
+#include "shell/Logger.h"
+
+namespace zq {
+namespace {
+const Logger& LOG = Logger::GetLogger("Autopilot");
+// The round's own picture is taken once the worm has moved a little.
+constexpr double GAME_SHOT_AFTER_SEC = 3.0;
+}  // namespace
+
+Autopilot::Autopilot(GameApp& app, UiDriver& driver, Options options) : app_(app), driver_(driver), options_(std::move(options)) {
+    if (!options_.screenshotDir.empty()) std::filesystem::create_directories(options_.screenshotDir);
+    app_.steeringSource = [this] {
+        return BotPlayer::Decide(app_.GetEngine(), app_.GetLoop().Clock(), options_.policy, 0.0f);
+    };
+}
+
+Autopilot::~Autopilot() { app_.steeringSource = nullptr; }
+
+double Autopilot::Now() const { return app_.GetLoop().Clock().TimeSecPrecise(); }
+
+void Autopilot::Screenshot(const std::string& name) {
+    if (options_.screenshotDir.empty()) return;
+    char file[96];
+    std::snprintf(file, sizeof file, "%02d-%s.png", shots_ + 1, name.c_str());
+    const std::string path = (std::filesystem::path(options_.screenshotDir) / file).string();
+    app_.RenderNow();
+    std::string error;
+    if (!app_.GetRenderer().SaveScreenshot(path, &error)) {
+        LOG.Warn("Screenshot failed: " + error);
+        return;
+    }
+    ++shots_;
+    LOG.Info("Screenshot " + path);
+}
+
+bool Autopilot::TapIfReady(const std::string& path) {
+    if (tapped_ || !driver_.Idle()) return false;
+    Node* node = driver_.Find(path);
+    if (!driver_.IsTappable(node)) return false;
+    driver_.Tap(UiDriver::CenterOf(node));
+    tapped_ = true;
+    return true;
+}
+
+void Autopilot::Step() {
+    if (done_) return;
+    const std::string view = driver_.CurrentView();
+    if (view != view_) {
+        view_ = view;
+        viewSinceSec_ = Now();
+        viewShot_ = resultShot_ = tapped_ = false;
+    }
+    const bool ready = driver_.IsViewReady(view);
+    if (ready && !viewShot_ && view != "GameView") {
+        Screenshot(view);
+        viewShot_ = true;
+    }
+    if (view == "MainMenuView" && ready) {
+        if (roundsEnded_ >= options_.rounds) {
+            done_ = true;
+            return;
+        }
+        TapIfReady("MainMenuView/ButtonGuestPlay");
+    } else if (view == "GameView") {
+        WorldGameView& game = app_.GetGameView();
+        if (game.GetMode() == WorldGameView::Mode::Game) {
+            if (!viewShot_ && Now() - viewSinceSec_ >= GAME_SHOT_AFTER_SEC) {
+                Screenshot("GameView");
+                viewShot_ = true;
+            }
+            return;
+        }
+        Node* continueButton = driver_.Find("GameView/ResultView/Panel/ContinueButton");
+        if (!driver_.IsTappable(continueButton)) return;
+        if (!resultShot_) {
+            Screenshot("ResultView");
+            resultShot_ = true;
+            ++roundsEnded_;
+        }
+        TapIfReady("GameView/ResultView/Panel/ContinueButton");
+    } else if (view == "ErrorWebSocketView" && ready) {
+        if (TapIfReady("ErrorWebSocketView/Panel/ButtonContinue")) ++roundsEnded_;  // the round was lost
+    } else if (view == "ErrorGatewayDownView" && ready && !tapped_ && driver_.Idle()) {
+        if (gatewayFailures_ >= options_.gatewayRetries) {
+            failure_ = "the gateway stayed down";
+            done_ = true;
+            return;
+        }
+        if (TapIfReady("ErrorGatewayDownView/Panel/ButtonContinue")) ++gatewayFailures_;
+    } else if (view == "RestrictedView" && ready) {
+        failure_ = "the gateway refused the player (restricted)";
+        done_ = true;
+    }
+}
+
+}  // namespace zq

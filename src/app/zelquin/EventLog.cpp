@@ -1,0 +1,100 @@
+#include "app/zelquin/EventLog.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "runtime/FrameClock.h"
+
+namespace zq {
+
+EventLog::EventLog(const FrameClock& clock, const std::string& path) : clock_(clock) {
+    if (path.empty()) return;
+    out_.open(path, std::ios::out | std::ios::trunc);
+    if (!out_) throw std::runtime_error("cannot write the event log " + path);
+}
+
+std::string EventLog::Quote(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+void EventLog::Write(const std::string& type, const std::string& fields) {
+    if (!out_.is_open()) return;
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", clock_.TimeSecPrecise());
+    out_ << "{\"t\":" << t << ",\"type\":" << Quote(type) << fields << "}\n";
+    out_.flush();  // a killed program leaves every line it wrote
+}
+
+EventLog::Round& EventLog::Current() {
+    if (rounds_.empty() || rounds_.back().endSec >= 0 || !rounds_.back().ended.empty()) rounds_.emplace_back();
+    return rounds_.back();
+}
+
+void EventLog::View(const std::string& name) {
+    lastView_ = name;
+    views_.push_back(name);
+    pending_.push_back(name);
+    Write("view", ",\"name\":" + Quote(name));
+}
+
+void EventLog::RoundStart(const std::string& gameMode) {
+    Round& r = Current();
+    r.gameMode = gameMode;
+    r.startSec = clock_.TimeSecPrecise();
+    Write("round_start", ",\"gameMode\":" + Quote(gameMode));
+}
+
+void EventLog::RoundEnd(int score, int rank, int rankOf, double durationSec) {
+    Round& r = Current();
+    r.endSec = clock_.TimeSecPrecise();
+    if (r.startSec < 0) r.startSec = r.endSec - durationSec;
+    r.score = score;
+    r.rank = rank;
+    r.rankOf = rankOf;
+    r.ended = "game over";
+    r.screens = pending_;
+    pending_.clear();
+    ++roundsEnded_;
+    char fields[160];
+    std::snprintf(fields, sizeof fields, ",\"score\":%d,\"rank\":%d,\"of\":%d,\"durationSec\":%.2f", score, rank, rankOf,
+                  durationSec);
+    Write("round_end", fields);
+}
+
+void EventLog::RoundLost() {
+    Round& r = Current();
+    r.endSec = clock_.TimeSecPrecise();
+    r.ended = "connection lost";
+    r.screens = pending_;
+    pending_.clear();
+    ++roundsEnded_;
+    Write("round_lost", "");
+}
+
+void EventLog::Gateway(const std::string& endpoint, const std::string& outcome) {
+    Write("gateway", ",\"endpoint\":" + Quote(endpoint) + ",\"outcome\":" + Quote(outcome));
+}
+
+void EventLog::ErrorScreen(const std::string& name) { Write("error_screen", ",\"name\":" + Quote(name)); }
+
+void EventLog::Note(const std::string& type, const std::string& text) { Write(type, ",\"text\":" + Quote(text)); }
+
+}  // namespace zq

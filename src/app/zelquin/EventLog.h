@@ -1,0 +1,56 @@
+#pragma once
+// EventLog: what a player would see happen, as JSON Lines (one object per line, "t" = seconds
+// of the frame clock): view changes, round start and end, gateway outcomes (endpoint and code
+// only), error screens. It also keeps the counts the closing summary prints. Without a file it
+// only counts.
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace zq {
+
+class FrameClock;
+
+class EventLog {
+public:
+    struct Round {
+        std::vector<std::string> screens;  // views passed since the previous round ended
+        std::string gameMode;
+        double startSec = -1, endSec = -1;
+        int score = 0, rank = 0, rankOf = 0;
+        std::string ended;  // "game over", "connection lost", ...
+    };
+
+    // Throws std::runtime_error when `path` cannot be written.
+    EventLog(const FrameClock& clock, const std::string& path);
+
+    void View(const std::string& name);
+    void RoundStart(const std::string& gameMode);
+    void RoundEnd(int score, int rank, int rankOf, double durationSec);
+    void RoundLost();
+    void Gateway(const std::string& endpoint, const std::string& outcome);
+    void ErrorScreen(const std::string& name);
+    void Note(const std::string& type, const std::string& text);
+
+    const std::vector<Round>& Rounds() const { return rounds_; }
+    const std::vector<std::string>& ViewsSeen() const { return views_; }
+    const std::string& LastView() const { return lastView_; }
+    int RoundsEnded() const { return roundsEnded_; }
+
+    static std::string Quote(const std::string& text);
+
+private:
+    void Write(const std::string& type, const std::string& fields);
+    Round& Current();
+
+    const FrameClock& clock_;
+    std::ofstream out_;
+    std::vector<Round> rounds_;
+    std::vector<std::string> views_;
+    std::vector<std::string> pending_;  // views since the last round ended
+    std::string lastView_;
+    int roundsEnded_ = 0;
+};
+
+}  // namespace zq

@@ -1,0 +1,420 @@
+#include "app/zelquin/GameApp.h"
+
+#include <cmath>
+
+#include "account/GatewayBridgeManager.h"
+#include "app/zelquin/EventLog.h"
+#include "app/zelquin/WorldGameView.h"
+#include "assets/AssetsDataLoader.h"
+#include "assets/AssetsManager.h"
+#include "assets/PropertyManager.h"
+#include "runtime/Browser.h"
+#include "runtime/Input.h"
+#include "runtime/Screen.h"
+#include "runtime/gfx/Renderer.h"
+#include "runtime/ui/Canvas.h"
+#include "runtime/ui/EventSystem.h"
+#include "runtime/ui/FontLibrary.h"
+#include "runtime/ui/Image.h"
+#include "runtime/ui/Node.h"
+#include "runtime/ui/SdlEventPump.h"
+#include "screens/ErrorGatewayDownView.h"
+#include "screens/ErrorWebSocketView.h"
+#include "screens/LoadingView.h"
+#include "screens/MainMenuView.h"
+#include "screens/RestrictedView.h"
+#include "screens/ResultView.h"
+#include "session/MessageProcessor.h"
+#include "shell/Logger.h"
+#include "shell/OverlayContainerView.h"
+#include "shell/PopupContainerView.h"
+#include "shell/ScenesManager.h"
+#include "shell/Scheduler.h"
+#include "shell/Tweener.h"
+#include "shell/UiKit.h"
+#include "shell/Utils.h"
+#include "shell/ZQPrefsStorage.h"
+
+namespace zq {
+namespace {
+
+const Logger& LOG = Logger::GetLogger("GameApp");
+constexpr std::int32_t CODE_RESTRICTED = 1460;
+
+}  // namespace
+
+GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& screen, Options options, EventLog* events)
+    : loop_(loop), renderer_(renderer), input_(input), screen_(screen), options_(std::move(options)), events_(events) {
+    scheduler = std::make_unique<Scheduler>(loop_);
+    tweener = std::make_unique<Tweener>(*scheduler);
+    fonts_ = std::make_unique<FontLibrary>(options_.fontFamily.empty() ? FontLibrary::DEFAULT_FAMILY : options_.fontFamily);
+    canvas_ = std::make_unique<Canvas>(Vector2{1280, 720}, 0.5f);
+    canvas_->fonts = fonts_.get();
+    eventSystem_ = std::make_unique<EventSystem>(*canvas_, input_);
+    if (options_.window) {
+        pump_ = std::make_unique<SdlEventPump>(input_, screen_);
+        pump_->onPause = [this](bool paused) { OnPause(paused); };
+        pump_->onFocusChanged = [this](bool focused) { OnFocus(focused); };
+    }
+    gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(), options_.gatewayHost);
+    assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(), options_.resourcesHost, options_.dataDir);
+    propertyManager = std::make_unique<PropertyManager>(*assetsManager);
+    gameView = std::make_unique<WorldGameView>(loop_.Clock(), *assetsManager);
+
+    Engine::Scene scene;
+    scene.clock = &loop_.Clock();
+    scene.scheduler = scheduler.get();
+    scene.miniMapTexture = &assetsManager->GetMiniMapTexture();
+    scene.shouldShowPlayerNames = [] { return !ZQPrefsStorage::IsBound() || ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true); };
+    gameView->World().InstallInto(scene);
+    engine = std::make_unique<Engine>(scene, options_.connection);
+    gameView->World().Attach(*engine);
+
+    // Input first, then the world, then drawing; views add their own per-frame steps in Init.
+    inputHook_ = loop_.Add(FrameStage::INPUT, [this] {
+        if (pump_) {
+            pump_->Poll();
+            if (pump_->quitRequested) quitRequested = true;
+        } else {
+            input_.BeginFrame();
+            screen_.SetSize(renderer_.Width(), renderer_.Height());
+        }
+        if (inputFeeder) inputFeeder();
+        canvas_->Layout(renderer_.Width(), renderer_.Height());
+        eventSystem_->Process(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
+        // Escape is the platform's back: popups close, the main menu and stationary views stay.
+        if (input_.GetKeyDown(Input::Key::Escape) && !eventSystem_->Focused()) {
+            BaseView* current = scenesManager->GetCurrentView();
+            if (current && current->type == ViewType::INTERRUPTABLE && current != mainMenuView.get()) {
+                PlayFeedback(Cue::Click);
+                scenesManager->Back();
+            }
+        }
+    });
+    updateHook_ = loop_.Add(FrameStage::UPDATE, [this] {
+        gameView->Update(renderer_.Width(), renderer_.Height());
+        engine->Update();
+    });
+    if (options_.window) {
+        worldHook_ = loop_.Add(FrameStage::RENDER_WORLD, [this] {
+            renderer_.BeginFrame(gameView->IsShown() ? gameView->World().ClearColor() : UiKit::Hex(0x141828));
+            gameView->Render(renderer_);
+        });
+        uiHook_ = loop_.Add(FrameStage::RENDER_UI, [this] { canvas_->Draw(renderer_, loop_.Clock().TimeSec()); });
+        presentHook_ = loop_.Add(FrameStage::PRESENT, [this] { renderer_.Present(); });
+    }
+    BuildScene();
+}
+
+GameApp::~GameApp() {
+    // The engine's worms hold meshes of the world view: it goes first.
+    engine.reset();
+}
+
+Node* GameApp::ViewRoot(const std::string& name) {
+    Node* n = canvas_->Root().CreateChild(name);
+    n->Rect().SetStretch();
+    return n;
+}
+
+void GameApp::BuildScene() {
+    scenesManager = std::make_unique<ScenesManager>();
+    overlayContainerView = std::make_unique<OverlayContainerView>();
+    popupContainerView = std::make_unique<PopupContainerView>();
+    mainMenuView = std::make_unique<MainMenuView>(*this, *propertyManager, *assetsManager, loop_);
+    loadingView = std::make_unique<LoadingView>(*this, *assetsManager, loop_);
+    resultView = std::make_unique<ResultView>(*this);
+    errorWebSocketView = std::make_unique<ErrorWebSocketView>(*this, *assetsManager);
+    errorGatewayDownView = std::make_unique<ErrorGatewayDownView>(*this, *assetsManager, *gatewayBridge);
+    restrictedView = std::make_unique<RestrictedView>(*this);
+
+    // Drawing order is tree order: the round, the backdrop, the menus, the errors on top.
+    gameView->SetViewNode(ViewRoot("GameView"));
+    overlayContainerView->SetViewNode(ViewRoot("OverlayContainerView"));
+    overlayContainerView->ViewNode()->AddComponent<Image>()->color = UiKit::Hex(0x141828, 0.97f);
+    mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
+    popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
+    loadingView->SetViewNode(ViewRoot("LoadingView"));
+    errorWebSocketView->SetViewNode(ViewRoot("ErrorWebSocketView"));
+    errorGatewayDownView->SetViewNode(ViewRoot("ErrorGatewayDownView"));
+    restrictedView->SetViewNode(ViewRoot("RestrictedView"));
+    resultView->SetViewNode(gameView->ViewNode()->CreateChild("ResultView"));
+    resultView->ViewNode()->Rect().SetStretch();
+
+    gameView->resultView = resultView.get();
+    resultView->onContinue = [this] {
+        scenesManager->SetScene(mainMenuView.get());
+        engine->Cleanup();
+    };
+    errorWebSocketView->mainMenuView = mainMenuView.get();
+    errorGatewayDownView->mainMenuView = mainMenuView.get();
+    errorGatewayDownView->loadingView = loadingView.get();
+    popupContainerView->gameApp = this;
+
+    BaseView* all[] = {gameView.get(), overlayContainerView.get(), popupContainerView.get(), mainMenuView.get(),
+                       loadingView.get(), resultView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
+                       restrictedView.get()};
+    for (BaseView* v : all) {
+        v->scenesManager = scenesManager.get();
+        v->scheduler = scheduler.get();
+        v->tweener = tweener.get();
+    }
+    for (BaseOverlayView* v : std::initializer_list<BaseOverlayView*>{mainMenuView.get(), loadingView.get(), popupContainerView.get(),
+                                                                       errorWebSocketView.get(), errorGatewayDownView.get(),
+                                                                       restrictedView.get()}) {
+        v->overlayContainerView = overlayContainerView.get();
+    }
+    scenesManager->overlayContainerView = overlayContainerView.get();
+    scenesManager->popupContainerView = popupContainerView.get();
+    scenesManager->onViewChanged = [this](BaseView& view) {
+        LOG.Info("View: " + view.Name());
+        if (events_) {
+            events_->View(view.Name());
+            if (&view == errorWebSocketView.get() || &view == errorGatewayDownView.get() || &view == restrictedView.get())
+                events_->ErrorScreen(view.Name());
+        }
+    };
+}
+
+void GameApp::Start() {
+    LOG.Info("System lang: " + options_.languageCode);
+    messageProcessor = std::make_unique<MessageProcessor>(*engine);
+    engine->SetMessageProcessor(messageProcessor.get());
+    InstallEngineCallbacks();
+
+    // The list in its fixed order; views of other screens join it as they are built.
+    scenesManager->Init({gameView.get(), mainMenuView.get(), loadingView.get(), errorWebSocketView.get(),
+                         errorGatewayDownView.get(), restrictedView.get()});
+    resultView->Init();
+    resultView->ViewNode()->SetActive(false);
+    OnUserChanged();
+    loadingView->ShowProgressBar();
+    scenesManager->SetScene(loadingView.get());
+    ReloadAssets(true);
+
+    if (!IsInEEA() || IsConsentGiven()) {
+        ConsentThirdParties(true);
+    } else {
+        LOG.Info("Consent is asked before outside services may use the player's data");
+    }
+}
+
+void GameApp::ReloadAssets(bool showProgress) {
+    (void)showProgress;
+    assetsManager->Reload(
+        [this] {
+            if (!isGameLoaded) {
+                isGameLoaded = true;
+                LOG.Info("Initial assets loaded..!");
+                // The guest look can only be checked against a catalogue now.
+                OnUserChanged();
+            }
+            scenesManager->SetScene(mainMenuView.get());
+        },
+        [this](const std::string& error) {
+            LOG.Warn("Assets load failed: " + error);
+            scenesManager->SetScene(errorGatewayDownView.get());
+        },
+        [this](AssetsDataLoader::Step step, float value) { loadingView->SetProgressParams(AssetsDataLoader::StepName(step), value); });
+}
+
+void GameApp::InstallEngineCallbacks() {
+    engine->SetOnConnectionError([this] {
+        LOG.Info("websocket onConnectionError");
+        if (events_) events_->RoundLost();
+        scenesManager->SetScene(errorWebSocketView.get());
+    });
+    engine->SetOnGameStarted([this] {
+        const std::string mode(Utils::NameOfGameMode(mainMenuView->GetGameMode()));
+        LOG.Info("game_start gameMode=" + mode);
+        if (events_) events_->RoundStart(mode);
+        gameView->SetMode(WorldGameView::Mode::Game);
+        scenesManager->SetScene(gameView.get());
+    });
+    engine->SetOnGameEnded([this](float durationSec) { OnGameEnded(durationSec); });
+    engine->SetOnControlDataRequested([this](const std::function<void(WormStep)>& callback) {
+        callback(steeringSource ? steeringSource() : PointerStep());
+    });
+}
+
+WormStep GameApp::PointerStep() const {
+    // Towards the pointer from the screen's centre; a held button (or a second finger) hurries.
+    Vector2 at = input_.MousePosition();
+    bool haste = input_.GetMouseButton(0) || input_.GetKey(Input::Key::Space);
+    if (input_.TouchCount() > 0) {
+        at = input_.GetTouch(0).position;
+        haste = input_.TouchCount() > 1;
+    }
+    const float dx = at.x - static_cast<float>(renderer_.Width()) / 2.0f;
+    const float dy = at.y - static_cast<float>(renderer_.Height()) / 2.0f;
+    if (dx == 0.0f && dy == 0.0f) return engine->GetLastSentControlData();
+    return {std::atan2(dy, dx), haste};
+}
+
+void GameApp::OnUserChanged() {
+    BaseView* current = scenesManager->GetCurrentView();
+    if (current && current->type == ViewType::INTERRUPTABLE) scenesManager->SetScene(mainMenuView.get());
+    // Nobody is signed in: outside services get consent only once the player has accepted
+    // (or outside the consent region), never by default.
+    MainMenuView::Card guest;
+    mainMenuView->OnUserUpdated(guest);
+}
+
+void GameApp::StartGame() {
+    LOG.Info("StartGame");
+    InnerStart();
+}
+
+void GameApp::InnerStart() {
+    if (!engine->Prepare()) {
+        LOG.Info("Can not prepare");
+        return;
+    }
+    LOG.Info("InnerStart");
+    loadingView->HideProgressBar();
+    scenesManager->SetScene(loadingView.get());
+    const GameMode mode = mainMenuView->GetGameMode();
+    const std::string modeName(Utils::NameOfGameMode(mode));
+    if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::GAME_MODE.Set(modeName);
+    LOG.Info("save gm: " + modeName);
+    const bool showNames = !ZQPrefsStorage::IsBound() || ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true);
+    if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::SHOW_PLAYER_NAMES.Set(showNames);
+    LOG.Info(std::string("save showPlayerNames ") + (showNames ? "True" : "False"));
+    const std::int64_t geoHash = 0;  // the location service reports none yet
+    StartAsGuest(mode, geoHash);
+}
+
+void GameApp::StartAsGuest(GameMode mode, std::int64_t geoHash) {
+    const std::string nickname = mainMenuView->GetNickname();
+    const std::int16_t skinId = propertyManager->GetCurrentItemId(PropertyType::SKIN);
+    if (ZQPrefsStorage::IsBound()) {
+        ZQPrefsStorage::GUEST_NICKNAME.Set(nickname);
+        ZQPrefsStorage::GUEST_SKIN.Set(skinId);
+    }
+    LOG.Info("Starting game as GUEST with gameMode " + std::string(Utils::NameOfGameMode(mode)) + " and gh " +
+             std::to_string(geoHash));
+    static constexpr const char* ENDPOINT = "/pub/guest/action/startGame";
+    gatewayBridge->Pub_Guest_Action_StartGame(
+        mode, geoHash,
+        [this](const std::string& error) {
+            LOG.Info("Error while startGame as GUEST, error: " + error);
+            ReportGatewayCall(ENDPOINT, error.empty() ? "error" : error);
+            scenesManager->SetScene(errorGatewayDownView.get());
+        },
+        [this](std::int32_t code) {
+            LOG.Info("Fail while startGame as GUEST, code: " + std::to_string(code));
+            ReportGatewayCall(ENDPOINT, std::to_string(code));
+            scenesManager->SetScene(code == CODE_RESTRICTED ? static_cast<BaseView*>(restrictedView.get())
+                                                            : static_cast<BaseView*>(errorGatewayDownView.get()));
+        },
+        [this, nickname, skinId](const JsonResult::StartGameResult& result) {
+            ReportGatewayCall(ENDPOINT, "1200");
+            LOG.Info("Connecting as GUEST to: " + result.server_url);
+            engine->ConnectAsGuest(result.server_url, Utils::ToUtf16(nickname), skinId);
+        });
+}
+
+void GameApp::OnGameEnded(float durationSec) {
+    LOG.Info("game_end durationSec=" + std::to_string(durationSec));
+    if (events_) {
+        events_->RoundEnd(static_cast<int>(engine->GetWormThis().GetScore()), engine->GetWormThisRank(),
+                          engine->GetWormThisRankOf(), durationSec);
+    }
+    assetsManager->Reload();
+    scheduler->Post([this] { ShowResults(); }, 1.0f);
+}
+
+void GameApp::ShowResults() { ShowFinalResults(static_cast<int>(engine->GetWormThis().GetScore()), engine->GetWormThisRank()); }
+
+void GameApp::ShowFinalResults(int score, int rank) {
+    const std::string message = GetI18n("index.game.result.your");
+    std::string place, board;
+    if (rank >= 1 && rank <= 10) {
+        place = GetI18n("index.game.result.place.i" + std::to_string(rank));
+        board = GetI18n("index.game.result.placeInBoard");
+    } else {
+        board = GetI18n("index.game.result.tryHit");
+    }
+    resultView->SetParams(message, score, place, board);
+    gameView->SetMode(WorldGameView::Mode::Result);
+    scenesManager->SetScene(gameView.get());
+}
+
+std::string GameApp::GetI18n(const std::string& key) const { return key; }
+
+bool GameApp::IsInEEA() const { return true; }
+
+bool GameApp::IsConsentGiven() const { return ZQPrefsStorage::IsBound() && ZQPrefsStorage::CONSENT_STATE.Get(false); }
+
+void GameApp::SetConsentGiven(bool consented, bool populate) {
+    if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::CONSENT_STATE.Set(consented);
+    (void)populate;  // nobody is signed in: there is no account to tell
+    ConsentThirdParties(consented);
+}
+
+void GameApp::ConsentThirdParties(bool consented) {
+    if (consented == thirdPartiesConsented) return;
+    thirdPartiesConsented = consented;
+    LOG.Info(std::string("Outside services consent: ") + (consented ? "granted" : "revoked"));
+}
+
+std::int16_t GameApp::GetGuestSkinId() {
+    if (!IsSharedWithFriends()) {
+        try {
+            const std::int32_t stored = ZQPrefsStorage::IsBound() ? ZQPrefsStorage::GUEST_SKIN.Get() : 0;
+            const auto id = static_cast<std::int16_t>(stored);
+            if (stored == id && propertyManager->IsAvailableProperty(id, PropertyType::SKIN)) return id;
+        } catch (const std::exception&) {
+            // An unreadable stored skin is as good as none.
+        }
+    }
+    return propertyManager->GetRandomFreeSkinId();
+}
+
+bool GameApp::IsSharedWithFriends() const {
+    return ZQPrefsStorage::IsBound() && ZQPrefsStorage::SHARED_WITH_FRIENDS.Get(false);
+}
+
+void GameApp::SetSharedWithFriends(bool value) {
+    if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::SHARED_WITH_FRIENDS.Set(value);
+}
+
+std::string GameApp::GetRevisionCode() const {
+    return options_.revisionCode.empty() ? std::string(NOT_AVAILABLE) : options_.revisionCode;
+}
+
+void GameApp::PlayFeedback(Cue cue) { (void)cue; }
+
+void GameApp::SetAudioState(AudioState state) { audioState_ = state; }
+
+void GameApp::OpenUrl(const std::string& url) {
+    if (url.empty()) return;
+    if (!Browser::Open(url)) LOG.Warn("Could not open the address in the browser");
+}
+
+void GameApp::ReportGatewayCall(const std::string& endpoint, const std::string& outcome) {
+    if (events_) events_->Gateway(endpoint, outcome);
+}
+
+void GameApp::OnPause(bool paused) {
+    if (!paused) Resume();
+}
+
+void GameApp::OnFocus(bool focused) {
+    if (focused) Resume();
+}
+
+void GameApp::Resume() {
+    if (!isGameLoaded) return;
+    assetsManager->Reload();
+}
+
+void GameApp::RenderNow() {
+    canvas_->Layout(renderer_.Width(), renderer_.Height());
+    renderer_.BeginFrame(gameView->IsShown() ? gameView->World().ClearColor() : UiKit::Hex(0x141828));
+    gameView->Render(renderer_);
+    canvas_->Draw(renderer_, loop_.Clock().TimeSec());
+    renderer_.Present();
+}
+
+}  // namespace zq

@@ -1,0 +1,169 @@
+#pragma once
+// GameApp: the application's root object and the composition of every single instance (the
+// scene): frame-loop hooks, UI canvas and input routing, the gateway client, the catalogue,
+// the session engine and its world view, the wardrobe, the view stack and every screen. It
+// runs the start-up, the round flow (start through the gateway and the engine, end, results),
+// consent, and pause/resume/focus. Screens reach it only through IGameApp.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/FrameLoop.h"
+#include "runtime/net/HttpClient.h"
+#include "session/Engine.h"
+#include "shell/GameTypes.h"
+#include "shell/IGameApp.h"
+
+namespace zq {
+
+class AssetsManager;
+class Canvas;
+class ErrorGatewayDownView;
+class ErrorWebSocketView;
+class EventLog;
+class EventSystem;
+class FontLibrary;
+class GatewayBridgeManager;
+class Input;
+class LoadingView;
+class MainMenuView;
+class MessageProcessor;
+class Node;
+class OverlayContainerView;
+class PopupContainerView;
+class PropertyManager;
+class Renderer;
+class RestrictedView;
+class ResultView;
+class ScenesManager;
+class Scheduler;
+class Screen;
+class SdlEventPump;
+class Tweener;
+class WorldGameView;
+
+class GameApp final : public IGameApp {
+public:
+    static constexpr const char* NOT_AVAILABLE = "not available";
+
+    struct Options {
+        std::string gatewayHost;    // GATEWAY_HOST, no trailing slash
+        std::string resourcesHost;  // RESOURCES_HOST
+        std::string dataDir;
+        Engine::ConnectionSettings connection;
+        std::string revisionCode;  // the build's version code; empty: not available
+        std::string languageCode = "en";
+        bool window = false;  // SDL events are pumped from a real window
+        std::string fontFamily;  // empty: the default
+    };
+
+    GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& screen, Options options, EventLog* events);
+    ~GameApp() override;
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    // The start-up algorithm: language, engine callbacks, user listener, screens, catalogue.
+    void Start();
+
+    // IGameApp.
+    void StartGame() override;
+    std::string GetI18n(const std::string& key) const override;
+    std::string GetLanguageCode() const override { return options_.languageCode; }
+    bool IsInEEA() const override;
+    bool IsConsentGiven() const override;
+    void SetConsentGiven(bool consented, bool populate) override;
+    std::int16_t GetGuestSkinId() override;
+    bool IsSharedWithFriends() const override;
+    void SetSharedWithFriends(bool value) override;
+    std::string GetRevisionCode() const override;
+    void PlayFeedback(Cue cue) override;
+    void SetAudioState(AudioState state) override;
+    void OpenUrl(const std::string& url) override;
+    void ReportGatewayCall(const std::string& endpoint, const std::string& outcome) override;
+
+    void ConsentThirdParties(bool consented);
+    void ShowFinalResults(int score, int rank);
+    // The platform's pause, resume and focus.
+    void OnPause(bool paused);
+    void OnFocus(bool focused);
+    void Resume();
+
+    // Draws one frame now (world and UI) and presents it: headless runs draw only what they save.
+    void RenderNow();
+    // Whether every frame is drawn by the loop (a window); headless runs draw on demand.
+    bool DrawsEveryFrame() const { return options_.window; }
+    // Runs before the UI routes input each frame: a driver feeds Input here.
+    std::function<void()> inputFeeder;
+    // Steering while a round runs; empty: the pointer steers (towards it from the centre).
+    std::function<WormStep()> steeringSource;
+    bool quitRequested = false;
+
+    bool IsGameLoaded() const { return isGameLoaded; }
+    bool ThirdPartiesConsented() const { return thirdPartiesConsented; }
+    ScenesManager& GetScenesManager() { return *scenesManager; }
+    Canvas& GetCanvas() { return *canvas_; }
+    EventSystem& GetEventSystem() { return *eventSystem_; }
+    Input& GetInput() { return input_; }
+    Screen& GetScreen() { return screen_; }
+    Renderer& GetRenderer() { return renderer_; }
+    Engine& GetEngine() { return *engine; }
+    Scheduler& GetScheduler() { return *scheduler; }
+    FrameLoop& GetLoop() { return loop_; }
+    AssetsManager& GetAssetsManager() { return *assetsManager; }
+    PropertyManager& GetPropertyManager() { return *propertyManager; }
+    MainMenuView& GetMainMenuView() { return *mainMenuView; }
+    LoadingView& GetLoadingView() { return *loadingView; }
+    ResultView& GetResultView() { return *resultView; }
+    WorldGameView& GetGameView() { return *gameView; }
+
+private:
+    void BuildScene();
+    Node* ViewRoot(const std::string& name);
+    void InstallEngineCallbacks();
+    void OnUserChanged();
+    void ReloadAssets(bool showProgress);
+    void InnerStart();
+    void StartAsGuest(GameMode mode, std::int64_t geoHash);
+    void OnGameEnded(float durationSec);
+    void ShowResults();
+    WormStep PointerStep() const;
+    void ShowError(class BaseView* view);
+
+    FrameLoop& loop_;
+    Renderer& renderer_;
+    Input& input_;
+    Screen& screen_;
+    Options options_;
+    EventLog* events_;
+
+    bool isGameLoaded = false;
+    bool thirdPartiesConsented = false;
+    AudioState audioState_ = AudioState::Loading;
+
+    std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<Tweener> tweener;
+    std::unique_ptr<FontLibrary> fonts_;
+    std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<EventSystem> eventSystem_;
+    std::unique_ptr<SdlEventPump> pump_;
+    std::unique_ptr<GatewayBridgeManager> gatewayBridge;
+    std::unique_ptr<AssetsManager> assetsManager;
+    std::unique_ptr<PropertyManager> propertyManager;
+    std::unique_ptr<WorldGameView> gameView;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<MessageProcessor> messageProcessor;
+    std::unique_ptr<ScenesManager> scenesManager;
+    std::unique_ptr<OverlayContainerView> overlayContainerView;
+    std::unique_ptr<PopupContainerView> popupContainerView;
+    std::unique_ptr<MainMenuView> mainMenuView;
+    std::unique_ptr<LoadingView> loadingView;
+    std::unique_ptr<ResultView> resultView;
+    std::unique_ptr<ErrorWebSocketView> errorWebSocketView;
+    std::unique_ptr<ErrorGatewayDownView> errorGatewayDownView;
+    std::unique_ptr<RestrictedView> restrictedView;
+
+    FrameLoop::Registration inputHook_, updateHook_, worldHook_, uiHook_, presentHook_;
+};
+
+}  // namespace zq

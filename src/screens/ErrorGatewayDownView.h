@@ -1,0 +1,26 @@
+#pragma once
+// ErrorGatewayDownView: the gateway or the catalogue could not be reached. Retry waits 2 s on
+// the loading screen, pings the gateway, and on an answer reloads the catalogue.
+#include "screens/BaseErrorView.h"
+
+namespace zq {
+
+class GatewayBridgeManager;
+class LoadingView;
+
+class ErrorGatewayDownView final : public BaseErrorView {
+public:
+    ErrorGatewayDownView(IGameApp& gameApp, AssetsManager& assetsManager, GatewayBridgeManager& gatewayBridge)
+        : BaseErrorView("ErrorGatewayDownView", gameApp, assetsManager, "index.game.toaster.gatewayError",
+                        "ErrorGatewayDownView"),
+          gatewayBridge(gatewayBridge) {}
+
+    LoadingView* loadingView = nullptr;
+    BaseView* mainMenuView = nullptr;
+    void ContinueClick() override;
+
+private:
+    GatewayBridgeManager& gatewayBridge;
+};
+
+}  // namespace zq

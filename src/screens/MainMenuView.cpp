@@ -1,0 +1,347 @@
+#include "screens/MainMenuView.h"
+
+#include <algorithm>
+
+#include "assets/AssetsManager.h"
+#include "assets/PropertyManager.h"
+#include "runtime/ui/Button.h"
+#include "runtime/ui/CanvasGroup.h"
+#include "runtime/ui/Dropdown.h"
+#include "runtime/ui/Image.h"
+#include "runtime/ui/Label.h"
+#include "runtime/ui/Node.h"
+#include "runtime/ui/Slider.h"
+#include "runtime/ui/Sprite.h"
+#include "runtime/ui/TextInput.h"
+#include "screens/WavingWormView.h"
+#include "shell/IGameApp.h"
+#include "shell/Logger.h"
+#include "shell/ScenesManager.h"
+#include "shell/Tweener.h"
+#include "shell/UiKit.h"
+#include "shell/Utils.h"
+#include "shell/ZQPrefsStorage.h"
+
+namespace zq {
+namespace {
+
+const Logger& LOG = Logger::GetLogger("MainMenuView");
+constexpr int ADVICE_COUNT = 4;
+constexpr float ADVICE_SLOT_SEC = 3.0f;
+
+Button* SideButton(Node* parent, const std::string& name, float y) {
+    Button* b = UiKit::MakeButton(parent, name, "", UiKit::Hex(0x2c3147, 0.95f), 22);
+    UiKit::Place(&b->node(), {1, 1}, {220, 56}, {-24, y});
+    return b;
+}
+
+}  // namespace
+
+MainMenuView::MainMenuView(IGameApp& app, PropertyManager& properties, AssetsManager& assets, FrameLoop& loop)
+    : BaseOverlayView("MainMenuView", ViewType::INTERRUPTABLE),
+      gameApp(app),
+      propertyManager(properties),
+      assetsManager(assets),
+      loop_(loop) {}
+
+MainMenuView::~MainMenuView() {
+    for (TaskHandle h : adviceTasks_) scheduler->Stop(h);
+}
+
+void MainMenuView::Build() {
+    Node* root = ViewNode();
+    canvasGroup = root->AddComponent<CanvasGroup>();
+
+    // The player's card, top left.
+    Node* card = root->CreateChild("Card");
+    UiKit::Place(card, {0, 1}, {420, 150}, {24, -24});
+    UiKit::Panel(card, "Back", UiKit::PanelColor())->raycastTarget = false;
+    Node* avatarNode = card->CreateChild("Avatar");
+    UiKit::Place(avatarNode, {0, 0.5f}, {104, 104}, {20, 0}, {0, 0.5f});
+    avatar = avatarNode->AddComponent<Image>();
+    avatar->raycastTarget = false;
+    buttonProfile = avatarNode->AddComponent<Button>();
+    buttonProfile->targetGraphic = avatar;
+    username = UiKit::Text(card, "Username", "", 28, Label::Alignment::MIDDLE_LEFT);
+    username->bold = true;
+    UiKit::Place(&username->node(), {0, 1}, {270, 44}, {140, -14});
+    Node* levelBadge = card->CreateChild("LevelBadge");
+    UiKit::Place(levelBadge, {0, 0}, {44, 44}, {140, 18});
+    auto* badgeImage = levelBadge->AddComponent<Image>();
+    badgeImage->sprite = UiKit::CircleSprite();
+    badgeImage->color = UiKit::AccentColor();
+    badgeImage->raycastTarget = false;
+    level = UiKit::Text(levelBadge, "Level", "1", 22);
+    level->bold = true;
+    Node* slider = card->CreateChild("ExperienceSlider");
+    UiKit::Place(slider, {0, 0}, {210, 18}, {196, 30});
+    UiKit::Panel(slider, "Track", UiKit::Hex(0x2c3147))->raycastTarget = false;
+    Node* fill = slider->CreateChild("Fill");
+    fill->Rect().anchorMin = {0, 0};
+    fill->Rect().anchorMax = {0, 1};
+    fill->Rect().sizeDelta = {0, 0};
+    auto* fillImage = fill->AddComponent<Image>();
+    fillImage->color = UiKit::Hex(0xffb547);
+    fillImage->raycastTarget = false;
+    experienceSlider = slider->AddComponent<Slider>();
+    experienceSlider->fillRect = &fill->Rect();
+    experienceText = UiKit::Text(card, "ExperienceText", "", 16, Label::Alignment::MIDDLE_LEFT, UiKit::DimTextColor());
+    UiKit::Place(&experienceText->node(), {0, 0}, {210, 22}, {196, 52});
+    Node* coinsPanel = card->CreateChild("PanelCoins");
+    UiKit::Place(coinsPanel, {0, 1}, {270, 36}, {140, -62});
+    panelCoinsCanvasGroup = coinsPanel->AddComponent<CanvasGroup>();
+    Node* coin = coinsPanel->CreateChild("Coin");
+    UiKit::Place(coin, {0, 0.5f}, {28, 28}, {0, 0}, {0, 0.5f});
+    auto* coinImage = coin->AddComponent<Image>();
+    coinImage->sprite = UiKit::CircleSprite();
+    coinImage->color = UiKit::Hex(0xffc93c);
+    coinImage->raycastTarget = false;
+    coins = UiKit::Text(coinsPanel, "Coins", "", 24, Label::Alignment::MIDDLE_LEFT, UiKit::Hex(0xffc93c));
+    coins->node().Rect().SetStretch(38, 0, 0, 0);
+
+    // Screens, top right.
+    buttonSettings = SideButton(root, "ButtonSettings", -24);
+    buttonLeaders = SideButton(root, "ButtonLeaders", -90);
+    buttonStore = SideButton(root, "ButtonStore", -156);
+
+    // The event line, top centre, with links.
+    eventText = UiKit::Text(root, "EventText", "", 20, Label::Alignment::MIDDLE_CENTER, UiKit::Hex(0xffe27a));
+    UiKit::Place(&eventText->node(), {0.5f, 1}, {520, 60}, {0, -40});
+    eventText->raycastTarget = true;
+    eventText->onLinkClicked.AddListener([this](const std::string& address) {
+        if (!address.empty()) gameApp.OpenUrl(address);
+    });
+
+    // The preview in the middle.
+    Node* preview = root->CreateChild("WormPreview");
+    UiKit::Place(preview, {0.5f, 0.5f}, {640, 160}, {0, 70});
+    mainWavingWormView = std::make_unique<WavingWormView>(*preview, assetsManager);
+    for (const auto& [name, text, x] : {std::tuple{"HintPrev", "<", -360.0f}, std::tuple{"HintNext", ">", 360.0f}}) {
+        Label* hint = UiKit::Text(root, name, text, 48, Label::Alignment::MIDDLE_CENTER, UiKit::Hex(0xf2f4ff, 0.35f));
+        UiKit::Place(&hint->node(), {0.5f, 0.5f}, {60, 80}, {x, 70});
+    }
+
+    // Name and mode under the preview.
+    nickname = UiKit::Field(root, "Nickname", "", 26);
+    UiKit::Place(&nickname->node(), {0.5f, 0.5f}, {380, 60}, {-150, -72});
+    nickname->characterLimit = 32;
+    Node* mode = root->CreateChild("GameMode");
+    UiKit::Place(mode, {0.5f, 0.5f}, {260, 60}, {190, -72});
+    auto* modeBack = mode->AddComponent<Image>();
+    modeBack->sprite = UiKit::RoundedSprite();
+    modeBack->type = Image::Type::SLICED;
+    modeBack->color = UiKit::Hex(0x2c3147);
+    Label* modeCaption = UiKit::Text(mode, "Caption", "", 24, Label::Alignment::MIDDLE_LEFT);
+    modeCaption->node().Rect().SetStretch(18, 0, 40, 0);
+    modeCaption->wrap = false;
+    Label* arrow = UiKit::Text(mode, "Arrow", "\xE2\x96\xBC", 16);
+    UiKit::Place(&arrow->node(), {1, 0.5f}, {30, 30}, {-22, 0});
+    gameMode = mode->AddComponent<Dropdown>();
+    gameMode->targetGraphic = modeBack;
+    gameMode->captionText = modeCaption;
+    gameMode->onValueChanged.AddListener([this](int) { gameApp.PlayFeedback(IGameApp::Cue::Click); });
+
+    // Play and sign-in, bottom centre: the guest and user forms share one place.
+    buttonGuestPlay = UiKit::MakeButton(root, "ButtonGuestPlay", "", UiKit::PlayColor(), 34);
+    buttonUserPlay = UiKit::MakeButton(root, "ButtonUserPlay", "", UiKit::PlayColor(), 34);
+    for (Button* b : {buttonGuestPlay, buttonUserPlay}) UiKit::Place(&b->node(), {0.5f, 0}, {340, 88}, {-110, 92});
+    buttonLogin = UiKit::MakeButton(root, "ButtonLogin", "", UiKit::AccentColor(), 24);
+    UiKit::Place(&buttonLogin->node(), {0.5f, 0}, {200, 88}, {180, 92});
+
+    adviceText = UiKit::Text(root, "AdviceText", "", 20, Label::Alignment::MIDDLE_CENTER, UiKit::DimTextColor());
+    UiKit::Place(&adviceText->node(), {0.5f, 0}, {900, 40}, {0, 30});
+
+    buttonGuestPlay->onClick.AddListener([this] { ButtonGuestPlayClick(); });
+    buttonUserPlay->onClick.AddListener([this] { ButtonUserPlayClick(); });
+    buttonLogin->onClick.AddListener([this] { ButtonLoginClick(); });
+    buttonSettings->onClick.AddListener([this] { ButtonSettingsClick(); });
+    buttonLeaders->onClick.AddListener([this] { ButtonLeadersClick(); });
+    buttonStore->onClick.AddListener([this] { ButtonStoreClick(); });
+    buttonProfile->onClick.AddListener([this] { ButtonProfileClick(); });
+    mainWavingWormView->onClick = [this] { WormViewClick(); };
+}
+
+void MainMenuView::Init() {
+    if (!ViewNode()) return;
+    Build();
+    StartAdviceRotation();
+    eventText->text = gameApp.GetI18n("index.game.main.menu.event");
+    UiKit::CaptionOf(buttonSettings)->text = gameApp.GetI18n("index.game.main.menu.settings");
+    UiKit::CaptionOf(buttonLeaders)->text = gameApp.GetI18n("index.game.main.menu.leaders");
+    UiKit::CaptionOf(buttonStore)->text = gameApp.GetI18n("index.game.main.menu.store");
+    UiKit::CaptionOf(buttonGuestPlay)->text = gameApp.GetI18n("index.game.main.menu.guest");
+    UiKit::CaptionOf(buttonUserPlay)->text = gameApp.GetI18n("index.game.main.menu.play");
+    UiKit::CaptionOf(buttonLogin)->text = gameApp.GetI18n("index.game.main.menu.login");
+    nickname->placeholder->text = gameApp.GetI18n("index.game.main.menu.nickname");
+    gameMode->ClearOptions();
+    gameMode->AddOptions({gameApp.GetI18n("index.game.main.menu.gm.arena"), gameApp.GetI18n("index.game.main.menu.gm.team2")});
+    experienceSlider->interactable = false;
+
+    const std::string stored = ZQPrefsStorage::IsBound() ? ZQPrefsStorage::GAME_MODE.Get() : std::string();
+    const GameMode resolved = Utils::GameModeByName(stored).value_or(GameMode::ARENA);
+    LOG.Info("Load GM: " + std::string(Utils::NameOfGameMode(resolved)));
+    gameMode->SetValueWithoutNotify(resolved == GameMode::TEAM2 ? 1 : 0);
+
+    propertyManager.AddOnWearListener([this] { mainWavingWormView->SetLook(propertyManager.GetCurrentLook()); });
+    mainWavingWormView->AddSwipeLeftListener([this] { SkinViewPrevClick(); });
+    mainWavingWormView->AddSwipeRightListener([this] { SkinViewNextClick(); });
+    update_ = loop_.Add(FrameStage::UPDATE, [this] {
+        if (IsActive()) mainWavingWormView->Tick(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
+    });
+}
+
+bool MainMenuView::IsActive() const { return ViewNode() && ViewNode()->ActiveInHierarchy(); }
+
+void MainMenuView::StartAdviceRotation() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < ADVICE_COUNT; ++i) texts.push_back(gameApp.GetI18n("index.game.advice.app.i" + std::to_string(i)));
+    adviceText->text.clear();
+    const float period = ADVICE_COUNT * ADVICE_SLOT_SEC;
+    for (int i = 0; i < ADVICE_COUNT; ++i) {
+        const std::string text = texts[static_cast<std::size_t>(i)];
+        const float start = ADVICE_SLOT_SEC * static_cast<float>(i);
+        adviceTasks_.push_back(scheduler->Post(
+            [this, text] {
+                if (!IsActive()) return;
+                adviceText->text = text;
+                tweener->FadeIn("advice", adviceText, 0.5f);
+            },
+            start, period));
+        adviceTasks_.push_back(scheduler->Post(
+            [this] {
+                if (IsActive()) tweener->FadeOut("advice", adviceText, 0.5f);
+            },
+            start + 2.0f, period));
+    }
+}
+
+std::string MainMenuView::GetNickname() const { return nickname ? nickname->Text() : std::string(); }
+
+GameMode MainMenuView::GetGameMode() const { return gameMode && gameMode->Value() == 1 ? GameMode::TEAM2 : GameMode::ARENA; }
+
+void MainMenuView::OnUserUpdated(const Card& card) {
+    ApplyLook(card);
+    ApplyCard(card);
+}
+
+void MainMenuView::ApplyLook(const Card& card) {
+    if (card.signedIn) {
+        propertyManager.WearProperty(card.skinId, PropertyType::SKIN);
+        propertyManager.WearProperty(card.eyesId, PropertyType::EYES);
+        propertyManager.WearProperty(card.mouthId, PropertyType::MOUTH);
+        propertyManager.WearProperty(card.glassesId, PropertyType::GLASSES);
+        propertyManager.WearProperty(card.hatId, PropertyType::HAT);
+        return;
+    }
+    const std::int16_t id = gameApp.GetGuestSkinId();
+    if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::GUEST_SKIN.Set(id);
+    propertyManager.WearProperty(id, PropertyType::SKIN);
+    for (PropertyType t : {PropertyType::EYES, PropertyType::MOUTH, PropertyType::GLASSES, PropertyType::HAT})
+        propertyManager.WearProperty(0, t);
+}
+
+void MainMenuView::ApplyCard(const Card& card) {
+    signedIn_ = card.signedIn;
+    tweener->Fade("panelCoins", panelCoinsCanvasGroup, card.signedIn, 0.3f);
+    for (Button* b : {buttonUserPlay, buttonLeaders, buttonStore}) tweener->Fade(b->node().name, b, card.signedIn, 0.3f);
+    for (Button* b : {buttonGuestPlay, buttonLogin}) tweener->Fade(b->node().name, b, !card.signedIn, 0.3f);
+    const AssetSprite& guest = assetsManager.guestAvatar;
+    avatar->sprite = guest.texture ? Sprite::Borrow(guest.texture, guest.UvRect()) : nullptr;
+    if (!card.signedIn) {
+        username->text = gameApp.GetI18n("index.game.main.menu.username.guest");
+        coins->text = "10";
+        experienceSlider->SetValueWithoutNotify(0.0f);
+        experienceText->text.clear();
+        level->text = "1";
+        nickname->SetTextWithoutNotify(ZQPrefsStorage::IsBound() ? ZQPrefsStorage::GUEST_NICKNAME.Get() : std::string());
+        return;
+    }
+    username->text = card.username;
+    coins->text = Utils::SpaceSeparatedThousands(card.coins);
+    experienceSlider->SetValueWithoutNotify(card.expToNext > 0 ? static_cast<float>(card.expOnLevel) / static_cast<float>(card.expToNext) : 0.0f);
+    experienceText->text = std::to_string(card.expOnLevel) + " / " + std::to_string(card.expToNext);
+    level->text = std::to_string(card.level);
+    nickname->SetTextWithoutNotify(card.nickname);
+}
+
+void MainMenuView::Open(BaseView* view) {
+    if (view) scenesManager->SetScene(view);
+}
+
+void MainMenuView::ButtonUserPlayClick() {
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    gameApp.StartGame();
+}
+
+void MainMenuView::ButtonGuestPlayClick() {
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    gameApp.StartGame();
+}
+
+void MainMenuView::ButtonLoginClick() {
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    Open(loginView);
+}
+
+void MainMenuView::ButtonSettingsClick() {
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    Open(settingsView);
+}
+
+void MainMenuView::ButtonProfileClick() {
+    if (!signedIn_) {
+        gameApp.PlayFeedback(IGameApp::Cue::Error);
+        return;
+    }
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    Open(profileView);
+}
+
+void MainMenuView::ButtonLeadersClick() {
+    if (!signedIn_) return;
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    Open(leadersView);
+}
+
+void MainMenuView::ButtonStoreClick() {
+    if (!signedIn_) return;
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    Open(storeView);
+}
+
+void MainMenuView::WormViewClick() {
+    if (!signedIn_) return;
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    Open(skinsView);
+}
+
+void MainMenuView::SkinViewPrevClick() {
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    propertyManager.PrevSkin();
+}
+
+void MainMenuView::SkinViewNextClick() {
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    propertyManager.NextSkin();
+}
+
+void MainMenuView::WillAppear() {
+    BaseOverlayView::WillAppear();
+    gameApp.SetAudioState(IGameApp::AudioState::MainMenu);
+    gameApp.PlayFeedback(IGameApp::Cue::Swipe);
+    Node* node = ViewNode();
+    if (!node) return;
+    tweener->LocalScale(TWEEN_SUBJECT, node, {1, 1, 1}, 0.2f);
+    tweener->FadeIn(TWEEN_SUBJECT, canvasGroup, 0.2f);
+    node->SetActive(true);
+}
+
+void MainMenuView::WillDisappear() {
+    BaseOverlayView::WillDisappear();
+    Node* node = ViewNode();
+    if (!node) return;
+    tweener->LocalScale(TWEEN_SUBJECT, node, {1.1f, 1.1f, 1}, 0.2f);
+    tweener->FadeOut(TWEEN_SUBJECT, canvasGroup, 0.2f, nullptr, [node] { node->SetActive(false); });
+}
+
+}  // namespace zq

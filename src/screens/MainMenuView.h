@@ -1,0 +1,120 @@
+#pragma once
+// MainMenuView: the home screen between rounds: the player's card, the nickname field, the
+// game-mode choice, a waving preview of the worn look that swipes through the skins, a
+// rotating advice line, the event text with links, and the buttons to play, sign in and open
+// the other screens. The controller reads the game mode and the nickname from it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/FrameLoop.h"
+#include "shell/BaseOverlayView.h"
+#include "shell/GameTypes.h"
+#include "shell/Scheduler.h"
+
+namespace zq {
+
+class AssetsManager;
+class Button;
+class CanvasGroup;
+class Dropdown;
+class IGameApp;
+class Image;
+class Label;
+class PropertyManager;
+class Slider;
+class TextInput;
+class WavingWormView;
+
+class MainMenuView final : public BaseOverlayView {
+public:
+    static constexpr const char* TWEEN_SUBJECT = "MainMenuView";
+
+    // What the player's card shows; the scene fills it from the user session.
+    struct Card {
+        bool signedIn = false;
+        std::string username;
+        std::int64_t coins = 0;
+        std::int32_t expOnLevel = 0;
+        std::int32_t expToNext = 0;
+        std::int32_t level = 1;
+        std::string nickname;
+        // The account's worn items: skin, eyes, mouth, glasses, hat.
+        std::int16_t skinId = 0, eyesId = 0, mouthId = 0, glassesId = 0, hatId = 0;
+    };
+
+    MainMenuView(IGameApp& gameApp, PropertyManager& propertyManager, AssetsManager& assetsManager, FrameLoop& loop);
+    ~MainMenuView() override;
+
+    // Screens the buttons open; null until they exist (the button then only plays its cue).
+    BaseView* loginView = nullptr;
+    BaseView* settingsView = nullptr;
+    BaseView* profileView = nullptr;
+    BaseView* leadersView = nullptr;
+    BaseView* storeView = nullptr;
+    BaseView* skinsView = nullptr;
+
+    void Init() override;
+    void WillAppear() override;
+    void WillDisappear() override;
+
+    std::string GetNickname() const;
+    GameMode GetGameMode() const;
+    // The user-updated listeners: the look first, then the card.
+    void OnUserUpdated(const Card& card);
+
+    void ButtonUserPlayClick();
+    void ButtonGuestPlayClick();
+    void ButtonLoginClick();
+    void ButtonSettingsClick();
+    void ButtonProfileClick();
+    void ButtonLeadersClick();
+    void ButtonStoreClick();
+    void WormViewClick();
+    void SkinViewPrevClick();
+    void SkinViewNextClick();
+
+    WavingWormView& Preview() { return *mainWavingWormView; }
+    Label* AdviceText() const { return adviceText; }
+    Label* EventText() const { return eventText; }
+
+private:
+    void Build();
+    void StartAdviceRotation();
+    void ApplyLook(const Card& card);
+    void ApplyCard(const Card& card);
+    void Open(BaseView* view);
+    bool IsActive() const;
+
+    IGameApp& gameApp;
+    PropertyManager& propertyManager;
+    AssetsManager& assetsManager;
+    FrameLoop& loop_;
+    bool signedIn_ = false;
+
+    CanvasGroup* canvasGroup = nullptr;
+    std::unique_ptr<WavingWormView> mainWavingWormView;
+    CanvasGroup* panelCoinsCanvasGroup = nullptr;
+    Button* buttonUserPlay = nullptr;
+    Button* buttonGuestPlay = nullptr;
+    Button* buttonLogin = nullptr;
+    Button* buttonSettings = nullptr;
+    Button* buttonLeaders = nullptr;
+    Button* buttonStore = nullptr;
+    Button* buttonProfile = nullptr;
+    Label* eventText = nullptr;
+    Label* username = nullptr;
+    Label* coins = nullptr;
+    Label* experienceText = nullptr;
+    Label* level = nullptr;
+    Label* adviceText = nullptr;
+    Image* avatar = nullptr;
+    Slider* experienceSlider = nullptr;
+    TextInput* nickname = nullptr;
+    Dropdown* gameMode = nullptr;
+    std::vector<TaskHandle> adviceTasks_;
+    FrameLoop::Registration update_;
+};
+
+}  // namespace zq
