@@ -165,7 +165,7 @@ void MainMenuView::Init() {
     if (!ViewNode()) return;
     Build();
     StartAdviceRotation();
-    eventText->text = gameApp.GetI18n("index.game.main.menu.event");
+    eventText->text = Utils::ConvertI18nStringToLinkMarkup(gameApp.GetI18n("index.game.main.menu.event"));
     UiKit::CaptionOf(buttonSettings)->text = gameApp.GetI18n("index.game.main.menu.settings");
     UiKit::CaptionOf(buttonLeaders)->text = gameApp.GetI18n("index.game.main.menu.leaders");
     UiKit::CaptionOf(buttonStore)->text = gameApp.GetI18n("index.game.main.menu.store");

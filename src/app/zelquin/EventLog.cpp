@@ -51,7 +51,16 @@ EventLog::Round& EventLog::Current() {
 void EventLog::View(const std::string& name) {
     lastView_ = name;
     views_.push_back(name);
-    pending_.push_back(name);
+    if (closing_) {
+        // A finished round keeps its screens until the player is back on the menu.
+        rounds_.back().screens.push_back(name);
+        if (name == "MainMenuView") {
+            closing_ = false;
+            pending_ = {name};
+        }
+    } else {
+        pending_.push_back(name);
+    }
     Write("view", ",\"name\":" + Quote(name));
 }
 
@@ -72,6 +81,7 @@ void EventLog::RoundEnd(int score, int rank, int rankOf, double durationSec) {
     r.ended = "game over";
     r.screens = pending_;
     pending_.clear();
+    closing_ = true;
     ++roundsEnded_;
     char fields[160];
     std::snprintf(fields, sizeof fields, ",\"score\":%d,\"rank\":%d,\"of\":%d,\"durationSec\":%.2f", score, rank, rankOf,
@@ -85,6 +95,7 @@ void EventLog::RoundLost() {
     r.ended = "connection lost";
     r.screens = pending_;
     pending_.clear();
+    closing_ = true;
     ++roundsEnded_;
     Write("round_lost", "");
 }

@@ -51,6 +51,7 @@ private:
     std::vector<std::string> pending_;  // views since the last round ended
     std::string lastView_;
     int roundsEnded_ = 0;
+    bool closing_ = false;  // the last round ended; its screens run to the next main menu
 };
 
 }  // namespace zq

@@ -14,7 +14,9 @@
 #include "runtime/gfx/Renderer.h"
 #include "runtime/ui/Canvas.h"
 #include "runtime/ui/EventSystem.h"
+#include "runtime/Paths.h"
 #include "runtime/ui/FontLibrary.h"
+#include "runtime/ui/GameControllers.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Node.h"
 #include "runtime/ui/SdlEventPump.h"
@@ -24,6 +26,7 @@
 #include "screens/MainMenuView.h"
 #include "screens/RestrictedView.h"
 #include "screens/ResultView.h"
+#include "services/FeedbackManager.h"
 #include "session/MessageProcessor.h"
 #include "shell/Logger.h"
 #include "shell/OverlayContainerView.h"
@@ -52,10 +55,12 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     canvas_->fonts = fonts_.get();
     eventSystem_ = std::make_unique<EventSystem>(*canvas_, input_);
     if (options_.window) {
+        controllers_ = std::make_unique<GameControllers>();
         pump_ = std::make_unique<SdlEventPump>(input_, screen_);
         pump_->onPause = [this](bool paused) { OnPause(paused); };
         pump_->onFocusChanged = [this](bool focused) { OnFocus(focused); };
     }
+    feedbackManager = std::make_unique<FeedbackManager>(loop_.Clock(), controllers_.get());
     gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(), options_.gatewayHost);
     assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(), options_.resourcesHost, options_.dataDir);
     propertyManager = std::make_unique<PropertyManager>(*assetsManager);
@@ -65,6 +70,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     scene.clock = &loop_.Clock();
     scene.scheduler = scheduler.get();
     scene.miniMapTexture = &assetsManager->GetMiniMapTexture();
+    scene.feedbackManager = feedbackManager.get();
     scene.shouldShowPlayerNames = [] { return !ZQPrefsStorage::IsBound() || ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true); };
     gameView->World().InstallInto(scene);
     engine = std::make_unique<Engine>(scene, options_.connection);
@@ -74,6 +80,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     inputHook_ = loop_.Add(FrameStage::INPUT, [this] {
         if (pump_) {
             pump_->Poll();
+            controllers_->Sample(input_);
             if (pump_->quitRequested) quitRequested = true;
         } else {
             input_.BeginFrame();
@@ -177,7 +184,8 @@ void GameApp::BuildScene() {
 }
 
 void GameApp::Start() {
-    LOG.Info("System lang: " + options_.languageCode);
+    localisation_.InitLanguage(Localisation::ChooseLanguageCode(options_.language, Paths::MessagesLocale()));
+    LOG.Info("System lang: " + localisation_.GetLanguageCode());
     messageProcessor = std::make_unique<MessageProcessor>(*engine);
     engine->SetMessageProcessor(messageProcessor.get());
     InstallEngineCallbacks();
@@ -228,6 +236,7 @@ void GameApp::InstallEngineCallbacks() {
         const std::string mode(Utils::NameOfGameMode(mainMenuView->GetGameMode()));
         LOG.Info("game_start gameMode=" + mode);
         if (events_) events_->RoundStart(mode);
+        SetAudioState(AudioState::Game);
         gameView->SetMode(WorldGameView::Mode::Game);
         scenesManager->SetScene(gameView.get());
     });
@@ -340,7 +349,7 @@ void GameApp::ShowFinalResults(int score, int rank) {
     scenesManager->SetScene(gameView.get());
 }
 
-std::string GameApp::GetI18n(const std::string& key) const { return key; }
+std::string GameApp::GetI18n(const std::string& key) const { return localisation_.GetI18n(key); }
 
 bool GameApp::IsInEEA() const { return true; }
 
@@ -383,9 +392,23 @@ std::string GameApp::GetRevisionCode() const {
     return options_.revisionCode.empty() ? std::string(NOT_AVAILABLE) : options_.revisionCode;
 }
 
-void GameApp::PlayFeedback(Cue cue) { (void)cue; }
+void GameApp::PlayFeedback(Cue cue) {
+    switch (cue) {
+        case Cue::Click: feedbackManager->OnUiClick(); break;
+        case Cue::Error: feedbackManager->OnUiError(); break;
+        case Cue::Swipe: feedbackManager->OnUiSwipe(); break;
+    }
+}
 
-void GameApp::SetAudioState(AudioState state) { audioState_ = state; }
+void GameApp::SetAudioState(AudioState state) {
+    audioState_ = state;
+    switch (state) {
+        case AudioState::MainMenu: feedbackManager->SetAudioState(FeedbackManager::AudioState::MAIN_MENU); break;
+        case AudioState::Loading: feedbackManager->SetAudioState(FeedbackManager::AudioState::LOADING); break;
+        case AudioState::Game: feedbackManager->SetAudioState(FeedbackManager::AudioState::GAME); break;
+        case AudioState::Ads: feedbackManager->SetAudioState(FeedbackManager::AudioState::ADS); break;
+    }
+}
 
 void GameApp::OpenUrl(const std::string& url) {
     if (url.empty()) return;

@@ -12,6 +12,7 @@
 #include "runtime/FrameLoop.h"
 #include "runtime/net/HttpClient.h"
 #include "session/Engine.h"
+#include "shell/Localisation.h"
 #include "shell/GameTypes.h"
 #include "shell/IGameApp.h"
 
@@ -23,6 +24,8 @@ class ErrorGatewayDownView;
 class ErrorWebSocketView;
 class EventLog;
 class EventSystem;
+class FeedbackManager;
+class GameControllers;
 class FontLibrary;
 class GatewayBridgeManager;
 class Input;
@@ -53,7 +56,7 @@ public:
         std::string dataDir;
         Engine::ConnectionSettings connection;
         std::string revisionCode;  // the build's version code; empty: not available
-        std::string languageCode = "en";
+        std::string language;  // the language setting; empty: the system's
         bool window = false;  // SDL events are pumped from a real window
         std::string fontFamily;  // empty: the default
     };
@@ -69,7 +72,7 @@ public:
     // IGameApp.
     void StartGame() override;
     std::string GetI18n(const std::string& key) const override;
-    std::string GetLanguageCode() const override { return options_.languageCode; }
+    std::string GetLanguageCode() const override { return localisation_.GetLanguageCode(); }
     bool IsInEEA() const override;
     bool IsConsentGiven() const override;
     void SetConsentGiven(bool consented, bool populate) override;
@@ -99,6 +102,7 @@ public:
     std::function<WormStep()> steeringSource;
     bool quitRequested = false;
 
+    FeedbackManager& GetFeedbackManager() { return *feedbackManager; }
     bool IsGameLoaded() const { return isGameLoaded; }
     bool ThirdPartiesConsented() const { return thirdPartiesConsented; }
     ScenesManager& GetScenesManager() { return *scenesManager; }
@@ -147,6 +151,9 @@ private:
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<EventSystem> eventSystem_;
     std::unique_ptr<SdlEventPump> pump_;
+    std::unique_ptr<GameControllers> controllers_;
+    std::unique_ptr<FeedbackManager> feedbackManager;
+    Localisation localisation_;
     std::unique_ptr<GatewayBridgeManager> gatewayBridge;
     std::unique_ptr<AssetsManager> assetsManager;
     std::unique_ptr<PropertyManager> propertyManager;

@@ -262,6 +262,7 @@ int main(int argc, char** argv) {
     appOptions.connection.platformToken = settings.platformToken;
     appOptions.revisionCode = settings.revisionCode;
     appOptions.window = windowed;
+    appOptions.language = settings.language;
     int exitCode = 0;
     RunSummary summary;
     {
