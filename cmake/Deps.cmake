@@ -22,7 +22,9 @@ if(ZQ_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# Beast and asio stay in a handful of .cpp files; this target carries their settings.
-add_library(zq_asio INTERFACE)
-target_link_libraries(zq_asio INTERFACE Boost::boost OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
-target_compile_definitions(zq_asio INTERFACE BOOST_ASIO_NO_DEPRECATED)
+# Beast and asio stay in a handful of .cpp files; this target carries their settings and their
+# compiled part, built once instead of inside every one of those files.
+add_library(zq_asio STATIC ${PROJECT_SOURCE_DIR}/src/runtime/net/asio/BoostNetImpl.cpp)
+target_link_libraries(zq_asio PUBLIC Boost::boost OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_compile_definitions(zq_asio PUBLIC BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_SEPARATE_COMPILATION
+  BOOST_BEAST_SEPARATE_COMPILATION)

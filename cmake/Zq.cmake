@@ -1,7 +1,13 @@
-# zq_library(<name> DIR <dir> [RECURSE] [DEPS <targets...>])
-# A static library of every .cpp under <dir>; includes are rooted at src/.
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+# zq_library(<name> DIR <dir> [RECURSE] [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# A static library of every .cpp under <dir>; PRIVATE_DEPS are what only its .cpp files include
+# (their headers and settings reach no user of the library). Headers are included as they sit
+# below src/ (or the project root), but each library sees only its own headers and those of the
+# libraries it links: an include of a layer above, or of one it does not link, fails to compile.
 function(zq_library name)
-  cmake_parse_arguments(A "RECURSE" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "RECURSE" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  zq_check_layer_deps(${name} ${A_DEPS} ${A_PRIVATE_DEPS})
   if(A_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   else()
@@ -13,8 +19,35 @@ function(zq_library name)
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  zq_layer_include_dir(${name} ${A_DIR} ${A_RECURSE} include_dir)
+  target_include_directories(${name} PUBLIC ${include_dir})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# A folder of links that shows <dir>'s headers under their usual names (runtime/Rect.h,
+# session/Worm.h) and nothing else. A library that takes only the top of a folder (the runtime
+# core beside gfx/, net/, ui/) links its headers one by one; the glob notices new ones.
+function(zq_layer_include_dir name dir recurse out)
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${dir})
+  else()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  if(recurse)
+    get_filename_component(parent ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${dir} ${root}/${rel} SYMBOLIC)
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root}/${rel})
+    foreach(header ${headers})
+      get_filename_component(file_name ${header} NAME)
+      file(CREATE_LINK ${header} ${root}/${rel}/${file_name} SYMBOLIC)
+    endforeach()
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
 # zq_test(<name> DIR <dir> DEPS <targets...>): one GoogleTest binary per test folder.
