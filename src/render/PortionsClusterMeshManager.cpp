@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "render/WormMeshManager.h"
 #include "runtime/gfx/SortingLayers.h"
@@ -12,6 +13,15 @@ namespace zq {
 namespace {
 
 static const Logger& LOG = Logger::GetLogger("PortionsClusterMeshManager");
+
+// cos and sin of a food wobble angle (|a| <= 0.3): the series to the seventh power is exact to
+// float rounding there, at a fraction of the cost of the library calls.
+inline Vector2 SmallAngleCosSin(float a) {
+    const float a2 = a * a;
+    const float c = 1.0f + a2 * (-0.5f + a2 * (1.0f / 24.0f + a2 * (-1.0f / 720.0f)));
+    const float s = a * (1.0f + a2 * (-1.0f / 6.0f + a2 * (1.0f / 120.0f + a2 * (-1.0f / 5040.0f))));
+    return {c, s};
+}
 
 }  // namespace
 
@@ -41,13 +51,11 @@ std::int16_t PortionsClusterMeshManager::PortionIdToSortingOrder(std::int32_t id
 
 void PortionsClusterMeshManager::ResizeBuffers(int quadsCount) {
     quadsCount = std::clamp(quadsCount, MIN_BUFFER_QUADS_CAPACITY, MAX_BUFFER_QUADS_CAPACITY);
-    vertexData.assign(static_cast<std::size_t>(quadsCount) * 4, PortionVertex{});
     indices_.resize(static_cast<std::size_t>(quadsCount) * 6);
     Mesh::FillQuadIndices(indices_);
     mesh.SetIndexBufferParams(static_cast<int>(indices_.size()));
     mesh.SetIndexBufferData(indices_, 0, 0, static_cast<int>(indices_.size()), DONT_EVERYTHING);
-    mesh.SetVertexBufferParams(static_cast<int>(vertexData.size()));
-    mesh.SetVertexBufferData(vertexData, 0, 0, static_cast<int>(vertexData.size()), DONT_EVERYTHING);
+    mesh.SetVertexBufferParams(4 * quadsCount);
     mesh.SetSubMesh(0, {}, DONT_EVERYTHING);
     mesh.SetSubMesh(1, {}, DONT_EVERYTHING);
     bufferQuadsCapacity = quadsCount;
@@ -91,24 +99,33 @@ void PortionsClusterMeshManager::Clear() {
 }
 
 void PortionsClusterMeshManager::SetQuadVertexData(int q, Vector2 p, Vector2 s, std::uint8_t a, const Region* region) {
-    WormMeshManager::WriteQuadVertices(vertexData.data() + 4 * q, p, s, a, region);
+    WormMeshManager::WriteQuadVertices(vertexData_ + 4 * q, p, s, a, region);
 }
 
 void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
     if (entryDictChanged) {
         sortedEntryList.clear();
-        for (const auto& [id, entry] : portionIdToEntryDict) sortedEntryList.push_back(&entry);
+        for (const auto& [id, entry] : portionIdToEntryDict) {
+            DrawnEntry d;
+            d.portion = entry.portion;
+            d.baseRegion = entry.baseRegion.get();
+            d.glowRegion = entry.glowRegion.get();
+            d.sortingOrder = entry.sortingOrder;
+            d.isPowerUp = entry.isPowerUp;
+            d.spinPhase = d.glowPhase = std::numeric_limits<float>::quiet_NaN();  // computed below
+            sortedEntryList.push_back(d);
+        }
         std::sort(sortedEntryList.begin(), sortedEntryList.end(),
-                  [](const Entry* a, const Entry* b) { return a->sortingOrder < b->sortingOrder; });
+                  [](const DrawnEntry& a, const DrawnEntry& b) { return a.sortingOrder < b.sortingOrder; });
         entryDictChanged = false;
     }
     if (!sortedEntryList.empty()) {
         // One texture per material: the first entry whose region still has its atlas.
         const Texture* base = nullptr;
         const Texture* glow = nullptr;
-        for (const Entry* e : sortedEntryList) {
-            if (!base && e->baseRegion && e->baseRegion->atlas) base = e->baseRegion->atlas;
-            if (!glow && e->glowRegion && e->glowRegion->atlas) glow = e->glowRegion->atlas;
+        for (const DrawnEntry& e : sortedEntryList) {
+            if (!base && e.baseRegion && e.baseRegion->atlas) base = e.baseRegion->atlas;
+            if (!glow && e.glowRegion && e.glowRegion->atlas) glow = e.glowRegion->atlas;
             if (base && glow) break;
         }
         portionBaseMaterial->SetMainTexture(base);
@@ -122,10 +139,13 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
         overflowWarned_ = true;
     }
     const float t = context_.clock ? context_.clock->TimeSec() : 0.0f;
+    // cos(phase + 5t) = cos(phase) cos(5t) - sin(phase) sin(5t): one pair of calls per frame.
+    const float frameCos = std::cos(5.0f * t), frameSin = std::sin(5.0f * t);
+    vertexData_ = mesh.MapVertices().data();
     int j = 0;
-    for (const Entry* e : sortedEntryList) {
+    for (DrawnEntry& e : sortedEntryList) {
         if (j >= H) break;
-        const Portion& portion = *e->portion;
+        const Portion& portion = *e.portion;
         const Vector2 pos = portion.GetDrawnPosition();
         const float r = portion.GetBoundingRadius();
         if (!(view.xMin() < pos.x + r && pos.x - r < view.xMin() + view.width && view.yMin() < pos.y + r &&
@@ -134,21 +154,28 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
         }
         const float o = portion.GetDrawnOpacity();
         const std::uint8_t baseOpacity = ColorComponentToByte(o);
-        const std::uint8_t glowOpacity = ColorComponentToByte(o * o * (e->isPowerUp ? 0.8f : 0.3f));
-        float glowRadius = portion.GetDrawnGlowRadius() * (1.0f + 0.3f * std::cos(portion.GetGlowPhase() + 5.0f * t));
-        if (e->isPowerUp) glowRadius *= 0.6f;
-        const float c = std::cos(portion.GetSpinPhase() + 5.0f * t);
-        const float glowAngle = e->isPowerUp ? -0.3f * c : -0.2f * c;
-        const float baseAngle = e->isPowerUp ? 0.0f : 0.1f * c;
-        SetQuadVertexData(j, pos, glowRadius * Vector2{std::cos(glowAngle), std::sin(glowAngle)}, glowOpacity,
-                          e->glowRegion.get());
-        SetQuadVertexData(H + j, pos,
-                          portion.GetDrawnBaseRadius() * Vector2{std::cos(baseAngle), std::sin(baseAngle)},
-                          baseOpacity, e->baseRegion.get());
+        const std::uint8_t glowOpacity = ColorComponentToByte(o * o * (e.isPowerUp ? 0.8f : 0.3f));
+        if (!(e.glowPhase == portion.GetGlowPhase())) {
+            e.glowPhase = portion.GetGlowPhase();
+            e.glowCos = std::cos(e.glowPhase);
+            e.glowSin = std::sin(e.glowPhase);
+        }
+        if (!(e.spinPhase == portion.GetSpinPhase())) {
+            e.spinPhase = portion.GetSpinPhase();
+            e.spinCos = std::cos(e.spinPhase);
+            e.spinSin = std::sin(e.spinPhase);
+        }
+        float glowRadius = portion.GetDrawnGlowRadius() * (1.0f + 0.3f * (e.glowCos * frameCos - e.glowSin * frameSin));
+        if (e.isPowerUp) glowRadius *= 0.6f;
+        const float c = e.spinCos * frameCos - e.spinSin * frameSin;
+        const float glowAngle = e.isPowerUp ? -0.3f * c : -0.2f * c;
+        const float baseAngle = e.isPowerUp ? 0.0f : 0.1f * c;
+        SetQuadVertexData(j, pos, glowRadius * SmallAngleCosSin(glowAngle), glowOpacity, e.glowRegion);
+        SetQuadVertexData(H + j, pos, portion.GetDrawnBaseRadius() * SmallAngleCosSin(baseAngle), baseOpacity, e.baseRegion);
         ++j;
     }
-    mesh.SetVertexBufferData(vertexData, 0, 0, 4 * j, DONT_EVERYTHING);
-    mesh.SetVertexBufferData(vertexData, 4 * H, 4 * H, 4 * j, DONT_EVERYTHING);
+    mesh.UnmapVertices(8 * j);
+    vertexData_ = nullptr;
     mesh.SetSubMesh(0, {0, 6 * j, 0, 4 * j}, DONT_EVERYTHING);
     mesh.SetSubMesh(1, {6 * H, 6 * j, 4 * H, 4 * j}, DONT_EVERYTHING);
     mesh.SetBounds(view);

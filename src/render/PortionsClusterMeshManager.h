@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -72,21 +73,36 @@ public:
     int GetEntryCount() const { return static_cast<int>(portionIdToEntryDict.size()); }
     // Portions drawn by the last UpdateMesh.
     int GetDrawnCount() const { return lastDrawn_; }
-    const std::vector<PortionVertex>& GetVertexData() const { return vertexData; }
+    std::span<const PortionVertex> GetVertexData() const { return mesh.Vertices(); }
 
 private:
+    // What a frame reads of one entry, packed in draw order; the regions are held by the entry.
+    // The cosine and sine of the portion's phases are kept so a frame turns them by the
+    // frame's time with two multiplications instead of a library call per portion.
+    struct DrawnEntry {
+        const Portion* portion = nullptr;
+        const Region* baseRegion = nullptr;
+        const Region* glowRegion = nullptr;
+        float spinPhase = 0.0f, spinCos = 1.0f, spinSin = 0.0f;
+        float glowPhase = 0.0f, glowCos = 1.0f, glowSin = 0.0f;
+        std::int16_t sortingOrder = 0;
+        bool isPowerUp = false;
+    };
+
     void ResizeBuffers(int quadsCount);
-    void SetQuadVertexData(int q, Vector2 position, Vector2 scale, std::uint8_t opacity, const Region* region);
+    [[gnu::always_inline]] inline void SetQuadVertexData(int q, Vector2 position, Vector2 scale, std::uint8_t opacity,
+                                                         const Region* region);
 
     Context context_;
     std::unique_ptr<Material> portionBaseMaterial, portionGlowMaterial;
     MeshRenderer meshRenderer;
     Mesh mesh{"Portions Cluster Mesh"};
-    std::vector<PortionVertex> vertexData;
+    // The mesh's own vertex buffer while UpdateMesh writes it.
+    PortionVertex* vertexData_ = nullptr;
     int bufferQuadsCapacity = 0;
     std::unordered_map<std::int32_t, Entry> portionIdToEntryDict;
     bool entryDictChanged = false;
-    std::vector<const Entry*> sortedEntryList;
+    std::vector<DrawnEntry> sortedEntryList;
     std::vector<std::uint16_t> indices_;
     int lastDrawn_ = 0;
     bool overflowWarned_ = false;

@@ -100,15 +100,13 @@ void WormMeshManager::Initialize(const WormLookResources& look) {
     RefreshTextures();
 
     const int quads = wearQuads + FIXED_QUADS;
-    vertexData.assign(static_cast<std::size_t>(quads) * 4, WormVertex{});
     std::vector<std::uint16_t> indices(static_cast<std::size_t>(quads) * 6);
     Mesh::FillQuadIndices(indices);
 
     mesh = std::make_unique<Mesh>(worm.Name() + " Mesh");
     mesh->SetIndexBufferParams(static_cast<int>(indices.size()));
-    mesh->SetVertexBufferParams(static_cast<int>(vertexData.size()));
+    mesh->SetVertexBufferParams(4 * quads);  // zero vertices: empty quads until the first update
     mesh->SetIndexBufferData(indices, 0, 0, static_cast<int>(indices.size()), DONT_EVERYTHING);
-    mesh->SetVertexBufferData(vertexData, 0, 0, static_cast<int>(vertexData.size()), DONT_EVERYTHING);
     mesh->SetSubMeshCount(3);
     subMeshDescriptors = {};
     for (int i = 0; i < 3; ++i) mesh->SetSubMesh(i, subMeshDescriptors[i], DONT_EVERYTHING);
@@ -150,18 +148,17 @@ void WormMeshManager::Dispose() {
     wearMaterial.reset();
     abilityMaterial.reset();
     mesh.reset();
-    vertexData = {};
     subMeshDescriptors = {};
     lastQuadCount_ = 0;
     isInitialized = false;
 }
 
 void WormMeshManager::SetQuadVertexData(int q, Vector2 p, Vector2 s, std::uint8_t a, const Region* region) {
-    WriteQuadVertices(vertexData.data() + 4 * q, p, s, a, region);
+    WriteQuadVertices(vertexData_ + 4 * q, p, s, a, region);
 }
 
 void WormMeshManager::SetQuadVertexDataEmpty(int q) {
-    WormVertex* v = vertexData.data() + 4 * q;
+    WormVertex* v = vertexData_ + 4 * q;
     v[0] = v[1] = v[2] = v[3] = WormVertex{0, 0, 0, 0, ZERO_COLOR32};
 }
 
@@ -270,6 +267,7 @@ void WormMeshManager::UpdateMesh(const Rect& viewBorder) {
     glowPhaseSin_ = std::sin(glowMulPhase);
     glowPhaseCos_ = std::cos(glowMulPhase);
     RefreshTextures();
+    vertexData_ = mesh->MapVertices().data();
 
     int n = worm.GetPointsCount();
     if (n > Worm::MAX_CONTROL_POINTS) n = Worm::MAX_CONTROL_POINTS;
@@ -308,7 +306,8 @@ void WormMeshManager::UpdateMesh(const Rect& viewBorder) {
     }
     if (frCP >= 0) SetBatchVertexData(viewBorder, opacity, frCP, 0, Q);
 
-    mesh->SetVertexBufferData(vertexData, 0, 0, 4 * Q, DONT_EVERYTHING);
+    mesh->UnmapVertices(4 * Q);
+    vertexData_ = nullptr;
     // Ranges in quads; index and vertex ranges follow from the fixed quad pattern.
     auto quads = [](int first, int count) {
         return Mesh::SubMeshDescriptor{6 * first, 6 * count, 4 * first, 4 * count};

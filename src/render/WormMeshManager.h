@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "assets/AssetsResources.h"
@@ -130,10 +131,10 @@ public:
     const Material* GetWearMaterial() const { return wearMaterial.get(); }
     const Material* GetAbilityMaterial() const { return abilityMaterial.get(); }
     int GetWearQuads() const { return wearQuads; }
-    int GetCapacityQuads() const { return static_cast<int>(vertexData.size() / 4); }
+    int GetCapacityQuads() const { return mesh ? mesh->VertexCount() / 4 : 0; }
     // Quads written by the last UpdateMesh.
     int GetQuadCount() const { return lastQuadCount_; }
-    const std::vector<WormVertex>& GetVertexData() const { return vertexData; }
+    std::span<const WormVertex> GetVertexData() const { return mesh ? mesh->Vertices() : std::span<const WormVertex>{}; }
 
 private:
     void ApplySorting();
@@ -164,7 +165,8 @@ private:
     std::array<bool, Worm::MAX_CONTROL_POINTS> cpVisExpanded{};
     int wearQuads = 0;
     int abilityQuads = 0;
-    std::vector<WormVertex> vertexData;
+    // The mesh's own vertex buffer while UpdateMesh writes it.
+    WormVertex* vertexData_ = nullptr;
     std::array<Mesh::SubMeshDescriptor, 3> subMeshDescriptors{};
     float glowMulA = 0.0f, glowMulB = 0.0f, glowMulPhase = 0.0f;
     float glowPhaseSin_ = 0.0f, glowPhaseCos_ = 1.0f;

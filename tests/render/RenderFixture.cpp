@@ -87,7 +87,7 @@ std::vector<Vector2> StraightLine(int count, Vector2 head, Vector2 step) {
     return points;
 }
 
-QuadInfo InspectQuad(const std::vector<Vertex>& v, int q, const Region& region) {
+QuadInfo InspectQuad(std::span<const Vertex> v, int q, const Region& region) {
     const Vertex* p = v.data() + 4 * q;
     QuadInfo info{};
     info.empty = p[0].tint.a == 0 && p[0].posX == 0 && p[0].posY == 0 && p[2].posX == 0 && p[2].posY == 0;

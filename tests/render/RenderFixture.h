@@ -2,6 +2,7 @@
 // A small world for the mesh builders: an engine on a virtual clock, a 64 x 64 atlas with
 // regions on known texels, and look resources built from a hand-written catalogue.
 #include <memory>
+#include <span>
 
 #include "assets/AssetsResources.h"
 #include "assets/Region.h"
@@ -43,7 +44,7 @@ struct QuadInfo {
     float scaleLength;  // |s|: the quad's x extent divided by the region's vx1 - vx0
     float angle;        // direction of s, radians
 };
-QuadInfo InspectQuad(const std::vector<Vertex>& vertices, int quad, const Region& region);
+QuadInfo InspectQuad(std::span<const Vertex> vertices, int quad, const Region& region);
 
 // The id that places a portion at `p` in an arena of `worldRadius`.
 std::int32_t PortionIdAt(Vector2 p, float worldRadius);

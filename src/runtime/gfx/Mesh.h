@@ -78,6 +78,11 @@ public:
     const Rect& Bounds() const { return bounds_; }
 
     std::span<const Vertex> Vertices() const { return vertices_; }
+    // The vertex buffer to fill in place, as a mapped GPU buffer is: a builder that rewrites
+    // its vertices every frame writes them here instead of into a copy it then uploads.
+    // UnmapVertices counts the `writtenCount` vertices as uploaded.
+    std::span<Vertex> MapVertices() { return vertices_; }
+    void UnmapVertices(int writtenCount) { uploadedBytes_ += static_cast<std::uint64_t>(writtenCount) * sizeof(Vertex); }
     std::span<const std::uint16_t> Indices() const { return indices_; }
     int VertexCount() const { return static_cast<int>(vertices_.size()); }
     int IndexCount() const { return static_cast<int>(indices_.size()); }
