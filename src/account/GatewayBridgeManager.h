@@ -73,7 +73,7 @@ public:
             result = T::FromJson(Json::Parse(request.Text()));
         } catch (const std::exception& e) {
             LogError(std::string("Error while parsing json response: ") + e.what() +
-                     (logBody ? ", body: " + request.Text() : std::string()));
+                     (logBody ? ", body: " + LoggedBody(request.Text()) : std::string()));
             if (onError) onError(request.Error());
             return;
         }
@@ -84,6 +84,15 @@ public:
             LogInfo("Non OK response received");
             if (onFail) onFail(result.code);
         }
+    }
+
+    // A reply body for a log line: at most MAX_LOGGED_BODY bytes, so a hostile reply cannot
+    // flood the log.
+    static constexpr std::size_t MAX_LOGGED_BODY = 512;
+    static std::string LoggedBody(const std::string& body) {
+        return body.size() <= MAX_LOGGED_BODY
+                   ? body
+                   : body.substr(0, MAX_LOGGED_BODY) + "... (" + std::to_string(body.size()) + " bytes)";
     }
 
     // Form-URL-encoded query value.

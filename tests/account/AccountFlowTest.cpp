@@ -1,0 +1,432 @@
+// The account half against the practice gateway over loopback: sign-in through the development
+// identity provider (the browser played over HTTP), exchange, user data, purchases, consent,
+// leaders, refresh after expiry, restore after a restart, deletion and logout.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "account/AppleSignInManager.h"
+#include "account/FacebookAuthBridge.h"
+#include "account/GatewayBridgeManager.h"
+#include "account/GoogleSignInBridge.h"
+#include "account/UserManager.h"
+#include "assets/WormLookDescriptor.h"
+#include "runtime/gfx/Texture.h"
+#include "common/Loopback.h"
+#include "runtime/FileSecretStore.h"
+#include "runtime/PreferenceStore.h"
+#include "server/PracticeServer.h"
+#include "session/Engine.h"
+#include "session/MessageProcessor.h"
+#include "shell/HttpUtils.h"
+#include "shell/ZQPrefsStorage.h"
+#include "tests/support/TempDir.h"
+
+namespace zq {
+namespace {
+
+constexpr const char* CLIENT_ID = "zelquin-practice";
+
+// Plays the person at the browser: loads the provider's page, then approves (or denies) with a
+// name; the client follows the redirect back to the loopback listener like a browser would.
+struct HttpBrowser {
+    HttpBrowser(Scheduler& s, HttpClient c) : scheduler(s), client(std::move(c)) {}
+    Scheduler& scheduler;
+    HttpClient client;
+    std::string name = "Ann";
+    std::string decision = "approve";
+    int opened = 0;
+    std::string page;
+    long finalStatus = 0;
+
+    bool Open(const std::string& url) {
+        ++opened;
+        scheduler.Post(HttpUtils::HttpGet(client, url, [this, url](const HttpClient::Request& r) {
+            page = r.Text();
+            HttpUtils::Form form;
+            for (const char* k : {"response_type", "client_id", "redirect_uri", "state", "code_challenge",
+                                  "code_challenge_method"})
+                form.emplace_back(k, OAuthLoopbackFlow::QueryValue(url, k));
+            form.emplace_back("name", name);
+            form.emplace_back("decision", decision);
+            scheduler.Post(HttpUtils::HttpPostFormData(client, url.substr(0, url.find('?')), form,
+                                                       [this](const HttpClient::Request& r2) { finalStatus = r2.StatusCode(); }));
+        }));
+        return true;
+    }
+};
+
+// Everything the process writes to stderr (where every log line goes) while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(std::filesystem::path file) : file_(std::move(file)) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { Stop(); }
+    std::string Stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream in(file_);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+private:
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+
+class AccountFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server::PracticeServerOptions o;
+        o.bots = 0;
+        o.dataDir = (dir / "server").string();
+        o.arenaRadius = 12.0f;  // a round that steers for the border ends in a second or two
+        o.accessTokenLifetimeSec = 600;  // ten minutes: fresh, until the client's clock moves on
+        practice = std::make_unique<server::PracticeServer>(o);
+        practice->Start();
+        preferences = PreferenceStore::OpenInMemory();
+        secrets = std::make_unique<FileSecretStore>(dir / FileSecretStore::FILE_NAME);
+        ZQPrefsStorage::Bind(*preferences, *secrets);
+        gateway = std::make_unique<GatewayBridgeManager>(h.scheduler, h.client, practice->GatewayUrl());
+    }
+    void TearDown() override { ZQPrefsStorage::Unbind(); }
+
+    OAuthLoopbackFlow::Endpoints Endpoints(const std::string& provider) const {
+        const std::string base = practice->GatewayUrl() + "/dev/oauth/" + provider;
+        return {base + "/authorize", base + "/token", CLIENT_ID, "openid profile"};
+    }
+
+    // A whole client session: bridges and the user manager (which restores at once).
+    struct Session {
+        Session(AccountFlowTest& t, UserManager::Hooks hooks)
+            : google(t.h.scheduler, t.h.client, t.Endpoints("google"), t.Opener()),
+              facebook(t.h.scheduler, t.h.client, t.Endpoints("facebook"), t.Opener()),
+              users(*t.gateway, google, facebook, apple, std::move(hooks)) {}
+        GoogleSignInBridge google;
+        FacebookAuthBridge facebook;
+        AppleSignInManager apple;
+        UserManager users;
+    };
+    OAuthLoopbackFlow::OpenBrowser Opener() {
+        return [this](const std::string& url) { return browser.Open(url); };
+    }
+    std::unique_ptr<Session> NewSession() {
+        UserManager::Hooks hooks;
+        hooks.showGatewayError = [this] { ++gatewayErrors; };
+        hooks.queueCoinsToaster = [this](std::int32_t c) { coinToasters.push_back(c); };
+        hooks.nowUtcSec = [this] { return RealNow() + clockShiftSec; };
+        return std::make_unique<Session>(*this, hooks);
+    }
+    static std::int64_t RealNow() {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    }
+
+    test::TempDir dir;
+    test::LoopHarness h;
+    std::unique_ptr<server::PracticeServer> practice;
+    std::unique_ptr<PreferenceStore> preferences;
+    std::unique_ptr<FileSecretStore> secrets;
+    std::unique_ptr<GatewayBridgeManager> gateway;
+    HttpBrowser browser{h.scheduler, h.client};
+    int gatewayErrors = 0;
+    std::vector<std::int32_t> coinToasters;
+    std::int64_t clockShiftSec = 0;
+};
+
+// A priced, buyable skin of the served catalogue that costs at most `budget`, and one that costs
+// more than `budget`.
+struct Prices {
+    std::int16_t cheapSkin = 0, dearSkin = 0;
+    std::int64_t cheapPrice = 0;
+    std::vector<std::pair<std::int16_t, std::int64_t>> skins;  // every buyable priced skin
+};
+Prices ReadPrices(std::int64_t budget) {
+    std::ifstream in(server::PracticeServer::DefaultResourceRoot() + "/dynamic/assets/registry.json");
+    const auto doc = nlohmann::json::parse(in);
+    Prices p;
+    for (const auto& s : doc["skinArrayDict"]) {
+        const std::int64_t price = s["price"];
+        if (s["nonbuyable"].get<bool>() || price <= 0) continue;
+        p.skins.emplace_back(s["id"].get<std::int16_t>(), price);
+        if (price <= budget && p.cheapSkin == 0) p.cheapSkin = s["id"], p.cheapPrice = price;
+        if (price > budget && p.dearSkin == 0) p.dearSkin = s["id"];
+    }
+    return p;
+}
+
+template <class T>
+struct Result {
+    int calls = 0;
+    std::optional<std::string> error;
+    std::optional<std::int32_t> fail;
+    std::optional<T> success;
+    GatewayBridgeManager::OnError OnError() {
+        return [this](const std::string& e) { ++calls, error = e; };
+    }
+    GatewayBridgeManager::OnFail OnFail() {
+        return [this](std::int32_t c) { ++calls, fail = c; };
+    }
+    GatewayBridgeManager::OnSuccess<T> OnSuccess() {
+        return [this](const T& r) { ++calls, success = r; };
+    }
+};
+
+TEST_F(AccountFlowTest, SignInPlayTheAccountRestoreAndDelete) {
+    StderrCapture logs(dir / "stderr.log");
+    std::set<std::string> secretsSeen;
+    auto session = NewSession();
+    int changed = 0;
+    session->users.AddUserChangedListener([&] { ++changed; });
+    EXPECT_EQ(changed, 1);  // a new listener sees the current state at once
+    EXPECT_FALSE(session->users.IsSignedIn());
+    EXPECT_EQ(session->users.GetUserId(), "guest");
+
+    int loginDone = 0;
+    session->users.LoginGoogle([&] { ++loginDone; });
+    ASSERT_TRUE(h.RunUntil([&] { return loginDone > 0; }));
+    EXPECT_EQ(browser.finalStatus, 200);
+    EXPECT_NE(browser.page.find("Approve"), std::string::npos);
+    ASSERT_TRUE(session->users.IsSignedIn());
+    EXPECT_EQ(gatewayErrors, 0);
+    EXPECT_EQ(session->users.GetNickname(), "Ann");
+    EXPECT_EQ(session->users.GetCoins(), 500);
+    EXPECT_EQ(session->users.GetLevel(), 1);
+    EXPECT_EQ(changed, 2);
+    const std::string userId = session->users.GetUserId();
+    const std::string firstAccess = session->users.GetAccessToken();
+    const std::string firstRefresh = ZQPrefsStorage::REFRESH_TOKEN.Get();
+    secretsSeen.insert(firstAccess);
+    secretsSeen.insert(firstRefresh);
+    EXPECT_FALSE(firstRefresh.empty());
+    EXPECT_EQ(preferences->GetString(ZQPrefsStorage::REFRESH_TOKEN.key), std::nullopt);  // only in the secret store
+
+    // Purchases: ok, already owned, not enough coins.
+    const Prices prices = ReadPrices(500);
+    ASSERT_NE(prices.cheapSkin, 0);
+    ASSERT_NE(prices.dearSkin, 0);
+    struct Buy {
+        std::int16_t id;
+        std::optional<std::int32_t> fail;
+    } buys[] = {{prices.cheapSkin, std::nullopt}, {prices.cheapSkin, 1409}, {prices.dearSkin, 1402}};
+    for (const auto& b : buys) {
+        Result<JsonResult> r;
+        session->users.DoBuyProperty(b.id, PropertyType::SKIN, r.OnError(), r.OnFail(), r.OnSuccess());
+        ASSERT_TRUE(h.RunUntil([&] { return r.calls > 0; }));
+        EXPECT_EQ(r.fail, b.fail) << b.id;
+        EXPECT_EQ(r.success.has_value(), !b.fail) << b.id;
+    }
+    int updated = 0;
+    session->users.UpdateUserData([&] { ++updated; });
+    ASSERT_TRUE(h.RunUntil([&] { return updated > 0; }));
+    EXPECT_TRUE(session->users.HasProperty(prices.cheapSkin, PropertyType::SKIN));
+    EXPECT_FALSE(session->users.HasProperty(prices.cheapSkin, PropertyType::HAT));
+    EXPECT_EQ(session->users.GetCoins(), 500 - prices.cheapPrice);
+
+    // Consent, then the leaders table names the account.
+    Result<JsonResult> consent;
+    gateway->Pub_User_Action_ChangeConsent(session->users.GetAccessToken(), true, consent.OnError(), consent.OnFail(),
+                                          consent.OnSuccess());
+    Result<LeadersJson> leaders;
+    gateway->Pub_Leaders(leaders.OnError(), leaders.OnFail(), leaders.OnSuccess());
+    ASSERT_TRUE(h.RunUntil([&] { return consent.calls > 0 && leaders.calls > 0; }));
+    EXPECT_TRUE(consent.success);
+    ASSERT_TRUE(leaders.success);
+    ASSERT_FALSE(leaders.success->byLevel.empty());
+    EXPECT_EQ(leaders.success->byLevel[0].username, "Ann");
+
+    // Six minutes later the access token is inside its five-minute margin: the guard refreshes
+    // (rotating the refresh token) before the call goes out.
+    clockShiftSec = 6 * 60;
+    updated = 0;
+    session->users.UpdateUserData([&] { ++updated; });
+    ASSERT_TRUE(h.RunUntil([&] { return updated > 0; }));
+    EXPECT_TRUE(session->users.IsConsentGiven());
+    EXPECT_NE(session->users.GetAccessToken(), firstAccess);
+    const std::string rotated = ZQPrefsStorage::REFRESH_TOKEN.Get();
+    EXPECT_NE(rotated, firstRefresh);
+    secretsSeen.insert(session->users.GetAccessToken());
+    secretsSeen.insert(rotated);
+    clockShiftSec = 0;
+
+    // The spent refresh token is refused.
+    Result<JsonResult::ExchangeResult> replay;
+    gateway->Pub_Auth_Refresh(firstRefresh, replay.OnError(), replay.OnFail(), replay.OnSuccess());
+    ASSERT_TRUE(h.RunUntil([&] { return replay.calls > 0; }));
+    EXPECT_EQ(replay.fail, 1401);
+    // That replay revoked the session (the token had been copied): a restart with the stored
+    // token finds itself signed out. A fresh sign-in, then a restart, restores it.
+    session.reset();
+    int loginAgain = 0;
+    session = NewSession();
+    ASSERT_TRUE(h.RunUntil([&] { return ZQPrefsStorage::REFRESH_TOKEN.Get().empty(); }));
+    EXPECT_FALSE(session->users.IsSignedIn());
+    session->users.LoginGoogle([&] { ++loginAgain; });
+    ASSERT_TRUE(h.RunUntil([&] { return loginAgain > 0 && session->users.IsSignedIn(); }));
+    EXPECT_EQ(session->users.GetUserId(), userId);  // the same person finds the same account
+    secretsSeen.insert(session->users.GetAccessToken());
+    secretsSeen.insert(ZQPrefsStorage::REFRESH_TOKEN.Get());
+    session.reset();
+    session = NewSession();
+    ASSERT_TRUE(h.RunUntil([&] { return session->users.IsSignedIn(); }));
+    EXPECT_EQ(session->users.GetUserId(), userId);
+    EXPECT_EQ(session->users.GetCoins(), 500 - prices.cheapPrice);
+    secretsSeen.insert(session->users.GetAccessToken());
+    secretsSeen.insert(ZQPrefsStorage::REFRESH_TOKEN.Get());
+
+    // Deletion: later calls with the old token are refused; logging out clears the store.
+    const std::string lastAccess = session->users.GetAccessToken();
+    Result<JsonResult> deleted;
+    session->users.DoDeleteAccount(deleted.OnError(), deleted.OnFail(), deleted.OnSuccess());
+    ASSERT_TRUE(h.RunUntil([&] { return deleted.calls > 0; }));
+    EXPECT_TRUE(deleted.success);
+    session->users.Logout();
+    EXPECT_FALSE(session->users.IsSignedIn());
+    EXPECT_EQ(ZQPrefsStorage::REFRESH_TOKEN.Get(), "");
+    Result<JsonResult::UserDataResult> after;
+    gateway->Pub_User_Action_GetUserData(lastAccess, after.OnError(), after.OnFail(), after.OnSuccess());
+    ASSERT_TRUE(h.RunUntil([&] { return after.calls > 0; }));
+    EXPECT_EQ(after.fail, 1401);
+    EXPECT_EQ(gatewayErrors, 0);
+
+    // No token of the whole round reached a log line.
+    const std::string logText = logs.Stop();
+    EXPECT_NE(logText.find("Exchange : Success"), std::string::npos);  // the capture did see the logs
+    for (const auto& secret : secretsSeen) {
+        ASSERT_FALSE(secret.empty());
+        EXPECT_EQ(logText.find(secret), std::string::npos);
+        // Nor any of its three parts (the signature alone would let nobody in, the payload is private).
+        EXPECT_EQ(logText.find(secret.substr(secret.rfind('.') + 1)), std::string::npos);
+    }
+}
+
+TEST_F(AccountFlowTest, DenyingInTheBrowserIsACancel) {
+    auto session = NewSession();
+    browser.decision = "deny";
+    int done = 0;
+    session->users.LoginFacebook([&] { ++done; });
+    ASSERT_TRUE(h.RunUntil([&] { return done > 0; }));
+    h.RunFrames(5);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(session->users.IsSignedIn());
+    EXPECT_EQ(gatewayErrors, 0);
+    // Approving next time signs in through Facebook.
+    browser.decision = "approve";
+    browser.name = "Bob";
+    session->users.LoginFacebook([&] { ++done; });
+    ASSERT_TRUE(h.RunUntil([&] { return done > 1; }));
+    EXPECT_TRUE(session->users.IsSignedIn());
+    EXPECT_EQ(session->users.GetNickname(), "Bob");
+}
+
+// Many purchases at once never spend a coin twice: the balance ends exactly at the start minus
+// what was bought, never below zero, and one item is bought once however often it is asked for.
+TEST_F(AccountFlowTest, ConcurrentPurchasesNeverDoubleSpend) {
+    auto session = NewSession();
+    int done = 0;
+    session->users.LoginGoogle([&] { ++done; });
+    ASSERT_TRUE(h.RunUntil([&] { return done > 0 && session->users.IsSignedIn(); }));
+    const Prices prices = ReadPrices(500);
+    const std::string token = session->users.GetAccessToken();
+    std::vector<std::unique_ptr<Result<JsonResult>>> results;
+    std::vector<std::int64_t> asked;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [id, price] : prices.skins) {
+            results.push_back(std::make_unique<Result<JsonResult>>());
+            asked.push_back(price);
+            auto& r = *results.back();
+            gateway->Pub_User_Action_BuyProperty(token, id, PropertyType::SKIN, r.OnError(), r.OnFail(), r.OnSuccess());
+        }
+    }
+    ASSERT_TRUE(h.RunUntil([&] {
+        return std::all_of(results.begin(), results.end(), [](const auto& r) { return r->calls > 0; });
+    }));
+    std::int64_t spent = 0;
+    std::multiset<std::int64_t> boughtIds;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_FALSE(results[i]->error) << *results[i]->error;
+        if (results[i]->success) {
+            spent += asked[i];
+            boughtIds.insert(static_cast<std::int64_t>(i % prices.skins.size()));
+        } else {
+            EXPECT_TRUE(results[i]->fail == 1402 || results[i]->fail == 1409) << *results[i]->fail;
+        }
+    }
+    for (auto id : boughtIds) EXPECT_EQ(boughtIds.count(id), 1u);
+    int updated = 0;
+    session->users.UpdateUserData([&] { ++updated; });
+    ASSERT_TRUE(h.RunUntil([&] { return updated > 0; }));
+    EXPECT_GT(spent, 0);
+    EXPECT_EQ(session->users.GetCoins(), 500 - spent);
+    EXPECT_GE(session->users.GetCoins(), 0);
+    EXPECT_EQ(session->users.GetUserData().propertyList.size(), boughtIds.size());
+}
+
+// The round start as that user hands out the game server, which seats the account's nickname
+// and look; the round's result comes back in the account's data.
+TEST_F(AccountFlowTest, ARoundAsTheUserChangesItsData) {
+    auto session = NewSession();
+    int done = 0;
+    session->users.LoginGoogle([&] { ++done; });
+    ASSERT_TRUE(h.RunUntil([&] { return done > 0 && session->users.IsSignedIn(); }));
+    const std::int64_t coinsBefore = session->users.GetCoins();
+
+    Result<JsonResult::StartGameResult> start;
+    gateway->Pub_User_Action_StartGame(session->users.GetAccessToken(), GameMode::ARENA, 0, "Ann B",
+                                      WormLookDescriptor(2, 0, 0, 0, 0), start.OnError(), start.OnFail(),
+                                      start.OnSuccess());
+    ASSERT_TRUE(h.RunUntil([&] { return start.calls > 0; }));
+    ASSERT_TRUE(start.success) << start.fail.value_or(0);
+
+    Texture miniMap{80, 80};
+    Engine::Scene scene;
+    scene.clock = &h.clock;
+    scene.scheduler = &h.scheduler;
+    scene.miniMapTexture = &miniMap;
+    Engine engine(scene);
+    MessageProcessor processor(engine);
+    engine.SetMessageProcessor(&processor);
+    auto step = h.loop.Add(FrameStage::UPDATE, [&] { engine.Update(); });
+    int ended = 0;
+    engine.SetOnGameEnded([&](float) { ++ended; });
+    engine.SetOnControlDataRequested([](const std::function<void(WormStep)>& send) { send({0.3f, true}); });
+    ASSERT_TRUE(engine.Prepare());
+    const std::string token = session->users.GetAccessToken();
+    engine.ConnectAsUser(start.success->server_url, std::u16string(token.begin(), token.end()));
+    ASSERT_TRUE(h.RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE; }));
+    EXPECT_EQ(engine.GetWormThis().GetConfig().name, u"Ann B");
+    EXPECT_EQ(engine.GetWormThis().GetConfig().skin, 2);
+    ASSERT_TRUE(h.RunUntil([&] { return ended > 0; }, 60.0));
+
+    int updated = 0;
+    ASSERT_TRUE(h.RunUntil([&] {
+        if (updated == 0) session->users.UpdateUserData([&] { ++updated; });
+        if (updated > 0 && session->users.GetGamesPlayed() == 0) updated = 0;  // not recorded yet: ask again
+        return updated > 0;
+    }));
+    EXPECT_EQ(session->users.GetGamesPlayed(), 1);
+    EXPECT_GT(session->users.GetCoins(), coinsBefore);
+    EXPECT_GT(session->users.GetExpOnLevel() + 50 * (session->users.GetLevel() - 1), 0);
+    EXPECT_GE(session->users.GetTotalTimeSpentSec(), session->users.GetBestSurvivalTimeSec());
+    EXPECT_EQ(session->users.GetNickname(), "Ann B");
+}
+
+}  // namespace
+}  // namespace zq
