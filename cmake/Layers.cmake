@@ -17,7 +17,11 @@ set(ZQ_LAYER_zq_screens zq_shell zq_session zq_render zq_assets zq_account zq_se
 # The practice server shares nothing of the client but may share its wire codec.
 set(ZQ_LAYER_zq_server zq_generated_paths zq_tool_canvas)
 
-function(zq_check_layer_deps name)
+# Libraries of the programs in src/app/ are the composition root: they may use every layer.
+function(zq_check_layer_deps name dir)
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/src/app(/|$)")
+    return()
+  endif()
   if(NOT DEFINED ZQ_LAYER_${name})
     message(FATAL_ERROR "${name} is not in the layer map (cmake/Layers.cmake): add it with the layers it may use")
   endif()

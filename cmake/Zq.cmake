@@ -7,7 +7,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 # libraries it links: an include of a layer above, or of one it does not link, fails to compile.
 function(zq_library name)
   cmake_parse_arguments(A "RECURSE" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
-  zq_check_layer_deps(${name} ${A_DEPS} ${A_PRIVATE_DEPS})
+  zq_check_layer_deps(${name} ${A_DIR} ${A_DEPS} ${A_PRIVATE_DEPS})
   if(A_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   else()
