@@ -297,9 +297,13 @@ void Arena::MoveWorms(float dt) {
             w.wantedHeading = d.heading;
             w.wantsHaste = d.haste;
         }
+        // Every weight change of the tick is applied once, before the step: the client applies
+        // the frame's weight and then moves, and its body must stay the body that collides.
+        float weight = w.body.Weight() + w.eatenWeight;
+        w.eatenWeight = 0;
         // Bots shed weight once they are big, so that a new player is never facing only giants.
-        if (w.control == Control::BOT && w.body.Weight() > BOT_COMFORT_WEIGHT)
-            w.body.SetWeight(w.body.Weight() - (w.body.Weight() - BOT_COMFORT_WEIGHT) * 0.02f * dt);
+        if (w.control == Control::BOT && weight > BOT_COMFORT_WEIGHT)
+            weight -= (weight - BOT_COMFORT_WEIGHT) * 0.02f * dt;
         for (auto& a : w.abilities) a.remainingSec -= dt;
         std::erase_if(w.abilities, [](const Ability& a) { return a.remainingSec <= 0; });
 
@@ -309,12 +313,12 @@ void Arena::MoveWorms(float dt) {
         float maxTurn = turnRate * dt;
         w.heading = WrapAngle(w.heading + std::clamp(diff, -maxTurn, maxTurn));
 
-        w.haste = w.wantsHaste && w.body.Weight() > MIN_BOOST_WEIGHT;
+        w.haste = w.wantsHaste && weight > MIN_BOOST_WEIGHT;
         float speed = (w.haste ? HASTE_SPEED : BASE_SPEED) * (w.HasAbility(VELOCITY_TYPE) ? 1.4f : 1.0f);
         if (w.haste) {
             // Boosting burns weight, which is left behind as a trail of food.
-            float loss = (0.6f + 0.015f * w.body.Weight()) * dt;
-            w.body.SetWeight(std::max(MIN_BOOST_WEIGHT * 0.9f, w.body.Weight() - loss));
+            float loss = (0.6f + 0.015f * weight) * dt;
+            weight = std::max(MIN_BOOST_WEIGHT * 0.9f, weight - loss);
             w.shedWeight += loss;
             if (w.shedWeight >= 0.6f) {
                 const Point& tail = w.body.At(w.body.PointsCount() - 1);
@@ -323,6 +327,7 @@ void Arena::MoveWorms(float dt) {
                 DropFood(tail.x + jitter(rng), tail.y + jitter(rng), value, w.team);
             }
         }
+        if (weight != w.body.Weight()) w.body.SetWeight(weight);
         const Point& head = w.body.Head();
         float nx = WireWriter::QuantizeCoord(head.x + std::cos(w.heading) * speed * dt);
         float ny = WireWriter::QuantizeCoord(head.y + std::sin(w.heading) * speed * dt);
@@ -345,7 +350,8 @@ void Arena::EatFood() {
             const Portion p = it->second;
             if (Dist2(head.x, head.y, p.x, p.y) > (reach + p.radius) * (reach + p.radius)) continue;
             if (p.IsPowerUp()) GrantAbility(id, static_cast<std::uint8_t>(p.skin - POWER_UP_SKIN), ABILITY_DURATION_SEC);
-            w.body.SetWeight(w.body.Weight() + p.value * multiplier);
+            // Grows the body in the next tick, before that tick's step.
+            w.eatenWeight += p.value * multiplier;
             eatenThisTick[key] = id;
             RemovePortion(key);
         }

@@ -69,6 +69,7 @@ public:
         bool haste = false;
         bool alive = true;
         float shedWeight = 0;
+        float eatenWeight = 0;  // eaten this tick, added at the start of the next
         std::vector<Ability> abilities;
         int kills = 0;
         int headshots = 0;

@@ -68,11 +68,14 @@ TEST(ArenaRules, EatingGrowsTheWormAndTellsWhoAte) {
     EXPECT_EQ(inbox.Last().createPortions[0].skin, 12);
     for (int i = 0; i < 5 && arena.Portions().count(*id); ++i) arena.Tick();
     EXPECT_FALSE(arena.Portions().count(*id));
-    EXPECT_FLOAT_EQ(arena.FindWorm(p.id)->body.Weight(), startWeight + 0.9f);
     WireFrame last = inbox.Last();
     ASSERT_EQ(last.eats.size(), 1u);
     EXPECT_EQ(last.eats[0].id, *id);
     EXPECT_EQ(last.eats[0].eater, p.id);
+    // The body grows at the next tick, before its step, as the client applies it.
+    arena.Tick();
+    EXPECT_FLOAT_EQ(arena.FindWorm(p.id)->body.Weight(), startWeight + 0.9f);
+    last = inbox.Last();
     ASSERT_TRUE(last.own->weight);
     EXPECT_FLOAT_EQ(*last.own->weight, startWeight + 0.9f);
 }
