@@ -24,11 +24,19 @@ float WrapAngle(float a) {
 
 float Dist2(float ax, float ay, float bx, float by) { return (ax - bx) * (ax - bx) + (ay - by) * (ay - by); }
 
+float Cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
 float SegmentDistance(Point p, Point a, Point b) {
     float bx = b.x - a.x, by = b.y - a.y;
     float len2 = bx * bx + by * by;
     float t = len2 > 0 ? std::clamp(((p.x - a.x) * bx + (p.y - a.y) * by) / len2, 0.0f, 1.0f) : 0.0f;
     return std::sqrt(Dist2(p.x, p.y, a.x + bx * t, a.y + by * t));
+}
+
+float SegmentsDistance(Point a, Point b, Point c, Point d) {
+    const float d1 = Cross(c, d, a), d2 = Cross(c, d, b), d3 = Cross(a, b, c), d4 = Cross(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
+    return std::min({SegmentDistance(a, c, d), SegmentDistance(b, c, d), SegmentDistance(c, a, b), SegmentDistance(d, a, b)});
 }
 
 const char16_t* const BOT_NAMES[] = {u"Noodle", u"Wiggles", u"Slinky", u"Zigzag", u"Pretzel", u"Spaghetti", u"Loop",
@@ -57,13 +65,14 @@ Arena::Arena(Options opts)
         float area = std::numbers::pi_v<float> * options.radius * options.radius;
         options.powerUps = std::max(3, static_cast<int>(area / 1500.0f));
     }
+    options.radius = std::min(options.radius, MAX_RADIUS);
+    GrowFor(options.bots);
     SpawnAmbientFood();
     for (int i = 0; i < options.bots; ++i) {
-        Point p = SafeSpawnPoint();
         std::u16string name = BOT_NAMES[static_cast<std::size_t>(i) % std::size(BOT_NAMES)];
-        float heading = std::uniform_real_distribution<float>(0, PI2)(rng);
         float weight = START_WEIGHT * std::uniform_real_distribution<float>(1.0f, 6.0f)(rng);
-        SpawnWorm(name, options.looks.Random(rng), PickTeam(), p.x, p.y, heading, weight, Control::BOT);
+        Spawn s = SafeSpawn(weight);
+        SpawnWorm(name, options.looks.Random(rng), PickTeam(), s.at.x, s.at.y, s.heading, weight, Control::BOT);
     }
 }
 
@@ -106,21 +115,48 @@ std::uint8_t Arena::PickTeam() const {
     return a <= b ? 1 : 2;
 }
 
-Point Arena::SafeSpawnPoint() {
-    Point best{0, 0};
-    float bestClearance = -1e9f;
-    std::uniform_real_distribution<float> u01(0, 1);
-    for (int i = 0; i < 24; ++i) {
-        float r = options.radius * 0.75f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
-        Point p{r * std::cos(a), r * std::sin(a)};
-        float c = Clearance(p.x, p.y, 0.5f, 0);
-        if (c > bestClearance) {
-            bestClearance = c;
-            best = p;
-        }
-        if (c > 8.0f) break;
+float Arena::PathClearance(Point a, Point b, float r) const {
+    float best = options.radius - (std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y)) + r);
+    for (const auto& [id, w] : worms) {
+        if (!w.alive) continue;
+        const float reach = r + w.body.Radius();
+        for (int i = 0; i < w.body.PointsCount(); ++i) best = std::min(best, SegmentDistance(w.body.At(i), a, b) - reach);
+        // Where it is heading matters as much as where it lies.
+        const Point head = w.body.Head();
+        const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
+        const Point front{head.x + std::cos(w.heading) * ahead, head.y + std::sin(w.heading) * ahead};
+        best = std::min(best, SegmentsDistance(head, front, a, b) - reach);
     }
-    return {WireWriter::QuantizeCoord(best.x), WireWriter::QuantizeCoord(best.y)};
+    return best;
+}
+
+Arena::Spawn Arena::SafeSpawn(float weight) {
+    // Candidates over most of the disc, each with a few headings; the one whose laid body and
+    // the way ahead of it keep furthest from every live body (the grid may not hold worms that
+    // joined since the last tick) and from the border wins.
+    const float radius = WormBody::RadiusForWeight(weight);
+    const float length = radius * 0.8f * static_cast<float>(WormBody::PointsForWeight(weight));
+    const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
+    std::uniform_real_distribution<float> u01(0, 1);
+    Spawn best{{0, 0}, 0};
+    float bestClearance = -1e9f;
+    for (int i = 0; i < 48 && bestClearance < SPAWN_CLEARANCE; ++i) {
+        const float r = options.radius * 0.8f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
+        const Point head{r * std::cos(a), r * std::sin(a)};
+        const float inward = std::atan2(-head.y, -head.x);
+        for (float turn : {0.0f, 0.6f, -0.6f, 1.2f, -1.2f}) {
+            const float h = inward + turn;
+            const Point tail{head.x - std::cos(h) * length, head.y - std::sin(h) * length};
+            const Point front{head.x + std::cos(h) * ahead, head.y + std::sin(h) * ahead};
+            const float c = PathClearance(tail, front, radius);
+            if (c > bestClearance) {
+                bestClearance = c;
+                best = {head, h};
+            }
+        }
+    }
+    best.at = {WireWriter::QuantizeCoord(best.at.x), WireWriter::QuantizeCoord(best.at.y)};
+    return best;
 }
 
 std::int16_t Arena::SpawnWorm(const std::u16string& name, const MessageEncoder::Look& look, std::uint8_t team, float x,
@@ -191,7 +227,7 @@ void Arena::GrantAbility(std::int16_t wormId, std::uint8_t type, float seconds) 
 
 void Arena::SpawnAmbientFood() {
     float area = std::numbers::pi_v<float> * options.radius * options.radius;
-    int target = static_cast<int>(area * options.foodDensity);
+    int target = std::min(MAX_AMBIENT_FOOD, static_cast<int>(area * options.foodDensity));
     std::uniform_real_distribution<float> u01(0, 1);
     // Refill gradually so that a big feast does not regrow in one frame.
     int budget = ambientFood == 0 ? target : std::max(8, target / 100);
@@ -211,11 +247,41 @@ void Arena::SpawnAmbientFood() {
     }
 }
 
+void Arena::GrowFor(int population) {
+    const float wanted =
+        std::min(MAX_RADIUS, std::sqrt(static_cast<float>(population) * AREA_PER_WORM / std::numbers::pi_v<float>));
+    // Grows in steps, so that a stream of joins does not re-send everything each time.
+    if (wanted < options.radius * 1.1f) return;
+    const float old = options.radius;
+    options.radius = std::max(wanted, std::min(MAX_RADIUS, old * 1.1f));
+    LOG().info("Arena grows from {:.0f} to {:.0f} for {} worms", old, options.radius, population);
+    // Portion ids carry positions relative to the radius: every portion gets the id of its
+    // place in the larger square, and the old ids stay unused until the players have been told
+    // (they are sent a deletion of the old and a creation of the new).
+    portionGrid = SpatialGrid(BorderedRadius(), CELL);
+    bodyGrid = SpatialGrid(BorderedRadius(), CELL);
+    auto previous = std::move(portions);
+    portions.clear();
+    powerUpCount = 0;
+    for (const auto& [id, q] : previous) vacatedThisTick.insert(id);
+    for (const auto& [id, q] : previous) {
+        auto placed = PlacePortion(q.x, q.y, q.radius, q.value, q.skin, q.team);
+        if (placed) portions.at(*placed).expiresAtFrame = q.expiresAtFrame;
+    }
+    RebuildBodyGrid();
+    for (auto& [handle, p] : players)
+        if (!p.finished)
+            Deliver(p, MessageEncoder::GameParams(options.mode, p.wormId, options.radius, WormBody::DEFAULT_WEIGHT_MAX,
+                                                  WormBody::DEFAULT_WEIGHT_SIGMA));
+}
+
 int Arena::Join(const JoinRequest& request, Callbacks callbacks) {
-    Point p = SafeSpawnPoint();
-    float heading = std::atan2(-p.y, -p.x);  // towards the centre
+    int population = 1;
+    for (const auto& [id, w] : worms) population += w.alive ? 1 : 0;
+    GrowFor(population);
+    Spawn s = SafeSpawn(START_WEIGHT);
     std::u16string name = request.name.empty() ? u"Guest" : request.name;
-    std::int16_t id = SpawnWorm(name, request.look, PickTeam(), p.x, p.y, heading, START_WEIGHT, Control::PLAYER);
+    std::int16_t id = SpawnWorm(name, request.look, PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::PLAYER);
     Player player;
     player.handle = nextHandle++;
     player.wormId = id;
@@ -460,10 +526,9 @@ void Arena::RespawnBots() {
         --botRespawnDelay;
         return;
     }
-    Point p = SafeSpawnPoint();
-    float heading = std::uniform_real_distribution<float>(0, PI2)(rng);
+    Spawn s = SafeSpawn(START_WEIGHT);
     std::u16string name = BOT_NAMES[std::uniform_int_distribution<std::size_t>(0, std::size(BOT_NAMES) - 1)(rng)];
-    SpawnWorm(name, options.looks.Random(rng), PickTeam(), p.x, p.y, heading, START_WEIGHT, Control::BOT);
+    SpawnWorm(name, options.looks.Random(rng), PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::BOT);
     botRespawnDelay = 5;
 }
 
@@ -649,7 +714,6 @@ void Arena::Tick() {
     float dt = static_cast<float>(options.frameIntervalMs) / 1000.0f;
     ++stats.ticks;
     eatenThisTick.clear();
-    vacatedThisTick.clear();
     diedThisTick.clear();
     RebuildBodyGrid();
     MoveWorms(dt);
@@ -661,6 +725,8 @@ void Arena::Tick() {
     SendFrames();
     if (frameNumber % SCORE_PERIOD_FRAMES == 0) SendScores();
     ++frameNumber;
+    // Freed ids may be taken again once every player has heard of their release.
+    vacatedThisTick.clear();
     // Dead worms have been announced; forget them (a player's own worm stays until it leaves).
     std::erase_if(worms, [this](const auto& kv) {
         if (kv.second.alive) return false;

@@ -37,6 +37,11 @@ public:
     static constexpr float HASTE_SPEED = 10.0f;
     static constexpr int SCORE_PERIOD_FRAMES = 10;  // scoreboard and minimap once a second at 100 ms
     static constexpr float DROPPED_FOOD_LIFETIME_SEC = 90.0f;  // food from bodies and boosting rots away
+    static constexpr float AREA_PER_WORM = 600.0f;  // the arena grows past its radius to keep this much room
+    static constexpr float MAX_RADIUS = 250.0f;     // what one tick carries, with its food, in time
+    static constexpr int MAX_AMBIENT_FOOD = 20000;
+    static constexpr float SPAWN_LOOKAHEAD_SEC = 4.0f;  // a new worm's way ahead is kept clear this long
+    static constexpr float SPAWN_CLEARANCE = 3.0f;      // a spawn this far from everything needs no more search
 
     struct Options {
         std::uint8_t mode = MessageEncoder::MODE_ARENA;
@@ -181,8 +186,16 @@ private:
     };
 
     std::int16_t NextWormId();
+    // Widens the arena when `population` worms would be crowded in it; players are told.
+    void GrowFor(int population);
     std::uint8_t PickTeam() const;
-    Point SafeSpawnPoint();
+    struct Spawn {
+        Point at;
+        float heading;
+    };
+    Spawn SafeSpawn(float weight);
+    // Smallest gap between the capsule a-b of radius r and any live body, or the border.
+    float PathClearance(Point a, Point b, float r) const;
     void RemovePortion(std::int32_t id);
     void SpawnAmbientFood();
     void DropFood(float x, float y, float value, std::uint8_t team);

@@ -45,7 +45,13 @@ public:
         std::atomic<std::uint64_t> ticks{0};
         std::atomic<std::uint64_t> lateTicks{0};   // more than half an interval behind schedule
         std::atomic<std::uint64_t> maxLateUs{0};
+        std::atomic<std::uint64_t> steering{0};           // steering messages applied
+        std::atomic<std::uint64_t> steeringThrottled{0};  // times a flooding client was made to wait
     };
+
+    // Steering messages read per connection and second, after a burst of STEER_BURST.
+    static constexpr double STEER_PER_SECOND = 240.0;
+    static constexpr double STEER_BURST = 120.0;
 
     // Binds at once (throws std::runtime_error); accepting and ticking start with Start().
     GameSocketServer(boost::asio::io_context& io, Options options);

@@ -2,6 +2,7 @@
 
 #include "server/AccountRoutes.h"
 #include "server/AccountStore.h"
+#include "server/Arena.h"
 #include "server/AvatarPictures.h"
 #include "server/CatalogueLooks.h"
 #include "server/GameSocketServer.h"
@@ -102,7 +103,9 @@ void PracticeServer::Start() {
     if (impl->running) return;
     PracticeServerOptions& o = impl->options;
     if (o.frameIntervalMs < 10 || o.frameIntervalMs > 1000) throw std::runtime_error("frame interval must be 10..1000 ms");
-    if (!(o.arenaRadius >= 10.0f && o.arenaRadius <= 5000.0f)) throw std::runtime_error("arena radius must be 10..5000");
+    // Larger worlds outgrow one tick thread; the arena widens itself as players join instead.
+    if (!(o.arenaRadius >= 10.0f && o.arenaRadius <= Arena::MAX_RADIUS))
+        throw std::runtime_error("arena radius must be between 10 and " + std::to_string(static_cast<int>(Arena::MAX_RADIUS)));
     if (o.bots < 0 || o.bots > 500) throw std::runtime_error("bots must be 0..500");
     if (!ServerLog::SetLevel(o.logLevel)) throw std::runtime_error("unknown log level " + o.logLevel);
     if (o.seed == 0) o.seed = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32) | 1;
@@ -264,6 +267,8 @@ PracticeServerStats PracticeServer::Stats() const {
     s.ticks = g.ticks;
     s.lateTicks = g.lateTicks;
     s.maxTickLateUs = g.maxLateUs;
+    s.steeringMessages = g.steering;
+    s.steeringThrottled = g.steeringThrottled;
     return s;
 }
 

@@ -33,6 +33,8 @@ struct PracticeServerStats {
     std::uint64_t ticks = 0;
     std::uint64_t lateTicks = 0;
     std::uint64_t maxTickLateUs = 0;
+    std::uint64_t steeringMessages = 0;
+    std::uint64_t steeringThrottled = 0;
 };
 
 class PracticeServer {

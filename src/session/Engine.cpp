@@ -67,6 +67,7 @@ Engine::Engine(Scene scene, ConnectionSettings settings)
 }
 
 Engine::~Engine() {
+    lifeToken_.reset();
     // The views may already be gone: nothing is unregistered, the world is simply dropped.
     wormsDict.clear();
     portionsDict.clear();
@@ -264,19 +265,28 @@ void Engine::OnGameOver() {
     if (state != State::STATE_ESTABLISHMENT && state != State::STATE_ONLINE) return;
     state = State::STATE_COMPLETION;
     std::weak_ptr<WebSocket> captured = ws;
-    PostDelayed(DELAYED_CLOSE_SEC, [this, captured] {
-        if (state != State::STATE_COMPLETION) return;  // a newer session has taken over
-        state = State::STATE_IDLE;
-        auto s = captured.lock();
-        if (s && s == ws) {
-            try {
-                ws->Close(WebSocket::Normal);
-            } catch (const std::exception&) {
-            }
-            ws.reset();
-        }
+    // The scheduler may outlive the engine: the job holds only a weak token to it.
+    std::weak_ptr<Engine*> token = lifeToken_;
+    PostDelayed(DELAYED_CLOSE_SEC, [token, captured] {
+        auto alive = token.lock();
+        if (!alive) return;  // the engine is gone
+        Engine& self = **alive;
+        self.CloseAfterGameOver(captured);
     });
     onGameEnded(Clock().TimeSec() - currentSessionStartTimeSec);
+}
+
+void Engine::CloseAfterGameOver(const std::weak_ptr<WebSocket>& captured) {
+    if (state != State::STATE_COMPLETION) return;  // a newer session has taken over
+    state = State::STATE_IDLE;
+    auto s = captured.lock();
+    if (s && s == ws) {
+        try {
+            ws->Close(WebSocket::Normal);
+        } catch (const std::exception&) {
+        }
+        ws.reset();
+    }
 }
 
 void Engine::PostDelayed(float delaySec, std::function<void()> job) {

@@ -157,6 +157,7 @@ public:
 
 private:
     void Connect(const std::string& serverUrl, std::vector<std::uint8_t> hello);
+    void CloseAfterGameOver(const std::weak_ptr<WebSocket>& captured);
     void CloseOrErrorReceived();
 
     Scene scene_;
@@ -197,6 +198,8 @@ private:
     std::int32_t wormThisRank = 500;
     std::int32_t wormThisRankOf = 500;
     std::string lastConnectionErrorText;
+    // Delayed jobs hold a weak copy; it dies with the engine, which cancels them.
+    std::shared_ptr<Engine*> lifeToken_ = std::make_shared<Engine*>(this);
 };
 
 }  // namespace zq

@@ -137,6 +137,24 @@ TEST_F(EngineTest, DelayedCloseLeavesANewerSessionAlone) {
     EXPECT_EQ(engine.GetState(), Engine::State::STATE_ESTABLISHMENT);
 }
 
+TEST(EngineLifetime, DelayedCloseIsCancelledWhenTheEngineGoesFirst) {
+    VirtualFrameClock clock{0.5};
+    FrameLoop loop(clock);
+    Scheduler scheduler(loop);
+    Engine::Scene scene;
+    scene.clock = &clock;
+    scene.scheduler = &scheduler;
+    auto engine = std::make_unique<Engine>(scene);
+    engine->Prepare();
+    engine->OnFrame(0, 100);
+    engine->OnGameOver();
+    ASSERT_EQ(scheduler.TaskCount(), 1u);
+    engine.reset();
+    // The close comes due after its owner is gone: it must not reach it (ASan sees a stale use).
+    loop.RunFrames(12);
+    EXPECT_EQ(scheduler.TaskCount(), 0u);
+}
+
 TEST_F(EngineTest, PrepareResetsTheWorldAndOwnWorm) {
     Feed(Params(0, 7));
     engine.Prepare();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <numbers>
 
 namespace zq::test {
@@ -205,12 +207,12 @@ TEST(ArenaRules, PowerUpGrantsAnAbilityThatRunsOut) {
 }
 
 TEST(ArenaRules, ScoreboardListsTheTopTenAndThePlayersPlace) {
-    Arena arena(Quiet(500));
+    Arena arena(Quiet(Arena::MAX_RADIUS));
     Inbox inbox;
     Player p = Join(arena, inbox);
     for (int i = 0; i < 12; ++i) {
         float a = static_cast<float>(i) * PI / 6;
-        arena.SpawnWorm(u"W", {}, 0, std::cos(a) * 300, std::sin(a) * 300, a + PI / 2, 10.0f * static_cast<float>(i + 1),
+        arena.SpawnWorm(u"W", {}, 0, std::cos(a) * 150, std::sin(a) * 150, a + PI / 2, 10.0f * static_cast<float>(i + 1),
                         Arena::Control::IDLE);
     }
     arena.Tick();
@@ -299,6 +301,61 @@ TEST(ArenaRules, BotsKeepTheArenaAlive) {
     EXPECT_GT(eaten, 12 * Arena::START_WEIGHT) << "bots find food";
     float ambient = std::numbers::pi_v<float> * o.radius * o.radius * o.foodDensity;
     EXPECT_GT(static_cast<float>(arena.Portions().size()), 0.9f * ambient) << "food grows back";
+}
+
+TEST(ArenaRules, JoiningPlayersLiveSeveralSecondsWithoutSteering) {
+    // Twenty players join at once, in a few runs, among the default bots; each keeps the heading
+    // it was given. Collisions between them or with the bots must not kill them at once.
+    int died = 0, joined = 0;
+    for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        Arena::Options o;
+        o.seed = seed;
+        Arena arena(o);
+        for (int i = 0; i < 50; ++i) arena.Tick();  // bots spread out and grow
+        std::vector<Inbox> inboxes(20);
+        std::vector<Player> players;
+        for (auto& inbox : inboxes) players.push_back(Join(arena, inbox));
+        for (int i = 0; i < 40; ++i) arena.Tick();  // four seconds
+        for (const Player& p : players) died += arena.FindWorm(p.id)->alive ? 0 : 1;
+        joined += static_cast<int>(players.size());
+    }
+    EXPECT_LE(died, joined / 20) << died << " of " << joined << " died within 4 s of joining";
+}
+
+TEST(ArenaRules, ArenaGrowsWithItsPlayersAndRenamesItsFood) {
+    Arena::Options o = Quiet(40);
+    o.foodDensity = 0.05f;
+    Arena arena(o);
+    Inbox first;
+    Join(arena, first);
+    arena.Tick();
+    std::set<std::int32_t> known;
+    for (const WireFrame& f : first.Frames())
+        for (const auto& c : f.createPortions) known.insert(c.id);
+    ASSERT_FALSE(known.empty());
+    std::vector<Inbox> others(40);
+    for (auto& inbox : others) Join(arena, inbox);
+    EXPECT_GT(arena.WorldRadius(), 60.0f);
+    EXPECT_LE(arena.WorldRadius(), Arena::MAX_RADIUS);
+    // Everyone is told the new radius; the first player hears it after its first frames.
+    WireParams told = DecodeParams(first.messages.back());
+    EXPECT_FLOAT_EQ(told.worldRadius, arena.WorldRadius());
+    const std::size_t before = first.Frames().size();
+    arena.Tick();
+    const WireFrame next = first.Frames().at(before);
+    // Every portion the player knew is released, and what it is shown now sits where the new
+    // radius says its id is.
+    for (std::int32_t id : known) EXPECT_TRUE(std::count(next.deletePortions.begin(), next.deletePortions.end(), id)) << id;
+    ASSERT_FALSE(next.createPortions.empty());
+    for (const auto& c : next.createPortions) {
+        ASSERT_TRUE(arena.Portions().count(c.id));
+        const auto& q = arena.Portions().at(c.id);
+        const server::Point at = Arena::PortionPosition(c.id, arena.BorderedRadius());
+        EXPECT_NEAR(at.x, q.x, 1e-3f);
+        EXPECT_NEAR(at.y, q.y, 1e-3f);
+    }
+    const Arena small(Quiet(30));
+    EXPECT_FLOAT_EQ(small.WorldRadius(), 30.0f) << "an arena without players keeps the radius it was given";
 }
 
 }  // namespace

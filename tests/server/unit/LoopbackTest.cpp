@@ -1,4 +1,5 @@
 // The practice server over real sockets: resources, gateway, and the game protocol.
+#include "server/GameSocketServer.h"
 #include "server/PracticeServer.h"
 #include "server/WormBody.h"
 #include "tests/server/support/TestClient.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace zq::test {
 namespace {
@@ -210,6 +212,23 @@ TEST_F(LoopbackTest, BadInputClosesOnlyThatConnection) {
     // The arena went on for everybody else.
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(Next(watcher, 1).empty());
     EXPECT_FALSE(watcher.IsClosed());
+}
+
+TEST_F(LoopbackTest, SteeringFloodIsReadAtABoundedRate) {
+    TestClient c(Game());
+    c.Send(GuestHello(u"Flood", 0));
+    Next(c, 0);
+    const auto before = srv->Stats().steeringMessages;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4000; ++i) c.Send({static_cast<std::uint8_t>(i & 0x7F)});
+    std::this_thread::sleep_for(300ms);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto read = srv->Stats().steeringMessages - before;
+    EXPECT_LE(static_cast<double>(read),
+              server::GameSocketServer::STEER_BURST + server::GameSocketServer::STEER_PER_SECOND * seconds + 10);
+    EXPECT_GT(srv->Stats().steeringThrottled, 0u);
+    // The flooder is slowed, not dropped.
+    EXPECT_FALSE(Next(c, 1).empty());
 }
 
 TEST_F(LoopbackTest, RefusesWhatIsNotAnArenaUpgrade) {
