@@ -92,7 +92,8 @@ TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
     EXPECT_EQ(started, 1);
     EXPECT_EQ(engine.GetWormThis().GetConfig().name, u"probe");
     EXPECT_EQ(engine.GetWormThis().GetConfig().skin, 2);
-    EXPECT_FLOAT_EQ(engine.GetGameParams().worldRadius, 20.0f);
+    // The arena is at least the size asked for; it widens for its population.
+    EXPECT_GE(engine.GetGameParams().worldRadius, 20.0f);
 
     r.RunUntil([&] { return ended > 0; }, 60);
     ASSERT_EQ(ended, 1) << "no game over";
@@ -115,7 +116,7 @@ TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
         EXPECT_TRUE(j.Get("state").IsString());
         if (type == "params") {
             EXPECT_EQ(j.Get("gameMode").AsString(), "ARENA");
-            EXPECT_EQ(j.Get("worldRadius").AsFloat(), 20.0f);
+            EXPECT_EQ(j.Get("worldRadius").AsFloat(), engine.GetGameParams().worldRadius);
         } else if (type == "frame") {
             EXPECT_EQ(j.Get("frame").AsInt32(), frames++);
             Json own = j.Get("own");

@@ -25,12 +25,11 @@ TEST_P(ServerReplay, ClientPointsFollowTheServerBody) {
     const int handle = arena.Join({u"me", {}}, {[&](std::vector<std::uint8_t> b) { inbox.push_back(std::move(b)); }, {}});
     const auto& own = *arena.FindWorm(*arena.PlayerWormId(handle));
     if (withFood) {
-        // A line of rich food on the worm's way to the centre: it grows in many ticks.
+        // A line of rich food on the worm's way: it grows in many ticks.
         const server::Point head = own.body.Head();
-        const float d = std::hypot(head.x, head.y);
         for (int k = 1; k < 60; ++k) {
-            const float t = 0.35f * static_cast<float>(k) / d;
-            arena.PlacePortion(head.x * (1 - t), head.y * (1 - t), 0.2f, 3.0f, 1, 0);
+            const float d = 0.35f * static_cast<float>(k);
+            arena.PlacePortion(head.x + std::cos(own.heading) * d, head.y + std::sin(own.heading) * d, 0.2f, 3.0f, 1, 0);
         }
     }
     const float startWeight = own.body.Weight();
