@@ -15,6 +15,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  libnotify-bin
 )
 
 missing=()

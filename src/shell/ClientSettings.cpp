@@ -67,6 +67,11 @@ void ClientSettings::Register(ConfigParser& parser) {
     parser.AddString("privacy-policy-url", privacyPolicyUrl, "Address of the privacy-policy page",
                      O{.validate = CheckOptionalUrl});
     parser.AddString("store-url", storeUrl, "Address of the store listing (rate the game)", O{.validate = CheckOptionalUrl});
+    parser.AddString("analytics-url", analyticsUrl,
+                     "Analytics collector address for batched HTTPS POSTs; empty keeps events in the data directory only",
+                     O{.validate = CheckOptionalUrl});
+    parser.AddBool("reminders", reminders,
+                   "Schedule come-back reminders as user timers of the desktop session; --reminders=false turns them off (headless runs never schedule)");
     parser.AddString("product-label", productLabel, "Product label at the start of the client-info line");
     parser.AddString("app-version", versionString, "Application version string");
     parser.AddString("revision-code", revisionCode, "Package version code shown beside the version");

@@ -28,6 +28,8 @@ struct ClientSettings {
     std::string facebookAppId;
     std::string privacyPolicyUrl;    // empty: the privacy-policy link opens nothing
     std::string storeUrl;            // store listing; empty: "rate now" opens nothing
+    std::string analyticsUrl;        // analytics collector; empty: events stay in the data directory
+    bool reminders = true;           // come-back reminders as user timers (never in headless runs)
     std::string productLabel = "Zelquin ";  // starts the client-info line; ends with one space
     std::string versionString;       // the application version (default: the build's)
     std::string revisionCode;        // the package version code (default: the build's)

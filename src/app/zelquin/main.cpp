@@ -31,6 +31,7 @@
 #include "runtime/gfx/SoftwareRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/SdlEventPump.h"
+#include "services/CrashReportsManager.h"
 #include "shell/ClientSettings.h"
 #include "shell/Logger.h"
 #include "shell/Scheduler.h"
@@ -185,6 +186,9 @@ int main(int argc, char** argv) {
         std::cerr << "zelquin: " << e.what() << "\n";
         return 1;
     }
+    zq::CrashReportsManager crashReports(paths.DataDir(), "zelquin " + settings.versionString + " (" +
+                                                              settings.revisionCode + ") " __VERSION__);
+    crashReports.Start();
     LOG.Info("settings: " + settings.Describe());
     if (!parsed.configFile.empty()) LOG.Info("config file: " + parsed.configFile);
     LOG.Info("data directory: " + paths.DataDir().string());

@@ -1,0 +1,29 @@
+#include "services/DeviceServices.h"
+
+#include "services/AnalyticsBridge.h"
+#include "shell/Logger.h"
+
+namespace zq {
+
+namespace {
+const Logger& LOG = Logger::GetLogger("DeviceServices");
+}
+
+DeviceServices::DeviceServices(Scheduler& scheduler, Options options)
+    : scheduler_(scheduler), builtIn_(options.dataDir / JsonLinesAnalytics::FILE_NAME) {
+    if (!options.analyticsUrl.empty()) collector_ = std::make_unique<CollectorAnalytics>(scheduler, options.analyticsUrl);
+    AnalyticsBridge::Bind({&builtIn_, collector_.get()});
+    if (options.reminders) {
+        notifications_ = std::make_unique<UserTimerNotifications>(options.timerCommands);
+        poller_ = scheduler_.Post([n = notifications_.get()] { n->Poll(); }, 0.1f, 0.1f);
+    } else {
+        LOG.Info("Come-back reminders are off for this run");
+    }
+}
+
+DeviceServices::~DeviceServices() {
+    AnalyticsBridge::Unbind();
+    scheduler_.Stop(poller_);
+}
+
+}  // namespace zq
