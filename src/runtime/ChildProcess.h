@@ -3,10 +3,10 @@
 // streams on /dev/null, nothing interpreted. A ChildProcess is the handle of one started
 // program; it never blocks unless asked to (Wait), and a handle that dies first waits for its
 // child a moment (a hung child is left running rather than blocking).
+#include <sys/types.h>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace zq {

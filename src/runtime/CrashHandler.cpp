@@ -1,5 +1,9 @@
 #include "runtime/CrashHandler.h"
 
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -7,11 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <execinfo.h>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zq {
 
@@ -127,8 +127,7 @@ void WriteReport(int signal, const siginfo_t* info) {
     out.Text("crash report\nsignal: ").Number(static_cast<unsigned>(signal)).Text(" ").Text(CrashHandler::SignalName(signal));
     if (info) {
         out.Text("\ncode: ").Signed(info->si_code);
-        if (HasFaultAddress(signal))
-            out.Text("\naddress: ").Number(reinterpret_cast<unsigned long long>(info->si_addr), 16);
+        if (HasFaultAddress(signal)) out.Text("\naddress: ").Number(reinterpret_cast<unsigned long long>(info->si_addr), 16);
     }
     out.Text("\npid: ").Number(static_cast<unsigned long long>(::getpid()));
     out.Text("\ntime: ").Number(static_cast<unsigned long long>(now.tv_sec));
@@ -152,7 +151,7 @@ void OnSignal(int signal, siginfo_t* info, void*) {
     State& state = GetState();
     // A fault while reporting (or in a second thread) goes straight to the default action.
     if (!state.handling.exchange(true)) WriteReport(signal, info);
-    struct sigaction fallback{};
+    struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
@@ -208,7 +207,7 @@ bool CrashHandler::Install(const std::filesystem::path& reportDir, std::string_v
             return false;
         }
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
@@ -225,7 +224,7 @@ bool CrashHandler::Install(const std::filesystem::path& reportDir, std::string_v
 }
 
 void CrashHandler::Uninstall() {
-    struct sigaction fallback{};
+    struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     for (int signal : HANDLED_SIGNALS) ::sigaction(signal, &fallback, nullptr);

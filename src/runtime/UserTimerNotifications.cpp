@@ -11,8 +11,8 @@ namespace {
 
 bool IsUnitNameSafe(const std::string& prefix) {
     for (char c : prefix) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_' || c == '.';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         if (!ok) return false;
     }
     return !prefix.empty();
@@ -45,7 +45,7 @@ void UserTimerNotifications::Run(std::vector<std::string> argv) {
         if (status.Succeeded() || !available_) return;
         available_ = false;
         commands_.Clear();
-        const std::string why = !error.empty() ? error
+        const std::string why = !error.empty()  ? error
                                 : status.signal ? "ended by signal " + std::to_string(status.signal)
                                                 : "exit code " + std::to_string(status.exitCode);
         LogChannel::Get("UserTimerNotifications")
@@ -63,10 +63,10 @@ void UserTimerNotifications::Schedule(const Notification& n) {
     const auto channel = channels_.find(n.channelId);
     if (channel == channels_.end()) throw std::invalid_argument("unknown notification channel " + n.channelId);
     const std::string unit = options_.unitPrefix + std::to_string(n.id);
-    Run({options_.systemdRun, "--user", "--quiet", "--collect", "--unit=" + unit,
-         "--description=" + channel->second.description, "--on-calendar=" + CalendarText(n.fireTime),
-         "--timer-property=AccuracySec=1min", options_.notifySend, "--app-name=" + channel->second.name,
-         std::string("--urgency=") + UrgencyOf(channel->second.importance), "--", n.title, n.text});
+    Run({options_.systemdRun, "--user", "--quiet", "--collect", "--unit=" + unit, "--description=" + channel->second.description,
+         "--on-calendar=" + CalendarText(n.fireTime), "--timer-property=AccuracySec=1min", options_.notifySend,
+         "--app-name=" + channel->second.name, std::string("--urgency=") + UrgencyOf(channel->second.importance), "--", n.title,
+         n.text});
 }
 
 }  // namespace zq

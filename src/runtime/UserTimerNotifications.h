@@ -38,7 +38,7 @@ public:
     bool IsAvailable() const { return available_; }
 
     static std::string CalendarText(const LocalDateTime& t);  // "2026-12-25 19:40:00"
-    static const char* UrgencyOf(int importance);               // "low", "normal", "critical"
+    static const char* UrgencyOf(int importance);             // "low", "normal", "critical"
 
 private:
     void Run(std::vector<std::string> argv);

@@ -23,7 +23,7 @@ public:
     bool IsEnabled() const { return ads_ != nullptr && !ADS_APP_KEY.empty(); }
     bool GetUserConsent() const { return userConsent_; }
 
-    const std::string ADS_APP_KEY;
+    const std::string ADS_APP_KEY;  // NOLINT(readability-identifier-naming)
 
 private:
     InterstitialAds* ads_;

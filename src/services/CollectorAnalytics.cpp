@@ -19,8 +19,8 @@ CollectorAnalytics::~CollectorAnalytics() { scheduler_.Stop(poller_); }
 
 void CollectorAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params) {
     if (queue_.empty()) firstQueuedSec_ = scheduler_.Clock().TimeSecPrecise();
-    std::string event = "{\"time\":" + Json::Quote(JsonLinesAnalytics::UtcTimestamp()) + ",\"event\":" +
-                        Json::Quote(name) + ",\"params\":" + JsonLinesAnalytics::ParamsObject(params) +
+    std::string event = "{\"time\":" + Json::Quote(JsonLinesAnalytics::UtcTimestamp()) + ",\"event\":" + Json::Quote(name) +
+                        ",\"params\":" + JsonLinesAnalytics::ParamsObject(params) +
                         ",\"userId\":" + (userId_ ? Json::Quote(*userId_) : std::string("null")) + "}";
     queue_.push_back(std::move(event));
     if (queue_.size() > MAX_QUEUED) {
@@ -84,8 +84,8 @@ void CollectorAnalytics::OnBatchDone() {
         ++attempt_;
         return;
     }
-    LOG.Warn("Dropped " + std::to_string(batch_.size()) + " analytics events after " +
-             std::to_string(attempt_ + 1) + " attempts: " + why);
+    LOG.Warn("Dropped " + std::to_string(batch_.size()) + " analytics events after " + std::to_string(attempt_ + 1) +
+             " attempts: " + why);
     dropped_ += batch_.size();
     batch_.clear();
 }

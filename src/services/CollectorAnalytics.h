@@ -52,8 +52,8 @@ private:
     HttpClient http_;
     TaskHandle poller_;
     std::optional<std::string> userId_;
-    std::deque<std::string> queue_;          // events as JSON objects
-    std::vector<std::string> batch_;         // the events of the request in flight or waiting for a retry
+    std::deque<std::string> queue_;   // events as JSON objects
+    std::vector<std::string> batch_;  // the events of the request in flight or waiting for a retry
     std::shared_ptr<HttpClient::Request> request_;
     double firstQueuedSec_ = 0.0;
     double retryAtSec_ = 0.0;

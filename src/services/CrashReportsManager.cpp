@@ -23,8 +23,7 @@ std::vector<fs::path> ListReports(const fs::path& dir, bool seen) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path p = it->path();
-        if (seen ? (p.extension() == CrashReportsManager::SEEN_SUFFIX && IsReport(p.stem())) : IsReport(p))
-            out.push_back(p);
+        if (seen ? (p.extension() == CrashReportsManager::SEEN_SUFFIX && IsReport(p.stem())) : IsReport(p)) out.push_back(p);
     }
     // Names start with the crash time in seconds: the order of names is the order of crashes
     // once they have the same number of digits.

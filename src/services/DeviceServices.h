@@ -19,8 +19,8 @@ public:
 
     struct Options {
         std::filesystem::path dataDir;
-        std::string analyticsUrl;     // empty: no collector
-        bool reminders = false;       // schedule user timers
+        std::string analyticsUrl;  // empty: no collector
+        bool reminders = false;    // schedule user timers
         UserTimerNotifications::Options timerCommands{REMINDER_UNIT_PREFIX};
     };
 

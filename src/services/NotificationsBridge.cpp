@@ -55,9 +55,9 @@ std::int64_t NotificationsBridge::LocalTicks(Clock::time_point time) {
                       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::seconds(seconds));
     std::tm local{};
     if (!::localtime_r(&seconds, &local)) throw std::runtime_error("the local time is not available");
-    const std::int64_t days = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                            static_cast<unsigned>(local.tm_mday)) +
-                              DAYS_TO_UNIX_EPOCH;
+    const std::int64_t days =
+        DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)) +
+        DAYS_TO_UNIX_EPOCH;
     const std::int64_t secondOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     return (days * SECONDS_PER_DAY + secondOfDay) * TICKS_PER_SECOND + rest.count() / 100;
 }
@@ -81,15 +81,14 @@ std::int64_t NotificationsBridge::ToTicks(const LocalNotifications::LocalDateTim
 
 LocalNotifications::LocalDateTime NotificationsBridge::AddDays(const LocalNotifications::LocalDateTime& t, int days) {
     LocalNotifications::LocalDateTime out = t;
-    CivilFromDays(DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) + days, out.year,
-                  out.month, out.day);
+    CivilFromDays(DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) + days, out.year, out.month,
+                  out.day);
     return out;
 }
 
 void NotificationsBridge::OnInit(LocalNotifications& service, const I18n& i18n) {
     try {
-        service.RegisterChannel(
-            {ANDROID_NOTIFICATIONS_CHANNEL_ID, CHANNEL_NAME, CHANNEL_DESCRIPTION, CHANNEL_IMPORTANCE});
+        service.RegisterChannel({ANDROID_NOTIFICATIONS_CHANNEL_ID, CHANNEL_NAME, CHANNEL_DESCRIPTION, CHANNEL_IMPORTANCE});
     } catch (const std::exception& e) {
         LOG.Info(std::string("Exception while registering the notification channel: ") + e.what());
     }

@@ -33,9 +33,7 @@ public:
 
     // Registers the channel, then HandleResume.
     static void OnInit(LocalNotifications& service, const I18n& i18n);
-    static void HandleResume(LocalNotifications& service, const I18n& i18n) {
-        HandleResume(service, i18n, Clock::now());
-    }
+    static void HandleResume(LocalNotifications& service, const I18n& i18n) { HandleResume(service, i18n, Clock::now()); }
     static void HandleResume(LocalNotifications& service, const I18n& i18n, Clock::time_point now);
 
     // The local date-time of `time` in ticks.

@@ -29,8 +29,7 @@ public:
     static constexpr int RATE_AT = 18;
 
     // Initialises the advertising service. `player` and `addRateToasterFirst` are called later.
-    PostRoundAdsManager(AdsBridge& adsBridge, std::function<Player()> player,
-                        std::function<void()> addRateToasterFirst);
+    PostRoundAdsManager(AdsBridge& adsBridge, std::function<Player()> player, std::function<void()> addRateToasterFirst);
 
     void OnGameEnded();
     State GetState() const { return state_; }

@@ -71,7 +71,8 @@ void ClientSettings::Register(ConfigParser& parser) {
                      "Analytics collector address for batched HTTPS POSTs; empty keeps events in the data directory only",
                      O{.validate = CheckOptionalUrl});
     parser.AddBool("reminders", reminders,
-                   "Schedule come-back reminders as user timers of the desktop session; --reminders=false turns them off (headless runs never schedule)");
+                   "Schedule come-back reminders as user timers of the desktop session; --reminders=false turns them off "
+                   "(headless runs never schedule)");
     parser.AddString("product-label", productLabel, "Product label at the start of the client-info line");
     parser.AddString("app-version", versionString, "Application version string");
     parser.AddString("revision-code", revisionCode, "Package version code shown beside the version");

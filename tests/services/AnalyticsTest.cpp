@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include "runtime/FrameLoop.h"
 #include "runtime/Json.h"
@@ -129,7 +129,8 @@ private:
                 status = statuses_[std::min(bodies_.size(), statuses_.size() - 1)];
                 bodies_.push_back(need == std::string::npos ? "" : data.substr(data.find("\r\n\r\n") + 4));
             }
-            const std::string reply = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            const std::string reply =
+                "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             (void)!::write(c, reply.data(), reply.size());
             ::close(c);
         }

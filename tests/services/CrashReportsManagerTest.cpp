@@ -18,20 +18,18 @@ volatile std::uintptr_t zqBadAddress = 16;
 void (*volatile zqAbort)() = std::abort;
 volatile int zqAfterCrash = 0;
 
-__attribute__((noinline)) void zq_crash_by_bad_pointer() {
+__attribute__((noinline)) void ZqCrashByBadPointer() {
     *reinterpret_cast<volatile int*>(zqBadAddress) = 1;
     asm volatile("");
 }
 // Called through a pointer, so the call is not known to end the function: its return address
 // stays inside it instead of naming the next function.
-__attribute__((noinline)) void zq_crash_by_abort() {
+__attribute__((noinline)) void ZqCrashByAbort() {
     zqAbort();
     zqAfterCrash = 1;
 }
-__attribute__((noinline)) void zq_crash_by_trap() {
-    __builtin_trap();
-}
-__attribute__((noinline)) void zq_crash_by_raised_fpe() {
+__attribute__((noinline)) void ZqCrashByTrap() { __builtin_trap(); }
+__attribute__((noinline)) void ZqCrashByRaisedFpe() {
     std::raise(SIGFPE);
     asm volatile("");
 }
@@ -73,8 +71,7 @@ TEST_P(CrashReportTest, ACrashingChildLeavesAReportWithItsSignalAndFrame) {
     const auto reports = next.UnseenReports();
     ASSERT_EQ(reports.size(), 1u);
     const std::string report = ReadAll(reports[0]);
-    EXPECT_NE(report.find("signal: " + std::to_string(c.signal) + " " + CrashHandler::SignalName(c.signal)),
-              std::string::npos)
+    EXPECT_NE(report.find("signal: " + std::to_string(c.signal) + " " + CrashHandler::SignalName(c.signal)), std::string::npos)
         << report;
     EXPECT_NE(report.find("build: zelquin test build"), std::string::npos);
     const auto initialized = report.find("  Initialized\n");
@@ -92,18 +89,17 @@ TEST_P(CrashReportTest, ACrashingChildLeavesAReportWithItsSignalAndFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashReportTest,
-                         ::testing::Values(CrashCase{"segv", zq_crash_by_bad_pointer, SIGSEGV, "zq_crash_by_bad_pointer"},
-                                           CrashCase{"abort", zq_crash_by_abort, SIGABRT, "zq_crash_by_abort"},
-                                           CrashCase{"trap", zq_crash_by_trap, SIGILL, "zq_crash_by_trap"},
-                                           CrashCase{"fpe", zq_crash_by_raised_fpe, SIGFPE, "zq_crash_by_raised_fpe"}),
+                         ::testing::Values(CrashCase{"segv", ZqCrashByBadPointer, SIGSEGV, "ZqCrashByBadPointer"},
+                                           CrashCase{"abort", ZqCrashByAbort, SIGABRT, "ZqCrashByAbort"},
+                                           CrashCase{"trap", ZqCrashByTrap, SIGILL, "ZqCrashByTrap"},
+                                           CrashCase{"fpe", ZqCrashByRaisedFpe, SIGFPE, "ZqCrashByRaisedFpe"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrashReportsManager, KeepsOnlyTheNewestSeenReports) {
     test::TempDir dir;
     CrashReportsManager manager(dir.path(), "b");
     std::filesystem::create_directories(manager.ReportsDir());
-    for (int i = 0; i < 14; ++i)
-        std::ofstream(manager.ReportsDir() / ("crash-" + std::to_string(1000 + i) + "-1.txt")) << "r";
+    for (int i = 0; i < 14; ++i) std::ofstream(manager.ReportsDir() / ("crash-" + std::to_string(1000 + i) + "-1.txt")) << "r";
     ASSERT_TRUE(manager.Start());
     CrashHandler::Uninstall();
     std::size_t seen = 0;

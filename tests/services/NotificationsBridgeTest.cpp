@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "runtime/UserTimerNotifications.h"
 #include "tests/services/PrefsFixture.h"
@@ -113,10 +113,8 @@ TEST_F(TimerCommands, TheTwoHourGuard) {
         bool reschedules;
     };
     const Case cases[] = {
-        {"an hour ago", -3600, false},
-        {"exactly two hours ago", -7200, false},
-        {"three hours ago", -3 * 3600, true},
-        {"in the future (clock moved back)", 600, true},
+        {"an hour ago", -3600, false},        {"exactly two hours ago", -7200, false},
+        {"three hours ago", -3 * 3600, true}, {"in the future (clock moved back)", 600, true},
         {"this very moment", 0, true},
     };
     const std::int64_t nowTicks = NotificationsBridge::LocalTicks(NOW);

@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
         std::cerr << "zelquin: " << e.what() << "\n";
         return 1;
     }
-    zq::CrashReportsManager crashReports(paths.DataDir(), "zelquin " + settings.versionString + " (" +
-                                                              settings.revisionCode + ") " __VERSION__);
+    zq::CrashReportsManager crashReports(paths.DataDir(),
+                                         "zelquin " + settings.versionString + " (" + settings.revisionCode + ") " __VERSION__);
     crashReports.Start();
     LOG.Info("settings: " + settings.Describe());
     if (!parsed.configFile.empty()) LOG.Info("config file: " + parsed.configFile);
