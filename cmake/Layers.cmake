@@ -14,6 +14,9 @@ set(ZQ_LAYER_zq_render zq_session zq_assets zq_shell zq_runtime_core zq_runtime_
 set(ZQ_LAYER_zq_account zq_shell zq_assets zq_runtime_core zq_runtime_net)
 set(ZQ_LAYER_zq_screens zq_shell zq_session zq_render zq_assets zq_account zq_services zq_controls
     zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui)
+# The game program's composition sits above every layer (the bot's steering policy included).
+set(ZQ_LAYER_zq_zelquin_app zq_screens zq_services zq_render zq_session zq_account zq_assets zq_shell zq_controls
+    zq_runtime zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui zq_bot zq_generated_paths)
 # The practice server shares nothing of the client but may share its wire codec.
 set(ZQ_LAYER_zq_server zq_generated_paths zq_tool_canvas)
 
