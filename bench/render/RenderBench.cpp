@@ -1,5 +1,6 @@
 // Per-frame cost of the world: rebuilding worm and portion meshes (as bytes written per second,
-// beside a plain memcpy of the same bytes) and drawing one 1280 x 720 frame in software.
+// beside a plain memcpy of the same bytes), the whole client frame (session step, meshes, draw
+// submission) and drawing one 1280 x 720 frame in software.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,7 +17,9 @@
 #include "runtime/gfx/Texture.h"
 #include "runtime/gfx/WorldDrawList.h"
 #include "session/Engine.h"
+#include "session/MessageProcessor.h"
 #include "shell/Scheduler.h"
+#include "tests/support/WireBytes.h"
 
 namespace zq {
 namespace {
@@ -183,6 +186,128 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 }
 // 100 worms x (11 + 4 + 1594) quads x 80 bytes; 8192 portions x 2 quads x 80 bytes.
 BENCHMARK(BM_MemcpySameBytes)->Arg(100 * 1609 * 80)->Arg(8192 * 2 * 80)->Unit(benchmark::kMicrosecond);
+
+// Takes the geometry as a GPU driver would (the pointers), so a frame measures what the client
+// does before the driver: session step, mesh writes and draw submission.
+class SubmitOnlyRenderer final : public Renderer {
+public:
+    int Width() const override { return 1280; }
+    int Height() const override { return 720; }
+    void BeginFrame(Color) override {}
+    void DrawGeometry(const Texture*, const float* xy, int, const Vertex* attrs, int vertexCount, const std::uint16_t* indices,
+                      int indexCount, BlendMode) override {
+        benchmark::DoNotOptimize(xy);
+        benchmark::DoNotOptimize(attrs);
+        benchmark::DoNotOptimize(indices);
+        vertices += vertexCount;
+        this->indices += indexCount;
+    }
+    void SetClip(const Rect*) override {}
+    void Present() override {}
+    bool SaveScreenshot(const std::string&, std::string*) override { return false; }
+    std::int64_t vertices = 0, indices = 0;
+};
+
+// The client's world as a round shows it: 100 worms of 200 points and 8000 portions decoded
+// from one server frame, meshes from the real builders, the engine stepping them every frame.
+struct ClientWorld {
+    BenchAtlas atlas;
+    std::shared_ptr<const AssetsResources> resources = PortionResources(atlas);
+    VirtualFrameClock clock{1.0 / 60.0};
+    FrameLoop loop{clock};
+    Scheduler scheduler{loop};
+    WorldDrawList list;
+    WormMeshManager::Factory wormFactory{[this] {
+        WormMeshManager::Context c;
+        c.drawList = &list;
+        c.clock = &clock;
+        c.abilityRegions = atlas.Abilities();
+        c.currentResources = [this] { return resources; };
+        return c;
+    }()};
+    PortionsClusterMeshManager portions{[this] {
+        PortionsClusterMeshManager::Context c;
+        c.drawList = &list;
+        c.clock = &clock;
+        c.currentResources = [this] { return resources; };
+        return c;
+    }()};
+    Engine engine{[this] {
+        Engine::Scene s;
+        s.clock = &clock;
+        s.scheduler = &scheduler;
+        s.portionsClusterMeshManager = &portions;
+        s.wormMeshManagerFactory = &wormFactory;
+        return s;
+    }()};
+    MessageProcessor processor{engine};
+
+    ClientWorld() {
+        engine.Prepare();
+        test::Bytes w;
+        w.u8(1).i16(100);
+        // 8000 portions on an 80 x 100 grid a unit apart, around the worms.
+        w.size(8000);
+        for (int i = 0; i < 8000; ++i) {
+            const float r = engine.GetGameParams().worldRadius;
+            const float x = static_cast<float>(i % 80) - 40.0f, y = static_cast<float>(i / 80) - 50.0f;
+            const auto u = static_cast<std::uint32_t>((x / r + 1) * 32768) & 0xFFFF;
+            const auto v = static_cast<std::uint32_t>((y / r + 1) * 32768) & 0xFFFF;
+            w.i32((v << 16) | u).coord(0.2f).u8(i % 97 == 0 ? 80 : 1);
+        }
+        w.size(0).size(0);
+        w.size(100);
+        for (int i = 0; i < 100; ++i) {
+            w.i16(i + 10);
+            for (int k = 0; k < 5; ++k) w.i16(k);
+            w.u8(0);
+        }
+        w.size(0);
+        // Worms a unit apart, each 100 units long, all crossing the middle of the arena.
+        w.size(100);
+        for (int i = 0; i < 100; ++i) {
+            w.i16(i + 10).f32(4000.0f).size(200);
+            for (int p = 0; p < 200; ++p) w.coord(50.0f - p * 0.5f).coord(static_cast<float>(i) - 50.0f);
+        }
+        w.size(0).size(0);
+        processor.Process(w.v);
+        for (auto& [id, worm] : engine.GetWormsDict()) {
+            worm->Step(worm->LastPoints()[0].x + 1.0f, worm->LastPoints()[0].y, false);
+        }
+    }
+};
+
+// One client frame: clock, session step (worm and portion kinematics and their mesh rebuilds)
+// and draw submission. Argument 0: the default 40-unit view; 1: everything in view.
+void BM_ClientFrame(benchmark::State& state) {
+    ClientWorld world;
+    Camera camera;
+    camera.SetViewport(1280, 720);
+    if (state.range(0) == 0) {
+        camera.SetOrthographic(35.5f, 20.0f);
+    } else {
+        camera.SetOrthographic(160.0f, 90.0f);
+    }
+    camera.SetPosition({0, 0});
+    world.engine.SetViewBorder(camera.ViewRect());
+    SubmitOnlyRenderer renderer;
+    for (int i = 0; i < 3; ++i) {  // fade-ins done, buffers sized
+        world.clock.Tick();
+        world.engine.UpdateDynamics();
+    }
+    for (auto _ : state) {
+        world.clock.Tick();
+        world.engine.UpdateDynamics();
+        world.list.Draw(renderer, camera);
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["worms"] = static_cast<double>(world.engine.GetWormsDict().size());
+    state.counters["portions_drawn"] = world.portions.GetDrawnCount();
+    state.counters["vertices"] = static_cast<double>(renderer.vertices) / iterations;
+    state.counters["draw_calls"] = world.list.LastStats().drawCalls;
+    state.SetBytesProcessed(static_cast<std::int64_t>(renderer.vertices * sizeof(Vertex)));
+}
+BENCHMARK(BM_ClientFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SoftwareFrame1280x720(benchmark::State& state) {
     // A busy view: a dozen long worms and two thousand portions on screen.

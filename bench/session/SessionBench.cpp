@@ -10,30 +10,13 @@
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
 #include "shell/Scheduler.h"
+#include "tests/support/WireBytes.h"
 
 namespace {
 
 using namespace zq;
 
-struct Wire {
-    std::vector<std::uint8_t> v;
-    void u8(int x) { v.push_back(static_cast<std::uint8_t>(x)); }
-    void i16(int x) { u8(x >> 8); u8(x); }
-    void i32(std::uint32_t x) { i16(static_cast<int>(x >> 16)); i16(static_cast<int>(x & 0xFFFF)); }
-    void f32(float f) {
-        std::uint32_t b;
-        std::memcpy(&b, &f, 4);
-        i32(b);
-    }
-    void coord(float c) {
-        auto raw = static_cast<std::uint32_t>((c / 10000.0 + 1.0) * 8388608.0);
-        u8(static_cast<int>(raw >> 16)); u8(static_cast<int>(raw >> 8)); u8(static_cast<int>(raw));
-    }
-    void size(int n) {
-        if (n < 128) return u8(n);
-        u8(0x80 | (n >> 7)); u8(n & 0x7F);
-    }
-};
+using Wire = test::Bytes;
 
 struct World {
     VirtualFrameClock clock{1.0 / 60.0};

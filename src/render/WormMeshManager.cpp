@@ -49,19 +49,23 @@ std::uint8_t WormMeshManager::ColorComponentToByte(float x) {
     return static_cast<std::uint8_t>(std::nearbyint(x * 255.0f));  // default rounding: ties to even
 }
 
-float WormMeshManager::GlowMultiplier(int indexIP) const {
+const WormMeshManager::GlowTable& WormMeshManager::GetGlowTable() {
+    static const GlowTable TABLE = [] {
+        GlowTable t;
+        for (std::size_t i = 0; i < t.s.size(); ++i) {
+            t.s[i] = std::sin(static_cast<float>(i) * GLOW_MUL_VELOCITY);
+            t.c[i] = std::cos(static_cast<float>(i) * GLOW_MUL_VELOCITY);
+        }
+        return t;
+    }();
+    return TABLE;
+}
+
+float WormMeshManager::GlowMultiplier(int indexIP) const { return GlowMultiplier(GetGlowTable(), indexIP); }
+
+float WormMeshManager::GlowMultiplier(const GlowTable& table, int indexIP) const {
     // sin(a - b) = sin a cos b - cos a sin b, with sin a and cos a from a table per inter
     // point: two multiplications instead of a sine for every one of up to 797 points.
-    struct Table {
-        std::array<float, Worm::MAX_INTER_POINTS + 4> s{}, c{};
-        Table() {
-            for (std::size_t i = 0; i < s.size(); ++i) {
-                s[i] = std::sin(static_cast<float>(i) * GLOW_MUL_VELOCITY);
-                c[i] = std::cos(static_cast<float>(i) * GLOW_MUL_VELOCITY);
-            }
-        }
-    };
-    static const Table table;
     const auto i = static_cast<std::size_t>(indexIP);
     if (indexIP < 0 || i >= table.s.size()) {
         return glowMulA + glowMulB * std::sin(static_cast<float>(indexIP) * GLOW_MUL_VELOCITY - glowMulPhase);
@@ -203,13 +207,18 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
     const std::uint8_t baseOpacity = ColorComponentToByte(opacity);
     const std::uint8_t glowOpacity = ColorComponentToByte(opacity * opacity);
     const std::size_t baseCount = skinBaseList_.size(), glowCount = skinGlowList_.size();
+    const GlowTable& glowTable = GetGlowTable();
+    // Most skins have one region of each kind: no division per point for them.
+    auto pick = [](const std::vector<const Region*>& list, std::size_t count, int ip) -> const Region* {
+        if (count == 1) return list[0];
+        return count ? list[static_cast<std::size_t>(ip) % count] : nullptr;
+    };
 
     auto write = [&](int ip, Vector2 p, Vector2 s) {
         const int i = 4 * frCP - ip;
-        const Region* base = baseCount ? skinBaseList_[static_cast<std::size_t>(ip) % baseCount] : nullptr;
-        const Region* glow = glowCount ? skinGlowList_[static_cast<std::size_t>(ip) % glowCount] : nullptr;
-        SetQuadVertexData(q0 + BaseIndexOffset(i, n), p, s, baseOpacity, base);
-        SetQuadVertexData(q0 + GlowIndexOffset(i), p, s * GlowMultiplier(ip), glowOpacity, glow);
+        SetQuadVertexData(q0 + BaseIndexOffset(i, n), p, s, baseOpacity, pick(skinBaseList_, baseCount, ip));
+        SetQuadVertexData(q0 + GlowIndexOffset(i), p, s * GlowMultiplier(glowTable, ip), glowOpacity,
+                          pick(skinGlowList_, glowCount, ip));
     };
     auto empty = [&](int ip) {
         const int i = 4 * frCP - ip;

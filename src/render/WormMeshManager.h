@@ -137,6 +137,11 @@ public:
     std::span<const WormVertex> GetVertexData() const { return mesh ? mesh->Vertices() : std::span<const WormVertex>{}; }
 
 private:
+    struct GlowTable {
+        std::array<float, Worm::MAX_INTER_POINTS + 4> s{}, c{};
+    };
+    static const GlowTable& GetGlowTable();
+    [[gnu::always_inline]] inline float GlowMultiplier(const GlowTable& table, int indexIP) const;
     void ApplySorting();
     void RefreshTextures();
     // Inlined into the walk: they run twice per inter point, up to 1600 times per worm and frame.

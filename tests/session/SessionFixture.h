@@ -1,7 +1,6 @@
 #pragma once
 // A world with no network: virtual clock, frame loop, scheduler, engine and decoder.
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,38 +10,9 @@
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
 #include "shell/Scheduler.h"
+#include "tests/support/WireBytes.h"
 
 namespace zq::test {
-
-// Wire bytes written out by hand, field by field.
-struct Bytes {
-    std::vector<std::uint8_t> v;
-    Bytes& u8(int x) { v.push_back(static_cast<std::uint8_t>(x)); return *this; }
-    Bytes& i16(int x) { return u8(x >> 8).u8(x); }
-    Bytes& i32(std::int64_t x) { return u8(static_cast<int>(x >> 24)).u8(static_cast<int>(x >> 16)).u8(static_cast<int>(x >> 8)).u8(static_cast<int>(x)); }
-    Bytes& f32(float f) {
-        std::uint32_t b;
-        static_assert(sizeof b == sizeof f);
-        __builtin_memcpy(&b, &f, 4);
-        return i32(b);
-    }
-    // World coordinate as coord24: v = (c / 10000 + 1) * 2^23.
-    Bytes& coord(float c) {
-        auto raw = static_cast<std::uint32_t>((c / 10000.0 + 1.0) * 8388608.0 + 0.5);
-        return u8(static_cast<int>(raw >> 16)).u8(static_cast<int>(raw >> 8)).u8(static_cast<int>(raw));
-    }
-    Bytes& raw(std::initializer_list<int> bytes) {
-        for (int b : bytes) u8(b);
-        return *this;
-    }
-    Bytes& name(const char* ascii) {
-        int n = 0;
-        while (ascii[n]) ++n;
-        u8(n);
-        for (int i = 0; i < n; ++i) i16(ascii[i]);
-        return *this;
-    }
-};
 
 class SessionTest : public ::testing::Test {
 protected:
