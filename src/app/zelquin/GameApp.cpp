@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "account/AppleSignInManager.h"
+#include "account/FacebookAuthBridge.h"
 #include "account/GatewayBridgeManager.h"
+#include "account/GoogleSignInBridge.h"
+#include "account/UserManager.h"
 #include "app/zelquin/EventLog.h"
 #include "app/zelquin/WorldGameView.h"
 #include "assets/AssetsDataLoader.h"
@@ -26,7 +30,13 @@
 #include "screens/MainMenuView.h"
 #include "screens/RestrictedView.h"
 #include "screens/ResultView.h"
+#include "services/AdsBridge.h"
+#include "services/AnalyticsBridge.h"
+#include "services/DeviceServices.h"
 #include "services/FeedbackManager.h"
+#include "services/NotificationsBridge.h"
+#include "services/PostRoundAdsManager.h"
+#include "services/PreRoundAdsManager.h"
 #include "session/MessageProcessor.h"
 #include "shell/Logger.h"
 #include "shell/OverlayContainerView.h"
@@ -63,7 +73,10 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     feedbackManager = std::make_unique<FeedbackManager>(loop_.Clock(), controllers_.get());
     gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(), options_.gatewayHost);
     assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(), options_.resourcesHost, options_.dataDir);
-    propertyManager = std::make_unique<PropertyManager>(*assetsManager);
+    BuildServices();
+    propertyManager = std::make_unique<PropertyManager>(
+        *assetsManager, PropertyManager::Account{[this] { return userManager->IsSignedIn(); },
+                                                 [this](std::int16_t id, PropertyType type) { return userManager->HasProperty(id, type); }});
     gameView = std::make_unique<WorldGameView>(loop_.Clock(), *assetsManager);
 
     Engine::Scene scene;
@@ -118,6 +131,56 @@ GameApp::~GameApp() {
     engine.reset();
 }
 
+void GameApp::BuildServices() {
+    DeviceServices::Options device;
+    device.dataDir = options_.dataDir;
+    device.reminders = options_.reminders;
+    deviceServices_ = std::make_unique<DeviceServices>(*scheduler, device);
+    adsBridge = std::make_unique<AdsBridge>(nullptr, options_.adsAppKey);
+    postRoundAdsManager = std::make_unique<PostRoundAdsManager>(
+        *adsBridge,
+        [this] {
+            return PostRoundAdsManager::Player{userManager && userManager->IsSignedIn(), userManager && userManager->IsBuyer()};
+        },
+        [] { LOG.Info("A rating request waits for the toaster queue"); });
+    preRoundAdsManager = std::make_unique<PreRoundAdsManager>();
+
+    // Sign-in: the practice gateway's development provider, else the real providers.
+    auto endpoints = [this](const char* provider, const std::string& clientId, const char* authUrl, const char* tokenUrl,
+                            const char* scope) {
+        OAuthLoopbackFlow::Endpoints e;
+        if (options_.embeddedGateway) {
+            const std::string base = options_.gatewayHost + "/dev/oauth/" + provider;
+            e = {base + "/authorize", base + "/token", clientId.empty() ? "zelquin-practice" : clientId, scope};
+        } else {
+            e = {authUrl, tokenUrl, clientId, scope};
+        }
+        return e;
+    };
+    auto browser = [](const std::string& url) { return Browser::Open(url); };
+    googleSignInBridge = std::make_unique<GoogleSignInBridge>(
+        *scheduler, HttpClient(),
+        endpoints("google", options_.googleWebClientId, GoogleSignInBridge::DEFAULT_AUTHORIZATION_URL,
+                  GoogleSignInBridge::DEFAULT_TOKEN_URL, GoogleSignInBridge::SCOPE),
+        browser);
+    facebookAuthBridge = std::make_unique<FacebookAuthBridge>(
+        *scheduler, HttpClient(),
+        endpoints("facebook", options_.facebookAppId, FacebookAuthBridge::DEFAULT_AUTHORIZATION_URL,
+                  FacebookAuthBridge::DEFAULT_TOKEN_URL, FacebookAuthBridge::SCOPE),
+        browser);
+    appleSignInManager = std::make_unique<AppleSignInManager>();
+    UserManager::Hooks hooks;
+    hooks.showGatewayError = [this] { ShowError(errorGatewayDownView.get()); };
+    hooks.queueLevelUpToaster = [](std::int32_t level) { LOG.Info("Level up toaster waits: " + std::to_string(level)); };
+    hooks.queueCoinsToaster = [](std::int32_t coins) { LOG.Info("Coins toaster waits: " + std::to_string(coins)); };
+    userManager = std::make_unique<UserManager>(*gatewayBridge, *googleSignInBridge, *facebookAuthBridge,
+                                                *appleSignInManager, hooks);
+}
+
+void GameApp::ShowError(BaseView* view) {
+    if (view && scenesManager) scenesManager->SetScene(view);
+}
+
 Node* GameApp::ViewRoot(const std::string& name) {
     Node* n = canvas_->Root().CreateChild(name);
     n->Rect().SetStretch();
@@ -151,6 +214,7 @@ void GameApp::BuildScene() {
     gameView->resultView = resultView.get();
     resultView->onContinue = [this] {
         scenesManager->SetScene(mainMenuView.get());
+        postRoundAdsManager->AskRate();
         engine->Cleanup();
     };
     errorWebSocketView->mainMenuView = mainMenuView.get();
@@ -186,6 +250,8 @@ void GameApp::BuildScene() {
 void GameApp::Start() {
     localisation_.InitLanguage(Localisation::ChooseLanguageCode(options_.language, Paths::MessagesLocale()));
     LOG.Info("System lang: " + localisation_.GetLanguageCode());
+    if (LocalNotifications* notifications = deviceServices_->Notifications())
+        NotificationsBridge::OnInit(*notifications, [this](const std::string& key) { return GetI18n(key); });
     messageProcessor = std::make_unique<MessageProcessor>(*engine);
     engine->SetMessageProcessor(messageProcessor.get());
     InstallEngineCallbacks();
@@ -195,7 +261,8 @@ void GameApp::Start() {
                          errorGatewayDownView.get(), restrictedView.get()});
     resultView->Init();
     resultView->ViewNode()->SetActive(false);
-    OnUserChanged();
+    userManager->AddUserChangedListener([this] { OnUserChanged(); });
+    userManager->AddUserUpdatedListener([this] { OnUserUpdated(); });
     loadingView->ShowProgressBar();
     scenesManager->SetScene(loadingView.get());
     ReloadAssets(true);
@@ -215,7 +282,7 @@ void GameApp::ReloadAssets(bool showProgress) {
                 isGameLoaded = true;
                 LOG.Info("Initial assets loaded..!");
                 // The guest look can only be checked against a catalogue now.
-                OnUserChanged();
+                OnUserUpdated();
             }
             scenesManager->SetScene(mainMenuView.get());
         },
@@ -234,7 +301,7 @@ void GameApp::InstallEngineCallbacks() {
     });
     engine->SetOnGameStarted([this] {
         const std::string mode(Utils::NameOfGameMode(mainMenuView->GetGameMode()));
-        LOG.Info("game_start gameMode=" + mode);
+        AnalyticsBridge::LogEvent("game_start", {{"gameMode", mode}});
         if (events_) events_->RoundStart(mode);
         SetAudioState(AudioState::Game);
         gameView->SetMode(WorldGameView::Mode::Game);
@@ -263,15 +330,41 @@ WormStep GameApp::PointerStep() const {
 void GameApp::OnUserChanged() {
     BaseView* current = scenesManager->GetCurrentView();
     if (current && current->type == ViewType::INTERRUPTABLE) scenesManager->SetScene(mainMenuView.get());
-    // Nobody is signed in: outside services get consent only once the player has accepted
-    // (or outside the consent region), never by default.
-    MainMenuView::Card guest;
-    mainMenuView->OnUserUpdated(guest);
+    const bool signedIn = userManager->IsSignedIn();
+    AnalyticsBridge::SetUserId(signedIn ? std::optional<std::string>(userManager->GetUserId()) : std::nullopt);
+    if (signedIn && IsInEEA() && !userManager->IsConsentGiven()) {
+        SetConsentGiven(false, false);
+        LOG.Info("Consent is asked of the signed-in player");
+    } else if (signedIn) {
+        ConsentThirdParties(true);
+    }
+    // Nobody signed in: outside services get consent only once the player has accepted (or
+    // outside the consent region, at start-up), never by default.
+}
+
+void GameApp::OnUserUpdated() {
+    MainMenuView::Card card;
+    card.signedIn = userManager->IsSignedIn();
+    if (card.signedIn) {
+        card.username = userManager->GetUsername();
+        card.coins = userManager->GetCoins();
+        card.expOnLevel = userManager->GetExpOnLevel();
+        card.expToNext = userManager->GetExpToNext();
+        card.level = userManager->GetLevel();
+        card.nickname = userManager->GetNickname();
+        card.skinId = userManager->GetSkinId();
+        card.eyesId = userManager->GetEyesId();
+        card.mouthId = userManager->GetMouthId();
+        card.glassesId = userManager->GetGlassesId();
+        card.hatId = userManager->GetHatId();
+    }
+    mainMenuView->OnUserUpdated(card);
+    popupContainerView->SetCoinsText(card.signedIn ? Utils::SpaceSeparatedThousands(card.coins) : "0");
 }
 
 void GameApp::StartGame() {
     LOG.Info("StartGame");
-    InnerStart();
+    preRoundAdsManager->OnStartGameRequested([this] { InnerStart(); });
 }
 
 void GameApp::InnerStart() {
@@ -290,7 +383,34 @@ void GameApp::InnerStart() {
     if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::SHOW_PLAYER_NAMES.Set(showNames);
     LOG.Info(std::string("save showPlayerNames ") + (showNames ? "True" : "False"));
     const std::int64_t geoHash = 0;  // the location service reports none yet
-    StartAsGuest(mode, geoHash);
+    if (userManager->IsSignedIn()) StartAsUser(mode, geoHash);
+    else StartAsGuest(mode, geoHash);
+}
+
+void GameApp::StartAsUser(GameMode mode, std::int64_t geoHash) {
+    const std::string nickname = mainMenuView->GetNickname();
+    const WormLookDescriptor look = propertyManager->GetCurrentLook();
+    LOG.Info("Starting game as USER with gameMode " + std::string(Utils::NameOfGameMode(mode)) + " and gh " +
+             std::to_string(geoHash));
+    static constexpr const char* ENDPOINT = "/pub/user/action/startGame";
+    gatewayBridge->Pub_User_Action_StartGame(
+        userManager->GetAccessToken(), mode, geoHash, nickname, look,
+        [this](const std::string& error) {
+            LOG.Info("Error while startGame as USER, error: " + error);
+            ReportGatewayCall(ENDPOINT, error.empty() ? "error" : error);
+            ShowError(errorGatewayDownView.get());
+        },
+        [this](std::int32_t code) {
+            LOG.Info("Fail while startGame as USER, code: " + std::to_string(code));
+            ReportGatewayCall(ENDPOINT, std::to_string(code));
+            ShowError(code == CODE_RESTRICTED ? static_cast<BaseView*>(restrictedView.get())
+                                              : static_cast<BaseView*>(errorGatewayDownView.get()));
+        },
+        [this](const JsonResult::StartGameResult& result) {
+            ReportGatewayCall(ENDPOINT, "1200");
+            LOG.Info("Connecting as USER to: " + result.server_url);
+            engine->ConnectAsUser(result.server_url, Utils::ToUtf16(userManager->GetAccessToken()));
+        });
 }
 
 void GameApp::StartAsGuest(GameMode mode, std::int64_t geoHash) {
@@ -324,16 +444,51 @@ void GameApp::StartAsGuest(GameMode mode, std::int64_t geoHash) {
 }
 
 void GameApp::OnGameEnded(float durationSec) {
-    LOG.Info("game_end durationSec=" + std::to_string(durationSec));
+    AnalyticsBridge::LogEvent("game_end", {{"durationSec", durationSec}});
     if (events_) {
         events_->RoundEnd(static_cast<int>(engine->GetWormThis().GetScore()), engine->GetWormThisRank(),
                           engine->GetWormThisRankOf(), durationSec);
     }
+    postRoundAdsManager->OnGameEnded();
     assetsManager->Reload();
-    scheduler->Post([this] { ShowResults(); }, 1.0f);
+    if (postRoundAdsManager->GetState() == PostRoundAdsManager::State::SHOW_ADS) {
+        scheduler->Post(
+            [this] {
+                SetAudioState(AudioState::Ads);
+                postRoundAdsManager->ShowAds();
+            },
+            1.0f);
+        scheduler->Post([this] { ShowResults(); }, 2.0f);
+    } else {
+        scheduler->Post([this] { ShowResults(); }, 1.0f);
+    }
 }
 
-void GameApp::ShowResults() { ShowFinalResults(static_cast<int>(engine->GetWormThis().GetScore()), engine->GetWormThisRank()); }
+void GameApp::ShowResults() {
+    const int score = static_cast<int>(engine->GetWormThis().GetScore());
+    const int rank = engine->GetWormThisRank();
+    if (!userManager->IsSignedIn()) {
+        ShowFinalResults(score, rank);
+        return;
+    }
+    // The refresh's continuation may never run when the session logs out in its token guard:
+    // the results then come from the watchdog, so the player is never left on the arena.
+    auto shown = std::make_shared<bool>(false);
+    auto show = [this, shown, score, rank] {
+        if (*shown) return;
+        *shown = true;
+        ShowFinalResults(score, rank);
+    };
+    userManager->UpdateUserData(show);
+    scheduler->Post(
+        [this, shown, show] {
+            if (*shown) return false;
+            if (userManager->IsSignedIn()) return true;
+            show();
+            return false;
+        },
+        0.5f, 0.5f);
+}
 
 void GameApp::ShowFinalResults(int score, int rank) {
     const std::string message = GetI18n("index.game.result.your");
@@ -357,14 +512,36 @@ bool GameApp::IsConsentGiven() const { return ZQPrefsStorage::IsBound() && ZQPre
 
 void GameApp::SetConsentGiven(bool consented, bool populate) {
     if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::CONSENT_STATE.Set(consented);
-    (void)populate;  // nobody is signed in: there is no account to tell
+    if (populate && userManager->IsSignedIn()) {
+        const std::string userId = userManager->GetUserId();
+        static constexpr const char* ENDPOINT = "/pub/user/action/changeConsent";
+        gatewayBridge->Pub_User_Action_ChangeConsent(
+            userManager->GetAccessToken(), consented,
+            [this, userId](const std::string& error) {
+                LOG.Error("Error while changing consent for user: " + userId + ", error: " + error);
+                ReportGatewayCall(ENDPOINT, error.empty() ? "error" : error);
+                ShowError(errorGatewayDownView.get());
+            },
+            [this, userId](std::int32_t code) {
+                LOG.Error("Failed while changing consent for user: " + userId + ", code: " + std::to_string(code));
+                ReportGatewayCall(ENDPOINT, std::to_string(code));
+            },
+            [this, userId, consented](const JsonResult&) {
+                ReportGatewayCall(ENDPOINT, "1200");
+                LOG.Info(std::string("Consent ") + (consented ? "GIVEN" : "NOT_GIVEN") + " on remote side for user: " + userId);
+            });
+    }
     ConsentThirdParties(consented);
 }
 
 void GameApp::ConsentThirdParties(bool consented) {
     if (consented == thirdPartiesConsented) return;
     thirdPartiesConsented = consented;
-    LOG.Info(std::string("Outside services consent: ") + (consented ? "granted" : "revoked"));
+    try {
+        adsBridge->ChangeConsent(consented);
+    } catch (const std::exception& e) {
+        LOG.Warn(std::string("The advertising service refused the consent change: ") + e.what());
+    }
 }
 
 std::int16_t GameApp::GetGuestSkinId() {
@@ -420,6 +597,7 @@ void GameApp::ReportGatewayCall(const std::string& endpoint, const std::string& 
 }
 
 void GameApp::OnPause(bool paused) {
+    adsBridge->OnApplicationPause(paused);
     if (!paused) Resume();
 }
 
@@ -428,8 +606,12 @@ void GameApp::OnFocus(bool focused) {
 }
 
 void GameApp::Resume() {
+    // A desktop window has no orientation to correct.
     if (!isGameLoaded) return;
     assetsManager->Reload();
+    if (LocalNotifications* notifications = deviceServices_->Notifications())
+        NotificationsBridge::HandleResume(*notifications, [this](const std::string& key) { return GetI18n(key); });
+    userManager->HandleResume();
 }
 
 void GameApp::RenderNow() {

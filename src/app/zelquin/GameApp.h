@@ -18,7 +18,15 @@
 
 namespace zq {
 
+class AdsBridge;
+class AppleSignInManager;
 class AssetsManager;
+class DeviceServices;
+class FacebookAuthBridge;
+class GoogleSignInBridge;
+class PostRoundAdsManager;
+class PreRoundAdsManager;
+class UserManager;
 class Canvas;
 class ErrorGatewayDownView;
 class ErrorWebSocketView;
@@ -58,6 +66,10 @@ public:
         std::string revisionCode;  // the build's version code; empty: not available
         std::string language;  // the language setting; empty: the system's
         bool window = false;  // SDL events are pumped from a real window
+        bool embeddedGateway = false;  // the practice gateway: sign-in uses its development provider
+        std::string googleWebClientId, facebookAppId;
+        std::string adsAppKey;
+        bool reminders = false;  // schedule come-back reminders as user timers
         std::string fontFamily;  // empty: the default
     };
 
@@ -103,6 +115,9 @@ public:
     bool quitRequested = false;
 
     FeedbackManager& GetFeedbackManager() { return *feedbackManager; }
+    UserManager& GetUserManager() { return *userManager; }
+    GatewayBridgeManager& GetGatewayBridge() { return *gatewayBridge; }
+    PostRoundAdsManager& GetPostRoundAdsManager() { return *postRoundAdsManager; }
     bool IsGameLoaded() const { return isGameLoaded; }
     bool ThirdPartiesConsented() const { return thirdPartiesConsented; }
     ScenesManager& GetScenesManager() { return *scenesManager; }
@@ -129,6 +144,9 @@ private:
     void ReloadAssets(bool showProgress);
     void InnerStart();
     void StartAsGuest(GameMode mode, std::int64_t geoHash);
+    void StartAsUser(GameMode mode, std::int64_t geoHash);
+    void OnUserUpdated();
+    void BuildServices();
     void OnGameEnded(float durationSec);
     void ShowResults();
     WormStep PointerStep() const;
@@ -155,6 +173,14 @@ private:
     std::unique_ptr<FeedbackManager> feedbackManager;
     Localisation localisation_;
     std::unique_ptr<GatewayBridgeManager> gatewayBridge;
+    std::unique_ptr<DeviceServices> deviceServices_;
+    std::unique_ptr<AdsBridge> adsBridge;
+    std::unique_ptr<PostRoundAdsManager> postRoundAdsManager;
+    std::unique_ptr<PreRoundAdsManager> preRoundAdsManager;
+    std::unique_ptr<GoogleSignInBridge> googleSignInBridge;
+    std::unique_ptr<FacebookAuthBridge> facebookAuthBridge;
+    std::unique_ptr<AppleSignInManager> appleSignInManager;
+    std::unique_ptr<UserManager> userManager;
     std::unique_ptr<AssetsManager> assetsManager;
     std::unique_ptr<PropertyManager> propertyManager;
     std::unique_ptr<WorldGameView> gameView;

@@ -267,6 +267,11 @@ int main(int argc, char** argv) {
     appOptions.revisionCode = settings.revisionCode;
     appOptions.window = windowed;
     appOptions.language = settings.language;
+    appOptions.embeddedGateway = settings.UsesEmbeddedServer();
+    appOptions.googleWebClientId = settings.googleWebClientId;
+    appOptions.facebookAppId = settings.facebookAppId;
+    appOptions.adsAppKey = settings.adsAppKey;
+    appOptions.reminders = windowed;
     int exitCode = 0;
     RunSummary summary;
     {
