@@ -249,6 +249,7 @@ Task AssetsDataLoaderTasks::DownloadAssets(Self self, AssetsRegistry registry) {
                 } else {
                     L.tmpLog.Info("Asset is valid, no need to download it again");
                     download = false;
+                    all.back().fromCache = true;
                     ++L.cacheStats.reused;
                 }
             }
@@ -268,6 +269,8 @@ Task AssetsDataLoaderTasks::DownloadAssets(Self self, AssetsRegistry registry) {
         o.url = d.remoteUrl;
         o.sink = HttpClient::Sink::FILE;
         o.filePath = d.localFilePath;
+        // Ended as soon as it passes the size the registry gives, or the cap when it gives none.
+        o.maxBodyBytes = static_cast<std::uint64_t>(d.fileSize > 0 ? d.fileSize : MAX_TEXTURE_FILE_BYTES);
         auto request = L.client.Send(std::move(o));
         struct AbortOnExit {
             std::shared_ptr<HttpClient::Request> r;
@@ -345,7 +348,25 @@ void AssetsDataLoader::LoadAssets(const AssetsRegistry& registry, const std::vec
                 throw std::runtime_error("Unable to load texture from path " + d.localFilePath);
             std::string why;
             auto texture = Texture::Decode(std::span<const std::uint8_t>(bytes), &why);
-            if (!texture) throw std::runtime_error("Unable to load texture from path " + d.localFilePath + ": " + why);
+            if (!texture && d.fromCache && !cacheRetried) {
+                // A cached file that does not decode is never trusted again: it is deleted and
+                // the load starts over once, downloading what is now missing.
+                tmpLog.Error("Cached texture " + d.localFilePath + " does not decode (" + why + "); downloading it again");
+                std::error_code ec;
+                fs::remove(d.localFilePath, ec);
+                ++cacheStats.invalidated;
+                --cacheStats.reused;
+                cacheRetried = true;
+                textures->clear();
+                scheduler.Post(AssetsDataLoaderTasks::DownloadAssets(shared_from_this(), registry));
+                return;
+            }
+            if (!texture) {
+                // Not left for the next load to trust.
+                std::error_code ec;
+                fs::remove(d.localFilePath, ec);
+                throw std::runtime_error("Unable to load texture from path " + d.localFilePath + ": " + why);
+            }
             texture->name = d.id;
             texture->SetBilinear(true);
             HandleProgress(Step::LOAD_ASSETS,

@@ -38,6 +38,7 @@ public:
         std::string remoteUrl;
         std::int64_t fileSize = 0;
         std::string sha256;
+        bool fromCache = false;  // reused from an earlier run, not downloaded by this load
     };
 
     // What the texture cache did during this load.
@@ -115,6 +116,7 @@ private:
     OnInterrupted onInterruptedCallback;
     ProgressListener progressListener;
     bool interruptionRequested = false;
+    bool cacheRetried = false;  // a bad cached file has already sent the load back once
     bool started = false;
     bool done = false;
     CacheStats cacheStats;

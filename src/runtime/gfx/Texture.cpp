@@ -1,6 +1,10 @@
 #include "runtime/gfx/Texture.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
 #include <stdexcept>
 
 #include <SDL.h>
@@ -12,6 +16,46 @@ struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+unsigned Be16(const std::uint8_t* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
+std::uint32_t Be32(const std::uint8_t* p) { return static_cast<std::uint32_t>(Be16(p)) << 16 | Be16(p + 2); }
+
+struct Header {
+    const char* type;
+    std::uint32_t width, height;
+};
+
+// Format and size from the first bytes, so that a hostile size is refused before the decoder
+// allocates for it.
+std::optional<Header> ReadHeader(std::span<const std::uint8_t> b) {
+    static constexpr std::uint8_t PNG[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() >= 24 && std::memcmp(b.data(), PNG, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0)
+        return Header{"PNG", Be32(b.data() + 16), Be32(b.data() + 20)};
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+    // JPEG: walk the marker segments to the first start-of-frame.
+    std::size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (b[i] != 0xFF) return std::nullopt;
+        const std::uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            i += 2;
+            continue;
+        }
+        const unsigned length = Be16(b.data() + i + 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 9 > b.size()) return std::nullopt;
+            return Header{"JPG", Be16(b.data() + i + 7), Be16(b.data() + i + 5)};
+        }
+        if (length < 2) return std::nullopt;
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 Texture::Texture(int width, int height) : width_(width), height_(height) {
@@ -26,8 +70,26 @@ std::unique_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, st
         if (error) *error = "empty image data";
         return nullptr;
     }
+    const auto header = ReadHeader(bytes);
+    if (!header) {
+        if (error) *error = "not a PNG or JPEG image";
+        return nullptr;
+    }
+    if (header->width == 0 || header->height == 0 || header->width > MAX_DECODE_SIDE ||
+        header->height > MAX_DECODE_SIDE ||
+        static_cast<std::uint64_t>(header->width) * header->height * 4 > MAX_DECODED_BYTES) {
+        if (error)
+            *error = "image of " + std::to_string(header->width) + "x" + std::to_string(header->height) +
+                     " is past the limit of " + std::to_string(MAX_DECODE_SIDE) + " per side and " +
+                     std::to_string(MAX_DECODED_BYTES >> 20) + " MiB decoded";
+        return nullptr;
+    }
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        if (error) *error = "image data too large";
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SurfacePtr decoded(rw ? IMG_Load_RW(rw, 1) : nullptr);
+    SurfacePtr decoded(rw ? IMG_LoadTyped_RW(rw, 1, header->type) : nullptr);
     if (!decoded) {
         if (error) *error = IMG_GetError();
         return nullptr;
@@ -37,7 +99,8 @@ std::unique_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, st
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    if (rgba->w <= 0 || rgba->h <= 0 || rgba->w > 16384 || rgba->h > 16384) {
+    if (rgba->w <= 0 || rgba->h <= 0 || static_cast<std::uint32_t>(rgba->w) != header->width ||
+        static_cast<std::uint32_t>(rgba->h) != header->height) {
         if (error) *error = "image size out of range";
         return nullptr;
     }

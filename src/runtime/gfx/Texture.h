@@ -17,7 +17,12 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Decodes PNG or JPEG bytes; nullptr (and `error` set) when the bytes are not an image.
+    // Largest image Decode accepts: well past the biggest atlas shipped, far below what a
+    // hostile header could make the decoder allocate.
+    static constexpr std::uint32_t MAX_DECODE_SIDE = 4096;
+    static constexpr std::uint64_t MAX_DECODED_BYTES = 32ull << 20;
+    // Decodes PNG or JPEG bytes; nullptr (and `error` set) when the bytes are not an image or
+    // their header declares a size past the limits (refused before anything is decoded).
     static std::unique_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
     // Writes the pixels as a PNG file; false (and `error` set) on failure.
     bool SavePng(const std::string& path, std::string* error = nullptr) const;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@ struct HttpClient::Request::Impl {
     std::string upload;
     Sink sink = Sink::MEMORY;
     std::size_t memoryLimit = 0;
+    std::uint64_t bodyLimit = 0;
     std::FILE* file = nullptr;
     std::string tempPath;
     bool tooLarge = false;
@@ -109,7 +111,17 @@ struct HttpClient::Engine {
             error = overrideError;
         } else if (m.tooLarge) {
             result = Result::DataProcessingError;
-            error = "Response body larger than " + std::to_string(m.memoryLimit) + " bytes";
+            error = "Response body larger than " +
+                    std::to_string(m.bodyLimit > 0 && m.bodyLimit < m.memoryLimit ? m.bodyLimit : m.memoryLimit) +
+                    " bytes";
+        } else if (code == CURLE_OPERATION_TIMEDOUT && status == 0 && r.received_ == 0) {
+            result = Result::ConnectionError;
+            error = std::string("No answer from the server") + (m.errorBuffer[0] ? std::string(": ") + m.errorBuffer : "");
+        } else if (code == CURLE_OPERATION_TIMEDOUT) {
+            result = Result::ConnectionError;
+            error = "Transfer stalled: under " + std::to_string(options.stallMinBytesPerSec) + " bytes/s for " +
+                    std::to_string(options.stallTimeoutMs / 1000) + " s after " + std::to_string(r.received_) +
+                    " bytes";
         } else if (m.writeFailed) {
             result = Result::DataProcessingError;
             error = "Unable to write file " + r.filePath_;
@@ -212,6 +224,7 @@ std::shared_ptr<HttpClient::Request> HttpClient::Send(RequestOptions o) {
     r->filePath_ = o.filePath;
     m.sink = o.sink;
     m.memoryLimit = engine_->options.maxMemoryBodyBytes;
+    m.bodyLimit = o.maxBodyBytes;
     auto fail = [&](std::string why) {
         r->error_ = std::move(why);
         r->result_ = Result::ConnectionError;
@@ -254,6 +267,11 @@ std::shared_ptr<HttpClient::Request> HttpClient::Send(RequestOptions o) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (engine_->options.connectTimeoutMs > 0)
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, engine_->options.connectTimeoutMs);
+    if (engine_->options.stallTimeoutMs > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, engine_->options.stallMinBytesPerSec));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, engine_->options.stallTimeoutMs / 1000));
+    }
+    if (!engine_->options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, engine_->options.caFile.c_str());
     if (!engine_->options.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, engine_->options.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     for (const auto& [name, value] : o.headers) {
@@ -292,6 +310,11 @@ std::size_t HttpClient::Request::OnWrite(char* data, std::size_t size, std::size
         curl_off_t len = -1;
         if (curl_easy_getinfo(m.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len) == CURLE_OK && len > 0)
             r.expected_ = static_cast<std::int64_t>(len);
+    }
+    // A declared or actual size past the bound ends the transfer before it is stored.
+    if (m.bodyLimit > 0 && (r.received_ + n > m.bodyLimit || (r.expected_ > 0 && static_cast<std::uint64_t>(r.expected_) > m.bodyLimit))) {
+        m.tooLarge = true;
+        return 0;
     }
     if (m.sink == HttpClient::Sink::FILE) {
         if (!m.file || std::fwrite(data, 1, n, m.file) != n) {

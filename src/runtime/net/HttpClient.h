@@ -3,8 +3,9 @@
 // threads, no blocking. Bodies go to memory (bounded), straight into a file (written under a
 // temporary name and renamed on success, so a partial file never carries the final name), or
 // are decoded as an image. TLS peers are verified; redirects are followed within the scheme
-// family (an https request never lands on plain http). Only connecting has a time-out: a
-// transfer in progress is never cut short by the client.
+// family (an https request never lands on plain http). A transfer has no overall deadline, but
+// connecting has a time-out and a stalled transfer (almost no bytes for a while, whether the
+// server never answers, stops mid-body or drips) is ended.
 //
 // HttpClient is a cheap handle: copies share one transfer engine, so a resumable task can keep
 // its own copy. Dropping a Request before it is done aborts its transfer.
@@ -32,8 +33,14 @@ public:
     struct Options {
         // Time allowed to establish a connection (DNS, TCP, TLS); 0 means libcurl's default.
         long connectTimeoutMs = 30000;
+        // A transfer moving fewer than stallMinBytesPerSec for stallTimeoutMs is ended; 0 turns
+        // this off.
+        long stallTimeoutMs = 20000;
+        long stallMinBytesPerSec = 16;
         // Largest body kept in memory (MEMORY and IMAGE sinks); larger replies fail.
         std::size_t maxMemoryBodyBytes = 64u * 1024u * 1024u;
+        // Extra PEM CA bundle trusted for https besides the system store; empty for none.
+        std::string caFile;
         int maxRedirects = 10;
         std::string userAgent = "zelquin";
     };
@@ -45,6 +52,9 @@ public:
         std::string body;  // raw upload for POST and PUT
         Sink sink = Sink::MEMORY;
         std::string filePath;  // FILE sink: final path
+        // The transfer fails (and a FILE sink's partial file is deleted) as soon as the body
+        // passes this many bytes; 0 for no bound beyond the memory limit.
+        std::uint64_t maxBodyBytes = 0;
     };
 
     class Request {

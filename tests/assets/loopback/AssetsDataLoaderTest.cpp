@@ -196,6 +196,37 @@ TEST(AssetsDataLoaderTest, CacheValidationBySize) {
     }
 }
 
+TEST(AssetsDataLoaderTest, CachedFileThatDoesNotDecodeIsFetchedAgainOnce) {
+    const std::string png = test::PngBytes(64, 64);
+    test::LoopHarness h;
+    for (bool serverFixed : {true, false}) {
+        SCOPED_TRACE(serverFixed ? "server serves a good file" : "server still serves garbage");
+        CatalogueSite site;
+        site.Write("/tex/atlas.png", serverFixed ? png : "still not a picture");
+        site.Catalogue(3, test::SmallRegistryJson(3, 6, "/tex/atlas.png", 0));  // no size to check
+        const std::string base = site.Start();
+        test::TempDir data;
+        const auto cached = fs::path(AssetsManager::LocalAssetPath((data.path / "download_assets").string(),
+                                                                   base + "/tex/atlas.png"));
+        test::WriteFile(cached, "a broken earlier download");
+        Outcomes out;
+        auto l = MakeLoader(h, base, data.path, 1, out);
+        l->Start();
+        RunToEnd(h, out);
+        if (serverFixed) {
+            ASSERT_EQ(out.success, 1) << out.lastError;
+            EXPECT_EQ(l->GetCacheStats().downloaded, 1);
+            EXPECT_EQ(test::ReadFile(cached), png);
+            out.data->GetResources().Dispose();
+        } else {
+            // Tried once more, then an error; nothing bad is left to be reused next time.
+            EXPECT_EQ(out.error, 1);
+            EXPECT_EQ(l->GetCacheStats().downloaded, 1);
+            EXPECT_FALSE(fs::exists(cached));
+        }
+    }
+}
+
 TEST(AssetsDataLoaderTest, BadCataloguesEndInOneErrorOutcome) {
     const std::string png = test::PngBytes(64, 64);
     const std::string good = test::SmallRegistryJson(3);
@@ -217,6 +248,8 @@ TEST(AssetsDataLoaderTest, BadCataloguesEndInOneErrorOutcome) {
         {"missing texture file", "3", good, "", "http code 404"},
         {"wrong size", "3", test::SmallRegistryJson(3, 6, "/tex/atlas.png", 12345), png, "File size does not match"},
         {"corrupt image", "3", good, "this is not a picture", "Unable to load texture"},
+        {"body past the registry size", "3", test::SmallRegistryJson(3, 6, "/tex/atlas.png", 100), png,
+         "larger than 100 bytes"},
         {"path leaves the base URL", "3", with(R"("relativePath":"/tex/atlas.png")", R"("relativePath":"@evil.example/a.png")"),
          png, "relativePath"},
     };

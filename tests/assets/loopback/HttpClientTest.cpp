@@ -142,6 +142,39 @@ TEST(HttpClientTest, FileAndImageSinks) {
     EXPECT_EQ(garbage->TakeTexture(), nullptr);
 }
 
+TEST(HttpClientTest, BodyPastItsBoundEndsTheTransferAndLeavesNoFile) {
+    test::RawHttpServer raw;
+    raw.Set("/big", {200, std::string(3u << 20, 'x')});
+    test::TempDir dir;
+    test::LoopHarness h;
+    HttpClient::RequestOptions file;
+    file.url = raw.BaseUrl() + "/big";
+    file.sink = HttpClient::Sink::FILE;
+    file.filePath = (dir.path / "big.bin").string();
+    file.maxBodyBytes = 100000;
+    auto r = Finish(h, h.client.Send(file));
+    EXPECT_EQ(r->GetResult(), Result::DataProcessingError);
+    EXPECT_NE(r->Error().find("larger than 100000"), std::string::npos) << r->Error();
+    EXPECT_LE(r->DownloadedBytes(), 100000u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 0);
+}
+
+TEST(HttpClientTest, StalledRepliesAreEndedWithTheirReason) {
+    test::RawHttpServer raw;
+    raw.Set("/silent", {200, "0123456789", "text/plain", 0, true});  // headers, then nothing
+    raw.Set("/midway", {200, std::string(5000, 'y'), "text/plain", 100, true});
+    HttpClient::Options options;
+    options.stallTimeoutMs = 1000;
+    test::LoopHarness h;
+    h.client = HttpClient(options);
+    for (const char* path : {"/silent", "/midway"}) {
+        auto r = Finish(h, h.client.Get(raw.BaseUrl() + path));
+        EXPECT_EQ(r->GetResult(), Result::ConnectionError) << path;
+        EXPECT_NE(r->Error().find("stalled"), std::string::npos) << path << ": " << r->Error();
+    }
+    raw.Release();
+}
+
 TEST(HttpClientTest, DroppingOrAbortingARequestStopsItsTransfer) {
     test::RawHttpServer raw;
     raw.Set("/stall", {200, std::string(1000, 'x'), "text/plain", 10, true});
