@@ -1,0 +1,260 @@
+// The account screens on the real view stack, scheduler and tweener with a virtual clock:
+// the deletion countdown, the leaders table's rows, the login providers and the settings
+// switches (preferences in a temporary folder).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/FileSecretStore.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/PreferenceStore.h"
+#include "runtime/VirtualFrameClock.h"
+#include "runtime/ui/Button.h"
+#include "runtime/ui/Canvas.h"
+#include "runtime/ui/CanvasGroup.h"
+#include "runtime/ui/Image.h"
+#include "runtime/ui/Label.h"
+#include "runtime/ui/Node.h"
+#include "screens/DeleteAccountView.h"
+#include "screens/LeadersRowView.h"
+#include "screens/LeadersView.h"
+#include "screens/LoginView.h"
+#include "screens/SettingsView.h"
+#include "shell/IGameApp.h"
+#include "shell/PopupContainerView.h"
+#include "shell/OverlayContainerView.h"
+#include "shell/ScenesManager.h"
+#include "shell/Scheduler.h"
+#include "shell/Toggle.h"
+#include "shell/Tweener.h"
+#include "shell/ZQPrefsStorage.h"
+#include "tests/support/TempDir.h"
+
+namespace zq {
+namespace {
+
+// The controller as the screens see it: texts are their keys, cues are recorded.
+class RecordingGameApp final : public IGameApp {
+public:
+    std::vector<Cue> cues;
+    std::vector<std::string> opened;
+    bool inEEA = true;
+
+    void StartGame() override {}
+    std::string GetI18n(const std::string& key) const override { return key; }
+    std::string GetLanguageCode() const override { return "en"; }
+    bool IsInEEA() const override { return inEEA; }
+    bool IsConsentGiven() const override { return false; }
+    void SetConsentGiven(bool, bool) override {}
+    std::int16_t GetGuestSkinId() override { return 0; }
+    bool IsSharedWithFriends() const override { return false; }
+    void SetSharedWithFriends(bool) override {}
+    std::string GetRevisionCode() const override { return "104"; }
+    void PlayFeedback(Cue cue) override { cues.push_back(cue); }
+    void SetAudioState(AudioState) override {}
+    void OpenUrl(const std::string& url) override {
+        if (!url.empty()) opened.push_back(url);
+    }
+    std::string TimeSecsToIntervalText(std::int64_t secs) const override { return std::to_string(secs) + " s"; }
+};
+
+class PlainView final : public BaseView {
+public:
+    explicit PlainView(std::string name) : BaseView(std::move(name), ViewType::INTERRUPTABLE) {}
+    void Init() override {}
+    void WillAppear() override {}
+    void WillDisappear() override {}
+};
+
+// One scene: the menu stand-in first, then the popup under test, wired like the controller does.
+struct Scene {
+    VirtualFrameClock clock{0.02};
+    FrameLoop loop{clock};
+    Scheduler scheduler{loop};
+    Tweener tweener{scheduler};
+    Canvas canvas;
+    RecordingGameApp app;
+    ScenesManager scenes;
+    OverlayContainerView overlay;
+    PopupContainerView popup;
+    PlainView menu{"MainMenuView"};
+
+    void Wire(BaseView& view) {
+        view.scenesManager = &scenes;
+        view.scheduler = &scheduler;
+        view.tweener = &tweener;
+        Node* node = canvas.Root().CreateChild(view.Name());
+        node->Rect().SetStretch();
+        view.SetViewNode(node);
+    }
+    void Start(std::vector<BasePopupView*> popups) {
+        Wire(overlay);
+        Wire(popup);
+        Wire(menu);
+        popup.gameApp = &app;
+        popup.overlayContainerView = &overlay;
+        scenes.overlayContainerView = &overlay;
+        scenes.popupContainerView = &popup;
+        std::vector<BaseView*> views{&menu};
+        for (BasePopupView* p : popups) {
+            Wire(*p);
+            p->gameApp = &app;
+            p->popupContainerView = &popup;
+            views.push_back(p);
+        }
+        overlay.Init();
+        popup.Init();
+        scenes.Init(views);
+        scenes.SetScene(&menu);
+        loop.RunFrame();
+    }
+    void Seconds(double s) { loop.RunFrames(static_cast<int>(s / 0.02 + 0.5)); }
+};
+
+bool Shown(const Button* b) { return b->node().ActiveInHierarchy(); }
+
+TEST(DeleteAccountView, YesAppearsAndActsOnlyAfterTenSecondsAndEachVisitRestarts) {
+    Scene s;
+    DeleteAccountView view;
+    s.Start({&view});
+    s.scenes.SetScene(&view);
+    s.loop.RunFrame();
+    EXPECT_EQ(view.textTimer->text, ".. 10 ..");
+    EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Error);
+    EXPECT_FALSE(Shown(view.buttonYes));
+
+    s.Seconds(4.0);
+    EXPECT_EQ(view.textTimer->text, ".. 6 ..");
+    EXPECT_FALSE(Shown(view.buttonYes));
+    view.YesClick();  // however it is reached, yes does nothing yet
+    EXPECT_EQ(s.scenes.GetCurrentView(), &view);
+
+    // Leave and come back: the countdown starts over with yes hidden.
+    s.scenes.Back();
+    s.Seconds(0.5);
+    s.scenes.SetScene(&view);
+    s.loop.RunFrame();
+    EXPECT_EQ(view.textTimer->text, ".. 10 ..");
+    s.Seconds(9.5);
+    EXPECT_EQ(view.textTimer->text, ".. 1 ..");
+    EXPECT_FALSE(Shown(view.buttonYes));
+    EXPECT_FALSE(view.IsCountdownOver());
+    s.Seconds(1.0);
+    EXPECT_TRUE(view.IsCountdownOver());
+    EXPECT_TRUE(Shown(view.buttonYes));
+    EXPECT_FALSE(view.labelTimer->node().ActiveSelf());
+
+    // Nobody signed in: yes just goes back.
+    view.YesClick();
+    EXPECT_EQ(s.scenes.GetCurrentView(), &s.menu);
+}
+
+LeadersJson Leaders(std::size_t n) {
+    LeadersJson j;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::int64_t>(n - i);
+        j.byLevel.push_back({"L" + std::to_string(i), "", "level" + std::to_string(i), v, 0, 0, 0});
+        j.byHighScore.push_back({"H" + std::to_string(i), "", "score" + std::to_string(i), 1, v * 1000, 0, 0});
+        j.byKillsAndHeadShots.push_back({"K" + std::to_string(i), "", "kills" + std::to_string(i), 1, 0, v, v * 1500});
+    }
+    return j;
+}
+
+std::size_t ActiveRows(const LeadersView& v) {
+    std::size_t n = 0;
+    for (const LeadersRowView* r : v.Rows()) n += r->node().ActiveSelf() ? 1 : 0;
+    return n;
+}
+
+TEST(LeadersView, AtMostAHundredRowsMadeOnceAlternatingAndHiddenBeyondTheList) {
+    Scene s;
+    LeadersView view;
+    s.Start({&view});
+    view.leadersJson = Leaders(150);
+    view.SetLeadersSortBy(view.LEVEL);
+    ASSERT_EQ(view.Rows().size(), 100u);
+    EXPECT_EQ(ActiveRows(view), 100u);
+    EXPECT_EQ(view.Rows()[0]->place->text, "1");
+    EXPECT_EQ(view.Rows()[99]->place->text, "100");
+    EXPECT_EQ(view.Rows()[0]->nameText->text, "level0");
+    EXPECT_EQ(view.Rows()[0]->level->text, "150");
+    const Color bright = view.Rows()[0]->node().GetComponent<Image>()->color;
+    const Color dark = view.Rows()[1]->node().GetComponent<Image>()->color;
+    EXPECT_NE(bright, dark);
+    EXPECT_EQ(view.Rows()[2]->node().GetComponent<Image>()->color, bright);
+
+    view.leadersJson = Leaders(20);
+    view.SetLeadersSortBy(view.KILLS);
+    EXPECT_EQ(view.Rows().size(), 100u);  // none destroyed
+    EXPECT_EQ(ActiveRows(view), 20u);
+    EXPECT_FALSE(view.Rows()[20]->node().ActiveSelf());
+    EXPECT_EQ(view.Rows()[0]->headshotsKills->text, "20 / 30 000");
+    view.SetLeadersSortBy(view.HIGHSCORE);
+    EXPECT_EQ(view.Rows()[0]->highScore->text, "20 000");
+    EXPECT_EQ(view.currentSortByDescriptor, &view.HIGHSCORE);
+}
+
+TEST(LoginView, ProvidersWithoutSupportAreHiddenAndRefused) {
+    Scene s;
+    LoginView view;  // no bridges: nothing but Facebook is supported
+    s.Start({&view});
+    EXPECT_FALSE(view.buttonGoogle->node().ActiveSelf());
+    EXPECT_FALSE(view.buttonApple->node().ActiveSelf());
+    EXPECT_TRUE(view.buttonFacebook->node().ActiveSelf());
+    EXPECT_FALSE(view.buttonOther->node().ActiveSelf());
+    view.GoogleClick();
+    EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Error);
+    view.AppleClick();
+    EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Error);
+    EXPECT_TRUE(view.pleaseWaitCapturedBy.empty());
+}
+
+struct Prefs {
+    test::TempDir dir;
+    std::unique_ptr<PreferenceStore> store = PreferenceStore::Open(dir / PreferenceStore::FILE_NAME);
+    FileSecretStore secrets{dir / FileSecretStore::FILE_NAME};
+    Prefs() { ZQPrefsStorage::Bind(*store, secrets); }
+    ~Prefs() { ZQPrefsStorage::Unbind(); }
+};
+
+TEST(SettingsView, FreshInstallSwitchesAndWhatIsStoredWhen) {
+    Prefs prefs;
+    Scene s;
+    SettingsView view;
+    view.productLabel = "Zelquin ";
+    view.appVersion = "0.1.0";
+    view.privacyPolicyUrl = "https://example.org/privacy";
+    s.Start({&view});
+    EXPECT_TRUE(view.ShouldShowPlayerNames());
+    EXPECT_FALSE(view.toggleMusic->node().ActiveInHierarchy());
+    EXPECT_FALSE(view.toggleSfx->node().ActiveInHierarchy());
+    EXPECT_FALSE(view.toggleHaptics->node().ActiveInHierarchy());  // no haptics here
+    EXPECT_EQ(view.clientInfo->text, "Zelquin 0.1.0 (104)");
+
+    // Show-player-names is stored by the round start, not by the switch.
+    view.toggleShowPlayerNames->HandleToggle();
+    EXPECT_FALSE(view.ShouldShowPlayerNames());
+    EXPECT_TRUE(ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true));
+    EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Click);
+    // The others are stored at once.
+    view.toggleMusic->HandleToggle();
+    EXPECT_TRUE(ZQPrefsStorage::MUSIC_ENABLED.Get(false));
+
+    // Consent withdrawal only inside the region; the link opens the configured address.
+    s.app.inEEA = false;
+    s.scenes.SetScene(&view);
+    s.loop.RunFrame();
+    EXPECT_FALSE(view.buttonWithdrawConsent->node().ActiveSelf());
+    view.WithdrawConsentClick();
+    EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Error);
+    view.DeleteAccountClick();  // a guest
+    EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Error);
+    view.PrivacyPolicyClick();
+    EXPECT_EQ(s.app.opened, std::vector<std::string>{"https://example.org/privacy"});
+}
+
+}  // namespace
+}  // namespace zq
