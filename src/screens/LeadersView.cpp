@@ -175,14 +175,19 @@ void LeadersView::WillAppear() {
         gatewayBridgeManager->Pub_Leaders(
             [this, capture](const std::string& text) mutable {
                 LOG.Error("Error while getting leaders: " + text);
+                gameApp->ReportGatewayCall("/pub/leaders", text);
                 capture.Release();
                 if (errorGatewayDownView) scenesManager->SetScene(errorGatewayDownView);
             },
-            [show](std::int32_t code) mutable {
+            [this, show](std::int32_t code) mutable {
                 LOG.Warn("Fail while getting leaders: " + std::to_string(code));
+                gameApp->ReportGatewayCall("/pub/leaders", std::to_string(code));
                 show(LeadersJson{});
             },
-            [show](LeadersJson reply) mutable { show(std::move(reply)); });
+            [this, show](LeadersJson reply) mutable {
+                gameApp->ReportGatewayCall("/pub/leaders", "1200");
+                show(std::move(reply));
+            });
     }
 
     if (input) keysTask_ = scheduler->Post([this] { ScrollWithKeys(); }, 0.0f, 0.0f);

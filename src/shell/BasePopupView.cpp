@@ -54,8 +54,10 @@ void BasePopupView::ReleasePleaseWait(std::int32_t number) {
 void BasePopupView::SlideIn(const std::string& subject, CanvasGroup* group) {
     Node* node = ViewNode();
     if (!node) return;
-    node->SetLocalPosition({-500, 0, 0});
-    tweener->LocalPosition(subject, node, {0, 0, 0}, 0.2f);
+    // Offsets from where the layout puts the view: its parent's origin may be a corner.
+    const Vector2 rest = node->Rect().AnchorReference();
+    node->SetLocalPosition({rest.x - 500, rest.y, 0});
+    tweener->LocalPosition(subject, node, {rest.x, rest.y, 0}, 0.2f);
     if (group) tweener->FadeIn(subject, group, 0.2f);
     node->SetActive(true);
 }
@@ -63,8 +65,9 @@ void BasePopupView::SlideIn(const std::string& subject, CanvasGroup* group) {
 void BasePopupView::SlideOut(const std::string& subject, CanvasGroup* group) {
     Node* node = ViewNode();
     if (!node) return;
-    node->SetLocalPosition({0, 0, 0});
-    tweener->LocalPosition(subject, node, {500, 0, 0}, 0.2f);
+    const Vector2 rest = node->Rect().AnchorReference();
+    node->SetLocalPosition({rest.x, rest.y, 0});
+    tweener->LocalPosition(subject, node, {rest.x + 500, rest.y, 0}, 0.2f);
     if (group) tweener->FadeOut(subject, group, 0.2f, nullptr, [node] { node->SetActive(false); });
     else node->SetActive(false);
 }

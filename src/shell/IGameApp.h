@@ -8,8 +8,8 @@ namespace zq {
 
 class IGameApp {
 public:
-    // Sound and haptic cues a screen plays on a tap, a refusal or a swipe.
-    enum class Cue { Click, Error, Swipe };
+    // Sound and haptic cues a screen plays on a tap, a refusal, a swipe or a success.
+    enum class Cue { Click, Error, Swipe, Congrats };
     // The background mood a screen sets when it appears.
     enum class AudioState { MainMenu, Loading, Game, Ads };
 
@@ -20,6 +20,8 @@ public:
     // The localised text of `key`; empty when the bundle lacks it.
     virtual std::string GetI18n(const std::string& key) const = 0;
     virtual std::string GetLanguageCode() const = 0;
+    // A duration in words, in the bundle's unit words ("1 min 5 s").
+    virtual std::string TimeSecsToIntervalText(std::int64_t secs) const = 0;
     // True inside the consent region, and while the location is unknown.
     virtual bool IsInEEA() const = 0;
     virtual bool IsConsentGiven() const = 0;

@@ -574,6 +574,7 @@ void GameApp::PlayFeedback(Cue cue) {
         case Cue::Click: feedbackManager->OnUiClick(); break;
         case Cue::Error: feedbackManager->OnUiError(); break;
         case Cue::Swipe: feedbackManager->OnUiSwipe(); break;
+        case Cue::Congrats: feedbackManager->OnUiCongrats(); break;
     }
 }
 
