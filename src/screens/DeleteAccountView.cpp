@@ -86,8 +86,8 @@ void DeleteAccountView::StartCountdown() {
     for (TaskHandle h : countdownTasks) scheduler->Stop(h);
     countdownTasks.clear();
     for (int k = 1; k < COUNTDOWN_SECONDS; ++k) {
-        countdownTasks.push_back(scheduler->Post(
-            [this, k] { textTimer->text = TimerText(COUNTDOWN_SECONDS - k); }, static_cast<float>(k)));
+        countdownTasks.push_back(
+            scheduler->Post([this, k] { textTimer->text = TimerText(COUNTDOWN_SECONDS - k); }, static_cast<float>(k)));
     }
     countdownTasks.push_back(scheduler->Post(
         [this] {

@@ -12,8 +12,7 @@ void LeadersRowView::Fill(std::size_t index, const LeadersJson::Row& row) {
     nameText->text = row.username;
     level->text = std::to_string(row.level);
     highScore->text = Utils::SpaceSeparatedThousands(row.highScore);
-    headshotsKills->text =
-        Utils::SpaceSeparatedThousands(row.headShots) + " / " + Utils::SpaceSeparatedThousands(row.kills);
+    headshotsKills->text = Utils::SpaceSeparatedThousands(row.headShots) + " / " + Utils::SpaceSeparatedThousands(row.kills);
 }
 
 void LeadersRowView::RemapReferences(const CloneMap& map) {

@@ -49,7 +49,9 @@ Label* ColumnText(Node* parent, const std::string& name, const Column& c, float 
 }
 
 // One screenful less a row, so that a page step keeps one row in sight.
-float PageHeight(const ScrollRect& s) { return std::max(LeadersView::ROW_HEIGHT, s.node().Rect().Size().y - LeadersView::ROW_HEIGHT); }
+float PageHeight(const ScrollRect& s) {
+    return std::max(LeadersView::ROW_HEIGHT, s.node().Rect().Size().y - LeadersView::ROW_HEIGHT);
+}
 }  // namespace
 
 Node* LeadersView::MakeRowTemplate(Node* parent, const std::string& name, Color color) {

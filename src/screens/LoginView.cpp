@@ -20,8 +20,7 @@ namespace {
 const Logger& LOG = Logger::GetLogger("LoginView");
 
 // A provider button: its mark in a circle at the left, the caption beside it.
-Button* ProviderButton(Node* parent, const std::string& name, const char* mark, Color color, Color markColor,
-                       float y) {
+Button* ProviderButton(Node* parent, const std::string& name, const char* mark, Color color, Color markColor, float y) {
     Button* b = UiKit::MakeButton(parent, name, "", color, 30);
     UiKit::Place(&b->node(), {0.5f, 1}, {640, 100}, {0, y}, {0.5f, 1});
     UiKit::CaptionOf(b)->node().Rect().SetStretch(110, 0, 30, 0);

@@ -64,8 +64,7 @@ void ProfileView::Build() {
     sliderExperience = bar->AddComponent<Slider>();
     sliderExperience->fillRect = &fill->Rect();
     sliderExperience->interactable = false;
-    textExperience = UiKit::Text(card, "TextExperience", "", 26, Label::Alignment::MIDDLE_CENTER,
-                                 UiKit::DimTextColor());
+    textExperience = UiKit::Text(card, "TextExperience", "", 26, Label::Alignment::MIDDLE_CENTER, UiKit::DimTextColor());
     UiKit::Place(&textExperience->node(), {0.5f, 1}, {480, 40}, {0, -570}, {0.5f, 1});
 
     // The statistics on the right, one row each.
@@ -99,8 +98,8 @@ void ProfileView::Build() {
         row->Rect().anchoredPosition = {0, y};
         y -= 94;
         UiKit::Panel(row, "Back", UiKit::Hex(0x1f2438))->raycastTarget = false;
-        *r.caption = UiKit::Text(row, std::string("Caption") + r.name, "", 28, Label::Alignment::MIDDLE_LEFT,
-                                 UiKit::DimTextColor());
+        *r.caption =
+            UiKit::Text(row, std::string("Caption") + r.name, "", 28, Label::Alignment::MIDDLE_LEFT, UiKit::DimTextColor());
         (*r.caption)->node().Rect().SetStretch(28, 0, 28, 0);
         *r.value = UiKit::Text(row, std::string("Text") + r.name, "", 30, Label::Alignment::MIDDLE_RIGHT);
         (*r.value)->bold = true;
@@ -147,8 +146,8 @@ void ProfileView::Fill() {
     }
 
     const std::int32_t expOnLevel = user.GetExpOnLevel(), expToNext = user.GetExpToNext();
-    sliderExperience->SetValueWithoutNotify(
-        expToNext > 0 ? static_cast<float>(expOnLevel) / static_cast<float>(expToNext) : 0.0f);
+    sliderExperience->SetValueWithoutNotify(expToNext > 0 ? static_cast<float>(expOnLevel) / static_cast<float>(expToNext)
+                                                          : 0.0f);
     textExperience->text = std::to_string(expOnLevel) + " / " + std::to_string(expToNext);
     textLevel->text = std::to_string(user.GetLevel());
 

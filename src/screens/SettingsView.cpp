@@ -104,8 +104,8 @@ void SettingsView::Build() {
     buttonSceneEditor = action("ButtonSceneEditor", UiKit::Hex(0x2c3147), 10 + 3 * (ROW_HEIGHT + ROW_GAP));
     buttonSceneEditor->node().SetActive(false);
 
-    privacyPolicyLinkText = UiKit::Text(actions, "PrivacyPolicyLink", "", 28, Label::Alignment::MIDDLE_CENTER,
-                                        UiKit::Hex(0x8fb4ff));
+    privacyPolicyLinkText =
+        UiKit::Text(actions, "PrivacyPolicyLink", "", 28, Label::Alignment::MIDDLE_CENTER, UiKit::Hex(0x8fb4ff));
     privacyPolicyLinkText->raycastTarget = true;
     privacyPolicyLinkText->node().Rect().anchorMin = {0, 1};
     privacyPolicyLinkText->node().Rect().anchorMax = {1, 1};
@@ -127,7 +127,6 @@ void SettingsView::Build() {
     userInfo->node().Rect().sizeDelta = {-40, 36};
     userInfo->node().Rect().anchoredPosition = {0, 10};
     userInfo->richText = false;
-
 }
 
 void SettingsView::BindListeners() {
@@ -154,8 +153,7 @@ void SettingsView::Init() {
     UiKit::CaptionOf(buttonLogout)->text = gameApp->GetI18n("index.game.popup.menu.settings.logout");
     UiKit::CaptionOf(buttonDeleteAccount)->text = gameApp->GetI18n("index.game.popup.menu.settings.deleteAccount");
     UiKit::CaptionOf(buttonWithdrawConsent)->text = gameApp->GetI18n("index.game.popup.menu.consent.withdrawConsent");
-    privacyPolicyLinkText->text =
-        "<u><link=\"privacy\">" + gameApp->GetI18n("index.game.toaster.consent.link") + "</link></u>";
+    privacyPolicyLinkText->text = "<u><link=\"privacy\">" + gameApp->GetI18n("index.game.toaster.consent.link") + "</link></u>";
     LoadSwitches();
     BindListeners();
 

@@ -298,8 +298,7 @@ TEST(AccountScreens, SignInProfileLeadersSettingsRestartLogoutAndDeletion) {
         EXPECT_EQ(c.profile.textExperience->text,
                   std::to_string(c.user.GetExpOnLevel()) + " / " + std::to_string(c.user.GetExpToNext()));
         EXPECT_EQ(c.profile.textGamesPlayed->text, "0");
-        EXPECT_NE(c.profile.textRegistrationDate->text.find(", 20"), std::string::npos)
-            << c.profile.textRegistrationDate->text;
+        EXPECT_NE(c.profile.textRegistrationDate->text.find(", 20"), std::string::npos) << c.profile.textRegistrationDate->text;
         c.Picture("profile");
 
         c.scenes.SetScene(&c.leaders);
@@ -392,8 +391,8 @@ TEST(AccountScreens, SignInProfileLeadersSettingsRestartLogoutAndDeletion) {
         // The account is gone on the server: its token no longer opens it.
         bool refused = false, done = false;
         c.gateway.Pub_User_Action_GetUserData(
-            deletedAccessToken, [&](const std::string&) { done = true; },
-            [&](std::int32_t) { refused = done = true; }, [&](const JsonResult::UserDataResult&) { done = true; });
+            deletedAccessToken, [&](const std::string&) { done = true; }, [&](std::int32_t) { refused = done = true; },
+            [&](const JsonResult::UserDataResult&) { done = true; });
         ASSERT_TRUE(c.RunUntil([&] { return done; }));
         EXPECT_TRUE(refused);
         EXPECT_EQ(c.gatewayErrors, 0);

@@ -85,9 +85,7 @@ public:
     void StartGame() override;
     std::string GetI18n(const std::string& key) const override;
     std::string GetLanguageCode() const override { return localisation_.GetLanguageCode(); }
-    std::string TimeSecsToIntervalText(std::int64_t secs) const override {
-        return localisation_.TimeSecsToIntervalText(secs);
-    }
+    std::string TimeSecsToIntervalText(std::int64_t secs) const override { return localisation_.TimeSecsToIntervalText(secs); }
     bool IsInEEA() const override;
     bool IsConsentGiven() const override;
     void SetConsentGiven(bool consented, bool populate) override;
