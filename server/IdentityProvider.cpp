@@ -78,7 +78,11 @@ HttpExchange::Response Html(int status, const std::string& body) {
     r.body = body;
     r.headers["Cache-Control"] = "no-store";
     r.headers["X-Frame-Options"] = "DENY";
-    r.headers["Content-Security-Policy"] = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'";
+    // The decision's redirect goes to the client's loopback listener: browsers hold redirects
+    // after a form to form-action too.
+    r.headers["Content-Security-Policy"] =
+        "default-src 'none'; style-src 'unsafe-inline'; form-action 'self' http://127.0.0.1:* http://localhost:* "
+        "http://[::1]:*";
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/ClientSettings.h"
 
+#include <cstdlib>
+
 #include "runtime/ConfigParser.h"
 #include "runtime/Log.h"
 #include "shell/Localisation.h"
@@ -89,6 +91,29 @@ void ClientSettings::Register(ConfigParser& parser) {
                              if (v == code) return std::string();
                          return std::string("must be en, fr, de, ru, es or uk");
                      }});
+    parser.AddString("google-auth-url", googleAuthUrl, "Google sign-in authorization endpoint",
+                     O{.validate = CheckOptionalUrl, .shownDefault = "Google's, or the practice provider's"});
+    parser.AddString("google-token-url", googleTokenUrl, "Google sign-in token endpoint",
+                     O{.validate = CheckOptionalUrl, .shownDefault = "Google's, or the practice provider's"});
+    parser.AddString("facebook-auth-url", facebookAuthUrl, "Facebook sign-in authorization endpoint",
+                     O{.validate = CheckOptionalUrl, .shownDefault = "Facebook's, or the practice provider's"});
+    parser.AddString("facebook-token-url", facebookTokenUrl, "Facebook sign-in token endpoint",
+                     O{.validate = CheckOptionalUrl, .shownDefault = "Facebook's, or the practice provider's"});
+    parser.AddString("location", location,
+                     "Position as \"lat,lon\" in degrees when no location service answers; \"off\" sends none",
+                     O{.validate = [](const std::string& v) {
+                           if (v.empty() || v == "off") return std::string();
+                           const auto comma = v.find(',');
+                           if (comma == std::string::npos) return std::string("must be \"lat,lon\" or off");
+                           char* end = nullptr;
+                           const double lat = std::strtod(v.c_str(), &end);
+                           if (end != v.c_str() + comma || lat < -90 || lat > 90) return std::string("latitude must be -90..90");
+                           const char* lonText = v.c_str() + comma + 1;
+                           const double lon = std::strtod(lonText, &end);
+                           if (end == lonText || *end != '\0' || lon < -180 || lon > 180)
+                               return std::string("longitude must be -180..180");
+                           return std::string();
+                       }});
     parser.AddString("data-dir", dataDir, "Data directory (preferences, caches); empty: $XDG_DATA_HOME/zelquin");
 }
 

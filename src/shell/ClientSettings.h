@@ -36,6 +36,13 @@ struct ClientSettings {
     std::string logLevel = "info";   // debug, info, warn, error, off
     std::string dataDir;             // empty: $XDG_DATA_HOME/zelquin
     std::string language;            // en, fr, de, ru, es or uk; empty: the system's message language
+    // Sign-in endpoints; empty: the provider's public ones, or with the embedded practice server
+    // its development identity provider.
+    std::string googleAuthUrl;
+    std::string googleTokenUrl;
+    std::string facebookAuthUrl;
+    std::string facebookTokenUrl;
+    std::string location;            // "lat,lon" when no location service answers, "off" for none
 
     ClientSettings();
 

@@ -46,8 +46,19 @@ struct HttpBrowser {
     std::string page;
     long finalStatus = 0;
 
+    bool deferred = false;  // keep the addresses and act later (Act)
+    std::vector<std::string> pending;
+
     bool Open(const std::string& url) {
         ++opened;
+        if (deferred) {
+            pending.push_back(url);
+            return true;
+        }
+        Act(url);
+        return true;
+    }
+    void Act(const std::string& url) {
         scheduler.Post(HttpUtils::HttpGet(client, url, [this, url](const HttpClient::Request& r) {
             page = r.Text();
             HttpUtils::Form form;
@@ -59,7 +70,6 @@ struct HttpBrowser {
             scheduler.Post(HttpUtils::HttpPostFormData(client, url.substr(0, url.find('?')), form,
                                                        [this](const HttpClient::Request& r2) { finalStatus = r2.StatusCode(); }));
         }));
-        return true;
     }
 };
 
@@ -426,6 +436,26 @@ TEST_F(AccountFlowTest, ARoundAsTheUserChangesItsData) {
     EXPECT_GT(session->users.GetExpOnLevel() + 50 * (session->users.GetLevel() - 1), 0);
     EXPECT_GE(session->users.GetTotalTimeSpentSec(), session->users.GetBestSurvivalTimeSec());
     EXPECT_EQ(session->users.GetNickname(), "Ann B");
+}
+
+// A provider answer that arrives after the player turned to another provider is dropped, and
+// its callback still runs.
+TEST_F(AccountFlowTest, AnOvertakenSignInIsObsolete) {
+    auto session = NewSession();
+    browser.deferred = true;
+    int googleDone = 0, facebookDone = 0;
+    session->users.LoginGoogle([&] { ++googleDone; });
+    session->users.LoginFacebook([&] { ++facebookDone; });
+    ASSERT_EQ(browser.pending.size(), 2u);
+    browser.Act(browser.pending[0]);  // the Google page is approved only now
+    ASSERT_TRUE(h.RunUntil([&] { return googleDone > 0; }));
+    h.RunFrames(10);
+    EXPECT_FALSE(session->users.IsSignedIn());
+    EXPECT_EQ(facebookDone, 0);
+    browser.Act(browser.pending[1]);
+    ASSERT_TRUE(h.RunUntil([&] { return facebookDone > 0; }));
+    EXPECT_TRUE(session->users.IsSignedIn());
+    EXPECT_EQ(googleDone, 1);
 }
 
 }  // namespace

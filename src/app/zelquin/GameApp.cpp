@@ -3,10 +3,13 @@
 #include <cmath>
 
 #include "account/AppleSignInManager.h"
+#include "account/EEAMap.h"
 #include "account/FacebookAuthBridge.h"
 #include "account/GatewayBridgeManager.h"
 #include "account/GoogleSignInBridge.h"
+#include "account/LocationManager.h"
 #include "account/UserManager.h"
+#include "runtime/LocationService.h"
 #include "app/zelquin/EventLog.h"
 #include "app/zelquin/WorldGameView.h"
 #include "assets/AssetsDataLoader.h"
@@ -72,6 +75,8 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     }
     feedbackManager = std::make_unique<FeedbackManager>(loop_.Clock(), controllers_.get());
     gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(), options_.gatewayHost);
+    locationService = LocationService::Open(options_.location, options_.useGeoClue);
+    locationManager = std::make_unique<LocationManager>(*scheduler, loop_, *locationService);
     assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(), options_.resourcesHost, options_.dataDir);
     BuildServices();
     propertyManager = std::make_unique<PropertyManager>(
@@ -157,16 +162,22 @@ void GameApp::BuildServices() {
         }
         return e;
     };
+    // Endpoints given by the settings win.
+    auto chosen = [](const OAuthLoopbackFlow::Endpoints& given, OAuthLoopbackFlow::Endpoints fallback) {
+        return given.authorizationUrl.empty() ? fallback : given;
+    };
     auto browser = [](const std::string& url) { return Browser::Open(url); };
     googleSignInBridge = std::make_unique<GoogleSignInBridge>(
         *scheduler, HttpClient(),
-        endpoints("google", options_.googleWebClientId, GoogleSignInBridge::DEFAULT_AUTHORIZATION_URL,
-                  GoogleSignInBridge::DEFAULT_TOKEN_URL, GoogleSignInBridge::SCOPE),
+        chosen(options_.googleSignIn,
+               endpoints("google", options_.googleWebClientId, GoogleSignInBridge::DEFAULT_AUTHORIZATION_URL,
+                         GoogleSignInBridge::DEFAULT_TOKEN_URL, GoogleSignInBridge::SCOPE)),
         browser);
     facebookAuthBridge = std::make_unique<FacebookAuthBridge>(
         *scheduler, HttpClient(),
-        endpoints("facebook", options_.facebookAppId, FacebookAuthBridge::DEFAULT_AUTHORIZATION_URL,
-                  FacebookAuthBridge::DEFAULT_TOKEN_URL, FacebookAuthBridge::SCOPE),
+        chosen(options_.facebookSignIn,
+               endpoints("facebook", options_.facebookAppId, FacebookAuthBridge::DEFAULT_AUTHORIZATION_URL,
+                         FacebookAuthBridge::DEFAULT_TOKEN_URL, FacebookAuthBridge::SCOPE)),
         browser);
     appleSignInManager = std::make_unique<AppleSignInManager>();
     UserManager::Hooks hooks;
@@ -382,7 +393,7 @@ void GameApp::InnerStart() {
     const bool showNames = !ZQPrefsStorage::IsBound() || ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true);
     if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::SHOW_PLAYER_NAMES.Set(showNames);
     LOG.Info(std::string("save showPlayerNames ") + (showNames ? "True" : "False"));
-    const std::int64_t geoHash = 0;  // the location service reports none yet
+    const std::int64_t geoHash = Utils::ToGeoHash(locationManager->GetLocation());
     if (userManager->IsSignedIn()) StartAsUser(mode, geoHash);
     else StartAsGuest(mode, geoHash);
 }
@@ -506,7 +517,10 @@ void GameApp::ShowFinalResults(int score, int rank) {
 
 std::string GameApp::GetI18n(const std::string& key) const { return localisation_.GetI18n(key); }
 
-bool GameApp::IsInEEA() const { return true; }
+bool GameApp::IsInEEA() const {
+    const auto location = locationManager->GetLocation();
+    return !location || EEAMap::IsInEEA(location->latitude, location->longitude);
+}
 
 bool GameApp::IsConsentGiven() const { return ZQPrefsStorage::IsBound() && ZQPrefsStorage::CONSENT_STATE.Get(false); }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "account/OAuthLoopbackFlow.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/net/HttpClient.h"
 #include "session/Engine.h"
@@ -38,6 +39,8 @@ class FontLibrary;
 class GatewayBridgeManager;
 class Input;
 class LoadingView;
+class LocationManager;
+class LocationService;
 class MainMenuView;
 class MessageProcessor;
 class Node;
@@ -71,6 +74,10 @@ public:
         std::string adsAppKey;
         bool reminders = false;  // schedule come-back reminders as user timers
         std::string fontFamily;  // empty: the default
+        OAuthLoopbackFlow::Endpoints googleSignIn;    // browser sign-in endpoints and client ids
+        OAuthLoopbackFlow::Endpoints facebookSignIn;
+        std::string location;  // "lat,lon" when no location service answers, "off" for none
+        bool useGeoClue = true;
     };
 
     GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& screen, Options options, EventLog* events);
@@ -182,6 +189,8 @@ private:
     std::unique_ptr<FacebookAuthBridge> facebookAuthBridge;
     std::unique_ptr<AppleSignInManager> appleSignInManager;
     std::unique_ptr<UserManager> userManager;
+    std::unique_ptr<LocationService> locationService;
+    std::unique_ptr<LocationManager> locationManager;
     std::unique_ptr<AssetsManager> assetsManager;
     std::unique_ptr<PropertyManager> propertyManager;
     std::unique_ptr<WorldGameView> gameView;

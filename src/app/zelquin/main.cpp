@@ -16,6 +16,8 @@
 #include "app/zelquin/Autopilot.h"
 #include "app/zelquin/EventLog.h"
 #include "app/zelquin/GameApp.h"
+#include "app/zelquin/SignInCommand.h"
+#include "account/SignInEndpoints.h"
 #include "app/zelquin/UiDriver.h"
 #include "app/zelquin/UiScript.h"
 #include "runtime/ConfigParser.h"
@@ -64,6 +66,7 @@ struct ProgramFlags {
     std::string scriptFile;
     std::string policy = "food";
     std::string size = "1280x720";
+    std::string signIn;  // google or facebook
 };
 
 // "--autoplay" alone means one round.
@@ -138,6 +141,14 @@ int main(int argc, char** argv) {
     parser.AddString("events", flags.eventsFile, "Write what a player would see happen as JSON Lines to this file", cli);
     parser.AddString("script", flags.scriptFile, "Drive the UI with the commands in this file", cli);
     parser.AddString("size", flags.size, "Window or headless picture size, WxH", cli);
+    parser.AddString("sign-in", flags.signIn,
+                     "Sign in with google or facebook in the browser (or restore the stored sign-in), print the "
+                     "signed-in user and exit",
+                     zq::ConfigParser::Options{.cliOnly = true, .validate = [](const std::string& v) {
+                                                   return v.empty() || v == "google" || v == "facebook"
+                                                              ? std::string()
+                                                              : std::string("must be google or facebook");
+                                               }});
 
     std::vector<std::string> args = NormalizeArgs(argc, argv);
     std::vector<const char*> argPointers;
@@ -221,6 +232,14 @@ int main(int argc, char** argv) {
     }
 #endif
 
+    std::string practiceGateway;
+#ifdef ZQ_HAVE_PRACTICE_SERVER
+    if (practice) practiceGateway = gatewayUrl;
+#endif
+    const auto googleSignIn = zq::SignInEndpoints::Google(settings, practiceGateway);
+    const auto facebookSignIn = zq::SignInEndpoints::Facebook(settings, practiceGateway);
+    if (!flags.signIn.empty()) return zq::SignInCommand::Run(flags.signIn, gatewayUrl, googleSignIn, facebookSignIn);
+
     // A window when the machine has a display; headless otherwise.
     std::unique_ptr<zq::Renderer> renderer;
     bool windowed = false;
@@ -272,6 +291,9 @@ int main(int argc, char** argv) {
     appOptions.facebookAppId = settings.facebookAppId;
     appOptions.adsAppKey = settings.adsAppKey;
     appOptions.reminders = windowed;
+    appOptions.googleSignIn = googleSignIn;
+    appOptions.facebookSignIn = facebookSignIn;
+    appOptions.location = settings.location;
     int exitCode = 0;
     RunSummary summary;
     {

@@ -1,0 +1,57 @@
+#include "account/LocationManager.h"
+
+#include <cstdio>
+
+#include "shell/Logger.h"
+
+namespace zq {
+
+namespace {
+const Logger& LOG = Logger::GetLogger("LocationManager");
+}
+
+LocationManager::LocationManager(Scheduler& scheduler, FrameLoop& loop, LocationService& service)
+    : scheduler_(scheduler), service_(service) {
+    LOG.Info("Location: Awake");
+    watchdog_ = scheduler_.Post([this] { Watchdog(); }, 0.0f, ONE_MINUTE_SEC);
+    step_ = loop.Add(FrameStage::UPDATE, [this] { Update(); });
+}
+
+LocationManager::~LocationManager() {
+    scheduler_.Stop(watchdog_);
+    service_.Stop();
+}
+
+void LocationManager::Watchdog() {
+    LOG.Info("Location: Watchdog awake");
+    if (service_.IsEnabledByUser() && scheduler_.Clock().TimeSec() - lastSuccessTimeSec_ > SIX_HOURS_SEC) {
+        LOG.Info("Location: Start");
+        service_.Start();
+    } else {
+        LOG.Info("Location: Not enabled by user");
+    }
+}
+
+void LocationManager::Update() {
+    using Status = LocationService::Status;
+    const Status status = service_.GetStatus();
+    if (status == Status::Running) {
+        if (lastStatus_ != Status::Running) LOG.Info("Location: status is RUNNING");
+        geoLocation_ = GeoLocation{static_cast<float>(service_.Latitude()), static_cast<float>(service_.Longitude())};
+        lastSuccessTimeSec_ = scheduler_.Clock().TimeSec();
+        // Rounded to a kilometre or so: the log does not need the exact position.
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f x %.2f", geoLocation_->latitude, geoLocation_->longitude);
+        LOG.Info(std::string("Location: value: ") + text);
+        LOG.Info("Location: Stop");
+        service_.Stop();
+    } else if (status != lastStatus_) {
+        LOG.Info(status == Status::Stopped        ? "Location: status is STOPPED"
+                 : status == Status::Initializing ? "Location: status is INITIALIZING"
+                                                  : "Location: status is FAILED");
+    }
+    // The service was stopped in this frame after a fix; the next frame reads it as stopped.
+    lastStatus_ = status;
+}
+
+}  // namespace zq
