@@ -64,6 +64,19 @@ std::int64_t AccountRoutes::Now() const {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+void AccountRoutes::FillAvatarUrl(nlohmann::json& record, const std::string& accountId) const {
+    auto it = record.find("avatarUrl");
+    if (options.avatarUrlFor && (it == record.end() || (it->is_string() && it->get<std::string>().empty()))) {
+        record["avatarUrl"] = options.avatarUrlFor(accountId);
+    }
+}
+
+std::optional<nlohmann::json> AccountRoutes::UserData(const std::string& accountId) {
+    auto user = store.UserData(accountId);
+    if (user) FillAvatarUrl(*user, accountId);
+    return user;
+}
+
 HttpExchange::Response AccountRoutes::Issue(const std::string& accountId, const std::string& sid,
                                             const std::string& jti) {
     const std::int64_t now = Now();
@@ -74,7 +87,7 @@ HttpExchange::Response AccountRoutes::Issue(const std::string& accountId, const 
     };
     nlohmann::json refresh = payload("refresh", options.refreshTokenLifetimeSec);
     refresh["jti"] = jti;
-    auto user = store.UserData(accountId);
+    auto user = UserData(accountId);
     if (!user) return Code(CODE_UNAUTHORIZED);
     return Reply({{"code", CODE_OK},
                   {"access_token", signer.Sign(payload("access", options.accessTokenLifetimeSec))},
@@ -102,6 +115,11 @@ std::optional<HttpExchange::Response> AccountRoutes::Handle(const HttpExchange::
         if (path == "/pub/leaders") {
             if (req.method != "GET") return Code(CODE_BAD_REQUEST);
             nlohmann::json body = store.Leaders(LEADERS_ROWS);
+            for (auto& table : body) {
+                for (auto& row : table) {
+                    if (row.contains("id") && row["id"].is_string()) FillAvatarUrl(row, row["id"].get<std::string>());
+                }
+            }
             body["code"] = CODE_OK;
             return Reply(std::move(body));
         }
@@ -172,7 +190,7 @@ HttpExchange::Response AccountRoutes::Logout(const HttpExchange::Request& req) {
 HttpExchange::Response AccountRoutes::User(const HttpExchange::Request& req, const std::string& action,
                                            const std::string& account) {
     if (action == "getUserData") {
-        auto user = store.UserData(account);
+        auto user = UserData(account);
         if (!user) return Code(CODE_UNAUTHORIZED);
         return Reply({{"code", CODE_OK}, {"user_data", *user}});
     }

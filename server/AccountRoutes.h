@@ -33,6 +33,8 @@ public:
         std::int64_t accessTokenLifetimeSec = 900;
         std::int64_t refreshTokenLifetimeSec = 30LL * 24 * 3600;
         std::function<std::int64_t()> nowSec;  // seconds since 1970 UTC; the system clock when empty
+        // The picture address of an account without one of its own; none when empty.
+        std::function<std::string(const std::string& accountId)> avatarUrlFor;
     };
 
     AccountRoutes(AccountStore& store, const TokenSigner& signer, IdentityProvider& identity, PriceList prices,
@@ -53,6 +55,9 @@ private:
                                 const std::string& accountId);
     HttpExchange::Response Issue(const std::string& accountId, const std::string& sid, const std::string& jti);
     std::int64_t Now() const;
+    // The store's user data, with the account's picture address filled in.
+    std::optional<nlohmann::json> UserData(const std::string& accountId);
+    void FillAvatarUrl(nlohmann::json& record, const std::string& accountId) const;
 
     AccountStore& store;
     const TokenSigner& signer;

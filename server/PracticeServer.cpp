@@ -79,6 +79,9 @@ struct PracticeServer::Impl {
     std::thread thread;
     bool running = false;
 
+    std::string ResourceBaseUrl() const {
+        return "http://" + HostForUrl(options.bindAddress) + ":" + std::to_string(resourceServer ? resourceServer->Port() : 0);
+    }
     std::string GameUrlFor(const std::string& mode, const std::string& host) const {
         return "ws://" + HostForUrl(host) + ":" + std::to_string(gameServer->Port()) +
                (mode == "TEAM2" ? GameSocketServer::TEAM2_PATH : GameSocketServer::ARENA_PATH);
@@ -138,6 +141,10 @@ void PracticeServer::Start() {
     AccountRoutes::Options accountOptions;
     accountOptions.accessTokenLifetimeSec = o.accessTokenLifetimeSec;
     accountOptions.refreshTokenLifetimeSec = o.refreshTokenLifetimeSec;
+    // Every practice account gets its drawn picture from the resource server.
+    accountOptions.avatarUrlFor = [self](const std::string& accountId) {
+        return self->ResourceBaseUrl() + AvatarPictures::PathFor(accountId);
+    };
     auto gameUrl = [self](const std::string& mode, const std::string& local) {
         return self->GameUrlFor(mode, local.empty() ? self->options.bindAddress : local);
     };
@@ -244,9 +251,7 @@ bool PracticeServer::IsRunning() const { return impl->running; }
 std::string PracticeServer::GatewayUrl() const {
     return "http://" + HostForUrl(impl->options.bindAddress) + ":" + std::to_string(GatewayPort());
 }
-std::string PracticeServer::ResourceUrl() const {
-    return "http://" + HostForUrl(impl->options.bindAddress) + ":" + std::to_string(ResourcePort());
-}
+std::string PracticeServer::ResourceUrl() const { return impl->ResourceBaseUrl(); }
 std::string PracticeServer::GameUrl() const { return GameUrl("ARENA"); }
 std::string PracticeServer::GameUrl(const std::string& mode) const {
     if (!impl->gameServer) return "";
