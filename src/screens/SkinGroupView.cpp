@@ -26,14 +26,14 @@ std::shared_ptr<Sprite> TabSprite() {
         auto t = std::make_shared<Texture>(SIZE, SIZE);
         for (int y = 0; y < SIZE; ++y) {
             const float v = static_cast<float>(y) / (SIZE - 1);
-            const Color c{top.r + (bottom.r - top.r) * v, top.g + (bottom.g - top.g) * v,
-                          top.b + (bottom.b - top.b) * v, 1};
+            const Color c{top.r + (bottom.r - top.r) * v, top.g + (bottom.g - top.g) * v, top.b + (bottom.b - top.b) * v, 1};
             for (int x = 0; x < SIZE; ++x) {
                 const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
                 const float cx = std::clamp(px, RADIUS, SIZE - RADIUS), cy = std::clamp(py, RADIUS, SIZE - RADIUS);
                 const float a = std::clamp(RADIUS - std::hypot(px - cx, py - cy) + 0.5f, 0.0f, 1.0f);
-                t->SetPixel(x, y, {static_cast<std::uint8_t>(c.r * 255), static_cast<std::uint8_t>(c.g * 255),
-                                   static_cast<std::uint8_t>(c.b * 255), static_cast<std::uint8_t>(a * 255)});
+                t->SetPixel(x, y,
+                            {static_cast<std::uint8_t>(c.r * 255), static_cast<std::uint8_t>(c.g * 255),
+                             static_cast<std::uint8_t>(c.b * 255), static_cast<std::uint8_t>(a * 255)});
             }
         }
         t->Apply();

@@ -47,8 +47,7 @@ void SkinsView::SkinGroup::NextItem() {
     parent.NotifyStoreItemChange(true);
 }
 
-SkinsView::SkinsView(IGameApp& app, PropertyManager& properties, UserManager& users, AssetsManager& assets,
-                     FrameLoop& loop)
+SkinsView::SkinsView(IGameApp& app, PropertyManager& properties, UserManager& users, AssetsManager& assets, FrameLoop& loop)
     : BasePopupView("SkinsView", ViewType::INTERRUPTABLE),
       propertyManager_(properties),
       userManager_(users),
@@ -192,9 +191,12 @@ void SkinsView::BuyStoreSkin() {
 }
 
 void SkinsView::BuySkin(std::int16_t skinId) {
-    StorePurchase::Buy(LOG, *this, propertyManager_, userManager_, [this] {
-        if (scenesManager) scenesManager->SetScene(scenesManager->FindView("ErrorGatewayDownView"));
-    }, skinId, PropertyType::SKIN);
+    StorePurchase::Buy(
+        LOG, *this, propertyManager_, userManager_,
+        [this] {
+            if (scenesManager) scenesManager->SetScene(scenesManager->FindView("ErrorGatewayDownView"));
+        },
+        skinId, PropertyType::SKIN);
 }
 
 void SkinsView::ButtonBuyClick() {

@@ -42,8 +42,8 @@ public:
         SkinGroupView* view = nullptr;
     };
 
-    SkinsView(IGameApp& gameApp, PropertyManager& propertyManager, UserManager& userManager,
-              AssetsManager& assetsManager, FrameLoop& loop);
+    SkinsView(IGameApp& gameApp, PropertyManager& propertyManager, UserManager& userManager, AssetsManager& assetsManager,
+              FrameLoop& loop);
     ~SkinsView() override;
 
     void Init() override;

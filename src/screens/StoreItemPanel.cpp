@@ -59,8 +59,8 @@ std::string StoreItemPanel::PriceText(IGameApp& gameApp, std::int32_t price) {
     return gameApp.GetI18n("index.game.popup.menu.store.buyFor") + " " + Utils::SpaceSeparatedThousands(price);
 }
 
-bool StoreItemPanel::ShowState(IGameApp& gameApp, const AssetsRegistry& registry, const Valuable* valuable,
-                               bool available, bool signedIn) {
+bool StoreItemPanel::ShowState(IGameApp& gameApp, const AssetsRegistry& registry, const Valuable* valuable, bool available,
+                               bool signedIn) {
     bool locked = false;
     if (available) {
         lockedBar->SetActive(false);

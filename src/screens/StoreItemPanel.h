@@ -21,14 +21,12 @@ public:
     void Build(Node* parent, float centreX);
 
     // Shows the state of an item; true when it is locked (neither available nor buyable).
-    bool ShowState(IGameApp& gameApp, const AssetsRegistry& registry, const Valuable* valuable, bool available,
-                   bool signedIn);
+    bool ShowState(IGameApp& gameApp, const AssetsRegistry& registry, const Valuable* valuable, bool available, bool signedIn);
     // Clears the description, then shows the valuable's own when its text id is known.
     void ShowDescription(IGameApp& gameApp, const AssetsRegistry& registry, const Valuable* valuable);
     // A catalogue text id in the player's language, converted to link markup when `asMarkup`;
     // empty when the id is not in the catalogue.
-    static std::string CatalogueText(IGameApp& gameApp, const AssetsRegistry& registry, const std::string& textId,
-                                     bool asMarkup);
+    static std::string CatalogueText(IGameApp& gameApp, const AssetsRegistry& registry, const std::string& textId, bool asMarkup);
     // "Buy for" and the price grouped by spaces.
     static std::string PriceText(IGameApp& gameApp, std::int32_t price);
 

@@ -24,9 +24,8 @@ std::string EnumName(PropertyType type) {
 }
 }  // namespace
 
-void StorePurchase::Buy(const Logger& log, BasePopupView& screen, PropertyManager& propertyManager,
-                        UserManager& userManager, std::function<void()> showGatewayDown, std::int16_t id,
-                        PropertyType type) {
+void StorePurchase::Buy(const Logger& log, BasePopupView& screen, PropertyManager& propertyManager, UserManager& userManager,
+                        std::function<void()> showGatewayDown, std::int16_t id, PropertyType type) {
     const Valuable* valuable = propertyManager.GetValuable(id, type);
     if (!valuable) return;
     if (userManager.GetCoins() < valuable->GetPrice()) return;

@@ -21,9 +21,8 @@ public:
     static constexpr float PLEASE_WAIT_SEC = 5.0f;
 
     // `showGatewayDown` switches to the gateway-down screen. Every reference must outlive the call.
-    static void Buy(const Logger& log, BasePopupView& screen, PropertyManager& propertyManager,
-                    UserManager& userManager, std::function<void()> showGatewayDown, std::int16_t id,
-                    PropertyType type);
+    static void Buy(const Logger& log, BasePopupView& screen, PropertyManager& propertyManager, UserManager& userManager,
+                    std::function<void()> showGatewayDown, std::int16_t id, PropertyType type);
 };
 
 }  // namespace zq

@@ -126,7 +126,7 @@ std::optional<std::int16_t> WearView::WearType::GetItemId() const {
 // --- the screen ---
 
 AssetsRegistry::VariantArray WearView::CheckedVariantArray(PropertyType type, const AssetsRegistry::VariantArray* variants,
-                                                          const AssetsRegistry::WearDict* dict, const Logger& log) {
+                                                           const AssetsRegistry::WearDict* dict, const Logger& log) {
     AssetsRegistry::VariantArray checked;
     if (!variants) return checked;
     for (std::size_t g = 0; g < variants->size(); ++g) {
@@ -141,8 +141,8 @@ AssetsRegistry::VariantArray WearView::CheckedVariantArray(PropertyType type, co
             if (dict && dict->Contains(id)) {
                 kept.push_back(id);
             } else {
-                log.Warn("Variant group " + std::to_string(g) + " of " + EnumName(type) + " names item " +
-                         std::to_string(id) + ", which the catalogue lacks; skipped");
+                log.Warn("Variant group " + std::to_string(g) + " of " + EnumName(type) + " names item " + std::to_string(id) +
+                         ", which the catalogue lacks; skipped");
             }
         }
         if (!kept.empty()) checked.push_back(std::move(kept));
@@ -313,9 +313,12 @@ void WearView::BuyStoreItem() {
 }
 
 void WearView::BuyWear(std::int16_t propertyId, PropertyType propertyType) {
-    StorePurchase::Buy(LOG, *this, propertyManager_, userManager_, [this] {
-        if (scenesManager) scenesManager->SetScene(scenesManager->FindView("ErrorGatewayDownView"));
-    }, propertyId, propertyType);
+    StorePurchase::Buy(
+        LOG, *this, propertyManager_, userManager_,
+        [this] {
+            if (scenesManager) scenesManager->SetScene(scenesManager->FindView("ErrorGatewayDownView"));
+        },
+        propertyId, propertyType);
 }
 
 void WearView::ButtonBuyClick() {

@@ -65,8 +65,8 @@ public:
         void StepGroup(int direction);
     };
 
-    WearView(IGameApp& gameApp, PropertyManager& propertyManager, UserManager& userManager,
-             AssetsManager& assetsManager, FrameLoop& loop);
+    WearView(IGameApp& gameApp, PropertyManager& propertyManager, UserManager& userManager, AssetsManager& assetsManager,
+             FrameLoop& loop);
     ~WearView() override;
 
     void Init() override;
@@ -89,9 +89,8 @@ public:
 
     // The groups of one kind as the screen uses them: ids that a group of two or more lists but
     // the kind's map lacks are left out (each with one warning), and groups left empty go.
-    static AssetsRegistry::VariantArray CheckedVariantArray(PropertyType type,
-                                                           const AssetsRegistry::VariantArray* variants,
-                                                           const AssetsRegistry::WearDict* dict, const Logger& log);
+    static AssetsRegistry::VariantArray CheckedVariantArray(PropertyType type, const AssetsRegistry::VariantArray* variants,
+                                                            const AssetsRegistry::WearDict* dict, const Logger& log);
 
     WearType EYES{*this, PropertyType::EYES};
     WearType MOUTH{*this, PropertyType::MOUTH};

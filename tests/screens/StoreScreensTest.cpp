@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
-#include <thread>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "account/AppleSignInManager.h"
@@ -42,8 +42,8 @@
 #include "screens/WearView.h"
 #include "server/PracticeServer.h"
 #include "shell/IGameApp.h"
-#include "shell/Logger.h"
 #include "shell/Localisation.h"
+#include "shell/Logger.h"
 #include "shell/OverlayContainerView.h"
 #include "shell/PopupContainerView.h"
 #include "shell/ScenesManager.h"
@@ -153,9 +153,8 @@ struct StoreScene {
         scenes.popupContainerView = &popup;
         // The popup frame draws over the screens' backdrop and under their contents.
         popup.ViewNode()->SetSiblingIndex(1);
-        users->AddUserUpdatedListener([this] {
-            popup.SetCoinsText(users->IsSignedIn() ? std::to_string(users->GetCoins()) : "0");
-        });
+        users->AddUserUpdatedListener(
+            [this] { popup.SetCoinsText(users->IsSignedIn() ? std::to_string(users->GetCoins()) : "0"); });
 
         inputHook = loop.Add(FrameStage::INPUT, [this] {
             input.BeginFrame();
@@ -493,9 +492,9 @@ TEST(StoreScreensTest, VariantGroupsAreCheckedAgainstTheirMap) {
     };
     const Case cases[] = {
         {{{1, 2, 3}, {4, 5}}, {{1, 2, 3}, {4, 5}}},
-        {{{1, 9, 3}, {4, 5}}, {{1, 3}, {4, 5}}},    // an unknown id in a group of several goes
-        {{{8, 9}, {4}}, {{4}}},                      // a group left empty goes
-        {{{42}, {}, {2, 1}}, {{42}, {2, 1}}},        // a single id needs no map entry; empty groups go
+        {{{1, 9, 3}, {4, 5}}, {{1, 3}, {4, 5}}},  // an unknown id in a group of several goes
+        {{{8, 9}, {4}}, {{4}}},                   // a group left empty goes
+        {{{42}, {}, {2, 1}}, {{42}, {2, 1}}},     // a single id needs no map entry; empty groups go
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WearView::CheckedVariantArray(PropertyType::HAT, &c.in, &dict, log), c.out);
