@@ -62,6 +62,7 @@ public:
     void StartGame() override {}
     std::string GetI18n(const std::string& key) const override { return i18n.GetI18n(key); }
     std::string GetLanguageCode() const override { return i18n.GetLanguageCode(); }
+    std::string TimeSecsToIntervalText(std::int64_t secs) const override { return std::to_string(secs) + " s"; }
     bool IsInEEA() const override { return false; }
     bool IsConsentGiven() const override { return true; }
     void SetConsentGiven(bool, bool) override {}
