@@ -580,9 +580,19 @@ void Arena::SendFrame(Player& p) {
         if (p.knownPortions.insert(key).second) frame.CreatePortion(q.id, q.team, q.radius, q.skin);
     });
 
-    // Other worms.
-    for (const auto& [id, w] : worms) {
+    // Other worms: those the player knows, and those with a body point near enough to come
+    // into view (the body grid holds every live point as the frame leaves it). In id order, as
+    // the whole list of worms would be walked.
+    frameCandidates_.clear();
+    for (const auto& [id, k] : p.knownWorms) frameCandidates_.push_back(id);
+    bodyGrid.Query(center.x, center.y, cull + maxBodyReach_, [&](std::int32_t key) { frameCandidates_.push_back(KeyWorm(key)); });
+    std::sort(frameCandidates_.begin(), frameCandidates_.end());
+    frameCandidates_.erase(std::unique(frameCandidates_.begin(), frameCandidates_.end()), frameCandidates_.end());
+    for (std::int16_t id : frameCandidates_) {
         if (id == p.wormId) continue;
+        auto found = worms.find(id);
+        if (found == worms.end()) continue;
+        const Worm& w = found->second;
         auto known = p.knownWorms.find(id);
         if (!w.alive) {
             if (known != p.knownWorms.end()) {
@@ -689,6 +699,10 @@ void Arena::OnRoundResult(int handle, std::function<void(const RoundResult&)> ha
 }
 
 void Arena::SendFrames() {
+    RebuildBodyGrid();
+    maxBodyReach_ = 0.0f;
+    for (const auto& [id, w] : worms)
+        if (w.alive) maxBodyReach_ = std::max(maxBodyReach_, w.body.Radius());
     for (auto& [handle, p] : players) {
         if (p.finished) continue;
         SendFrame(p);

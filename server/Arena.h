@@ -219,6 +219,9 @@ private:
     std::unordered_map<std::int32_t, Portion> portions;
     SpatialGrid portionGrid;
     SpatialGrid bodyGrid;  // key: worm id << 8 | point index, rebuilt every tick
+    // Frame sending: the widest live body and the worms one player's frame looks at.
+    float maxBodyReach_ = 0.0f;
+    std::vector<std::int16_t> frameCandidates_;
     std::map<int, Player> players;
     int nextHandle = 1;
     std::int16_t lastWormId = 0;

@@ -45,7 +45,7 @@ void BM_ArenaTick(benchmark::State& state) {
     state.counters["worms"] = static_cast<double>(arena.Worms().size());
     state.counters["portions"] = static_cast<double>(arena.Portions().size());
 }
-BENCHMARK(BM_ArenaTick)->Arg(0)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArenaTick)->Arg(0)->Arg(10)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_FrameEncode(benchmark::State& state) {
     zq::server::WormBody body;
