@@ -15,6 +15,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  libegl-mesa0 libgl1-mesa-dri
   libnotify-bin
   chromium chromium-driver python3-selenium
 )

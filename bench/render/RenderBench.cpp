@@ -13,6 +13,7 @@
 #include "runtime/FrameLoop.h"
 #include "runtime/VirtualFrameClock.h"
 #include "runtime/gfx/Camera.h"
+#include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/SoftwareRenderer.h"
 #include "runtime/gfx/Texture.h"
 #include "runtime/gfx/WorldDrawList.h"
@@ -309,12 +310,18 @@ void BM_ClientFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_SoftwareFrame1280x720(benchmark::State& state) {
-    // A busy view: a dozen long worms and two thousand portions on screen.
+// A busy view (a dozen long worms, two thousand portions) drawn at 1280 x 720 headless: in
+// software (argument 0) and with the window renderer on SDL's offscreen driver (argument 1).
+void BM_HeadlessFrame1280x720(benchmark::State& state) {
     World world;
     world.AddWorms(12, 100, 40.0f);
     world.AddPortions(2000, 70.0f);
-    SoftwareRenderer out(1280, 720);
+    const auto kind = state.range(0) == 0 ? HeadlessRenderer::Kind::Software : HeadlessRenderer::Kind::Best;
+    std::unique_ptr<Renderer> out = HeadlessRenderer::Create(1280, 720, kind);
+    if (kind == HeadlessRenderer::Kind::Best && dynamic_cast<SoftwareRenderer*>(out.get())) {
+        state.SkipWithError("no accelerated offscreen renderer here");
+        return;
+    }
     Camera camera;
     camera.SetViewport(1280, 720);
     camera.SetOrthographic(35.5f, 20.0f);  // the default 40-unit view height
@@ -323,14 +330,17 @@ void BM_SoftwareFrame1280x720(benchmark::State& state) {
     for (auto& m : world.meshes) m->UpdateMesh(view);
     world.portionsManager->UpdateMesh(view);
     for (auto _ : state) {
-        out.BeginFrame(Color(0.05f, 0.06f, 0.1f));
-        world.list.Draw(out, camera);
-        out.Present();
+        out->BeginFrame(Color(0.05f, 0.06f, 0.1f));
+        world.list.Draw(*out, camera);
+        out->Present();
     }
+    // A frame is only done once its pixels can be read (the GPU path queues its work).
+    std::string error;
+    benchmark::DoNotOptimize(out->SaveScreenshot("/dev/null", &error));
     state.counters["draw_calls"] = world.list.LastStats().drawCalls;
     state.counters["triangles"] = static_cast<double>(world.list.LastStats().triangles);
 }
-BENCHMARK(BM_SoftwareFrame1280x720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessFrame1280x720)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace zq

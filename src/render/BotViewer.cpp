@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
 #include "shell/Logger.h"
 
@@ -45,7 +45,7 @@ BotViewer::BotViewer(const FrameClock& clock, AssetsManager& assets, Options opt
         w.height = options_.height;
         renderer_ = std::make_unique<WindowRenderer>(w);
     } else {
-        renderer_ = std::make_unique<SoftwareRenderer>(options_.width, options_.height);
+        renderer_ = HeadlessRenderer::Create(options_.width, options_.height);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "runtime/RealFrameClock.h"
 #include "runtime/Screen.h"
 #include "runtime/VirtualFrameClock.h"
-#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/Canvas.h"
 #include "runtime/ui/EventSystem.h"
@@ -161,12 +161,12 @@ int main(int argc, char** argv) {
     try {
         if (o.headless) {
             zq::VirtualFrameClock clock(1.0 / 60.0);
-            zq::SoftwareRenderer renderer(o.width, o.height);
-            App app(clock, renderer, o);
+            std::unique_ptr<zq::Renderer> renderer = zq::HeadlessRenderer::Create(o.width, o.height);
+            App app(clock, *renderer, o);
             app.loop.RunFrames(30);  // toggles finish their 0.1 s animation
             if (o.showcase) app.Showcase();
             app.loop.RunFrames(2);
-            return Save(renderer, o.out);
+            return Save(*renderer, o.out);
         }
         zq::RealFrameClock clock;
         zq::WindowRenderer::Options wo;

@@ -30,7 +30,7 @@
 #include "runtime/Screen.h"
 #include "runtime/SecretStore.h"
 #include "runtime/VirtualFrameClock.h"
-#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/SdlEventPump.h"
 #include "services/CrashReportsManager.h"
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
             LOG.Warn(std::string("no window (") + e.what() + "), running headless");
         }
     }
-    if (!renderer) renderer = std::make_unique<zq::SoftwareRenderer>(width, height);
+    if (!renderer) renderer = zq::HeadlessRenderer::Create(width, height);
 
     std::unique_ptr<zq::FrameClock> clock;
     if (windowed) clock = std::make_unique<zq::RealFrameClock>();
