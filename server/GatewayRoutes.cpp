@@ -35,6 +35,10 @@ HttpExchange::Response GatewayRoutes::Handle(const HttpExchange::Request& req) c
             LOG().warn("Guest startGame with unknown game mode");
             return Json(200, nlohmann::json{{"code", CODE_BAD_REQUEST}}.dump());
         }
+        if (refuseGuestStartGameCode != 0) {
+            LOG().info("Guest startGame refused with code {}", refuseGuestStartGameCode);
+            return Json(200, nlohmann::json{{"code", refuseGuestStartGameCode}}.dump());
+        }
         // The geohash is accepted as sent; the practice server has one region.
         std::string url = gameUrlFor(mode, req.localAddress);
         LOG().info("Guest startGame {} -> {}", mode, url);

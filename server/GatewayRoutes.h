@@ -23,6 +23,10 @@ public:
 
     HttpExchange::Response Handle(const HttpExchange::Request& request) const;
 
+    // Non-zero: every guest round is refused with this code (1460: the player is restricted),
+    // so the client's refusal screens can be rehearsed.
+    int refuseGuestStartGameCode = 0;
+
 private:
     static HttpExchange::Response Json(int status, const std::string& body);
 

@@ -178,6 +178,7 @@ void PracticeServer::Start() {
     });
     ResourceStore* store = resources.get();
     GatewayRoutes* routes = impl->gateway.get();
+    routes->refuseGuestStartGameCode = o.refuseGuestStartGameCode;
     try {
         impl->gatewayServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.gatewayPort, "gateway",
                                                            [routes](const HttpExchange::Request& r) { return routes->Handle(r); });

@@ -24,6 +24,7 @@ struct PracticeServerOptions {
     std::string resourceRoot;  // empty: the generated practice catalogue
     int gameOverGraceMs = 6000;  // after game over the server closes the socket (the client closes at 5 s)
     std::string logLevel = "info";  // debug, info, warn, error or off, for every server logger
+    int refuseGuestStartGameCode = 0;  // non-zero: guest rounds are refused with this code
 };
 
 struct PracticeServerStats {

@@ -29,7 +29,11 @@ void ErrorGatewayDownView::ContinueClick() {
                 [this] {
                     gameApp.ReportGatewayCall("/pub/healthCheck/ping", "1200");
                     loadingView->ShowProgressBar();
-                    assetsManager.Reload([this] { scenesManager->SetScene(mainMenuView); },
+                    assetsManager.Reload(
+                        [this] {
+                            if (onReloaded) onReloaded();
+                            scenesManager->SetScene(mainMenuView);
+                        },
                                          [this](const std::string&) { scenesManager->SetScene(this); },
                                          [this](AssetsDataLoader::Step step, float value) {
                                              loadingView->SetProgressParams(AssetsDataLoader::StepName(step), value);

@@ -1,6 +1,8 @@
 #pragma once
 // ErrorGatewayDownView: the gateway or the catalogue could not be reached. Retry waits 2 s on
 // the loading screen, pings the gateway, and on an answer reloads the catalogue.
+#include <functional>
+
 #include "screens/BaseErrorView.h"
 
 namespace zq {
@@ -17,6 +19,8 @@ public:
 
     LoadingView* loadingView = nullptr;
     BaseView* mainMenuView = nullptr;
+    // Told when the retry's reload succeeded (the controller may not have seen a catalogue yet).
+    std::function<void()> onReloaded;
     void ContinueClick() override;
 
 private:

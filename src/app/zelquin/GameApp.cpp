@@ -231,6 +231,7 @@ void GameApp::BuildScene() {
     errorWebSocketView->mainMenuView = mainMenuView.get();
     errorGatewayDownView->mainMenuView = mainMenuView.get();
     errorGatewayDownView->loadingView = loadingView.get();
+    errorGatewayDownView->onReloaded = [this] { OnAssetsLoaded(); };
     popupContainerView->gameApp = this;
 
     BaseView* all[] = {gameView.get(), overlayContainerView.get(), popupContainerView.get(), mainMenuView.get(),
@@ -289,12 +290,7 @@ void GameApp::ReloadAssets(bool showProgress) {
     (void)showProgress;
     assetsManager->Reload(
         [this] {
-            if (!isGameLoaded) {
-                isGameLoaded = true;
-                LOG.Info("Initial assets loaded..!");
-                // The guest look can only be checked against a catalogue now.
-                OnUserUpdated();
-            }
+            OnAssetsLoaded();
             scenesManager->SetScene(mainMenuView.get());
         },
         [this](const std::string& error) {
@@ -302,6 +298,14 @@ void GameApp::ReloadAssets(bool showProgress) {
             scenesManager->SetScene(errorGatewayDownView.get());
         },
         [this](AssetsDataLoader::Step step, float value) { loadingView->SetProgressParams(AssetsDataLoader::StepName(step), value); });
+}
+
+void GameApp::OnAssetsLoaded() {
+    if (isGameLoaded) return;
+    isGameLoaded = true;
+    LOG.Info("Initial assets loaded..!");
+    // The guest look can only be checked against a catalogue now.
+    OnUserUpdated();
 }
 
 void GameApp::InstallEngineCallbacks() {

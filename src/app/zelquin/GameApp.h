@@ -150,6 +150,8 @@ private:
     void InstallEngineCallbacks();
     void OnUserChanged();
     void ReloadAssets(bool showProgress);
+    // A catalogue load succeeded (at start-up or on the gateway-down screen's retry).
+    void OnAssetsLoaded();
     void InnerStart();
     void StartAsGuest(GameMode mode, std::int64_t geoHash);
     void StartAsUser(GameMode mode, std::int64_t geoHash);

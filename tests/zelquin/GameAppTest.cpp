@@ -1,0 +1,232 @@
+// The whole application, headless on the virtual clock, against the practice server over
+// loopback: start-up to the main menu, guest rounds through the menus, the result texts, the
+// gateway down and back, a refused player, and a connection lost in the middle of a round.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/zelquin/Autopilot.h"
+#include "app/zelquin/EventLog.h"
+#include "app/zelquin/GameApp.h"
+#include "app/zelquin/UiDriver.h"
+#include "app/zelquin/WorldGameView.h"
+#include "assets/PropertyManager.h"
+#include "runtime/FileSecretStore.h"
+#include "runtime/FrameLoop.h"
+#include "runtime/Input.h"
+#include "runtime/PreferenceStore.h"
+#include "runtime/Screen.h"
+#include "runtime/VirtualFrameClock.h"
+#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/ui/Label.h"
+#include "screens/MainMenuView.h"
+#include "screens/ResultView.h"
+#include "server/PracticeServer.h"
+#include "shell/ScenesManager.h"
+#include "shell/ZQPrefsStorage.h"
+#include "tests/support/TempDir.h"
+
+namespace zq {
+namespace {
+
+server::PracticeServerOptions SmallArena(int refuseCode = 0) {
+    server::PracticeServerOptions o;
+    o.bots = 2;
+    o.arenaRadius = 20.0f;
+    o.seed = 11;
+    o.logLevel = "off";
+    o.refuseGuestStartGameCode = refuseCode;
+    return o;
+}
+
+// One client: the app with an autopilot that steers straight ahead (into the border soon).
+struct Client {
+    Client(const std::string& gateway, const std::string& resources, const std::filesystem::path& dataDir)
+        : preferences(PreferenceStore::OpenInMemory()), secrets(dataDir / FileSecretStore::FILE_NAME) {
+        ZQPrefsStorage::Bind(*preferences, secrets);
+        screen.SetSize(renderer.Width(), renderer.Height());
+        GameApp::Options o;
+        o.gatewayHost = gateway;
+        o.resourcesHost = resources;
+        o.dataDir = dataDir.string();
+        o.embeddedGateway = true;
+        o.language = "en";
+        app = std::make_unique<GameApp>(loop, renderer, input, screen, o, &events);
+        driver = std::make_unique<UiDriver>(*app);
+        app->inputFeeder = [this] {
+            driver->Feed();
+            if (autopilot) autopilot->Step();
+        };
+        app->Start();
+    }
+    ~Client() {
+        autopilot.reset();
+        driver.reset();
+        app.reset();
+        ZQPrefsStorage::Unbind();
+    }
+    void Autoplay(int rounds) {
+        Autopilot::Options o;
+        o.rounds = rounds;
+        o.policy = BotPlayer::Policy::HEADING;
+        o.gatewayRetries = 10;
+        autopilot = std::make_unique<Autopilot>(*app, *driver, o);
+    }
+    // Frames until `done`, at most `realSeconds` of wall time; the virtual clock runs about four
+    // times faster than the servers' real one, which only shortens the client's own waits.
+    template <class F>
+    bool RunUntil(F done, double realSeconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            loop.RunFrame();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        return false;
+    }
+    bool WaitForView(const std::string& name, double realSeconds = 20) {
+        return RunUntil([&] { return driver->IsViewReady(name); }, realSeconds);
+    }
+    std::string Current() const { return driver->CurrentView(); }
+
+    VirtualFrameClock clock{1.0 / 60.0};
+    FrameLoop loop{clock};
+    SoftwareRenderer renderer{640, 360};
+    Input input;
+    Screen screen;
+    EventLog events{clock, ""};
+    std::unique_ptr<PreferenceStore> preferences;
+    FileSecretStore secrets;
+    std::unique_ptr<GameApp> app;
+    std::unique_ptr<UiDriver> driver;
+    std::unique_ptr<Autopilot> autopilot;
+};
+
+TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {
+    server::PracticeServer server(SmallArena());
+    server.Start();
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
+    EXPECT_TRUE(c.app->IsGameLoaded());
+    // A fresh install: arena selected, a guest skin the wardrobe offers.
+    EXPECT_EQ(c.app->GetMainMenuView().GetGameMode(), GameMode::ARENA);
+    const std::int16_t skin = c.app->GetPropertyManager().GetCurrentItemId(PropertyType::SKIN);
+    EXPECT_TRUE(c.app->GetPropertyManager().IsAvailableProperty(skin, PropertyType::SKIN));
+
+    c.Autoplay(2);
+    ASSERT_TRUE(c.RunUntil([&] { return c.autopilot->IsDone(); }, 90)) << "stuck on " << c.Current();
+    EXPECT_FALSE(c.autopilot->HasFailed()) << c.autopilot->FailureText();
+    ASSERT_EQ(c.events.Rounds().size(), 2u);
+    for (const auto& round : c.events.Rounds()) {
+        EXPECT_EQ(round.ended, "game over");
+        EXPECT_EQ(round.gameMode, "ARENA");
+    }
+    // Loading, the menu, the round and its result, and back to the menu, twice.
+    const std::vector<std::string> want = {"LoadingView", "MainMenuView", "LoadingView", "GameView", "GameView", "MainMenuView",
+                                           "LoadingView", "GameView",     "GameView",    "MainMenuView"};
+    EXPECT_EQ(c.events.ViewsSeen(), want);
+    // The round's settings were stored as it started.
+    EXPECT_EQ(ZQPrefsStorage::GAME_MODE.Get(), "ARENA");
+    EXPECT_EQ(ZQPrefsStorage::GUEST_SKIN.Get(), c.app->GetPropertyManager().GetCurrentItemId(PropertyType::SKIN));
+    // The last result matches the engine's rank.
+    const int rank = c.events.Rounds().back().rank;
+    ResultView& result = c.app->GetResultView();
+    EXPECT_EQ(result.scoreText->text, std::to_string(c.events.Rounds().back().score));
+    EXPECT_EQ(result.boardText->text, c.app->GetI18n(rank >= 1 && rank <= 10 ? "index.game.result.placeInBoard"
+                                                                             : "index.game.result.tryHit"));
+}
+
+TEST(GameApp, ResultTextsFollowTheRank) {
+    server::PracticeServer server(SmallArena());
+    server.Start();
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView"));
+    struct Case {
+        int rank;
+        std::string place, board;
+    };
+    const Case cases[] = {
+        {3, "index.game.result.place.i3", "index.game.result.placeInBoard"},
+        {10, "index.game.result.place.i10", "index.game.result.placeInBoard"},
+        {11, "", "index.game.result.tryHit"},
+        {0, "", "index.game.result.tryHit"},
+    };
+    for (const Case& k : cases) {
+        c.app->ShowFinalResults(120, k.rank);
+        ResultView& r = c.app->GetResultView();
+        EXPECT_EQ(r.placeText->text, k.place.empty() ? "" : c.app->GetI18n(k.place)) << k.rank;
+        EXPECT_FALSE(k.place.empty() && !r.placeText->text.empty());
+        EXPECT_EQ(r.boardText->text, c.app->GetI18n(k.board)) << k.rank;
+        EXPECT_FALSE(r.boardText->text.empty()) << "the bundle has " << k.board;
+        EXPECT_EQ(r.messageText->text, c.app->GetI18n("index.game.result.your"));
+        EXPECT_EQ(r.scoreText->text, "120");
+    }
+    EXPECT_EQ(c.Current(), "GameView");
+    EXPECT_EQ(c.app->GetGameView().GetMode(), WorldGameView::Mode::Result);
+}
+
+TEST(GameApp, TheGatewayDownThenBackReachesTheMenuOnRetry) {
+    int gatewayPort = 0, resourcePort = 0;
+    std::string gateway, resources;
+    {
+        server::PracticeServer probe(SmallArena());
+        probe.Start();
+        gatewayPort = probe.GatewayPort();
+        resourcePort = probe.ResourcePort();
+        gateway = probe.GatewayUrl();
+        resources = probe.ResourceUrl();
+    }  // nothing listens there now
+    test::TempDir dir;
+    Client c(gateway, resources, dir.path());
+    ASSERT_TRUE(c.WaitForView("ErrorGatewayDownView")) << c.Current();
+    EXPECT_FALSE(c.app->IsGameLoaded());
+
+    server::PracticeServerOptions o = SmallArena();
+    o.gatewayPort = gatewayPort;
+    o.resourcePort = resourcePort;
+    server::PracticeServer server(o);
+    server.Start();
+    c.Autoplay(0);  // it only presses retry until the menu shows
+    ASSERT_TRUE(c.WaitForView("MainMenuView", 40)) << c.Current();
+    EXPECT_TRUE(c.app->IsGameLoaded());
+}
+
+TEST(GameApp, ARefusedPlayerLandsOnTheRestrictedScreen) {
+    server::PracticeServer server(SmallArena(1460));
+    server.Start();
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView"));
+    c.Autoplay(1);
+    ASSERT_TRUE(c.RunUntil([&] { return c.autopilot->IsDone(); }, 30)) << c.Current();
+    EXPECT_EQ(c.Current(), "RestrictedView");
+    EXPECT_TRUE(c.autopilot->HasFailed());
+    // It stays: nothing on it leads anywhere.
+    c.RunUntil([] { return false; }, 1);
+    EXPECT_EQ(c.Current(), "RestrictedView");
+}
+
+TEST(GameApp, AConnectionLostMidRoundShowsTheErrorAndRetryReturnsToTheMenu) {
+    auto server = std::make_unique<server::PracticeServer>(SmallArena());
+    server->Start();
+    test::TempDir dir;
+    Client c(server->GatewayUrl(), server->ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView"));
+    c.app->GetMainMenuView();
+    c.driver->Tap(UiDriver::CenterOf(c.driver->Find("MainMenuView/ButtonGuestPlay")));
+    ASSERT_TRUE(c.RunUntil([&] { return c.Current() == "GameView"; }, 20)) << c.Current();
+    server->Stop();
+    ASSERT_TRUE(c.WaitForView("ErrorWebSocketView")) << c.Current();
+    ASSERT_EQ(c.events.Rounds().size(), 1u);
+    EXPECT_EQ(c.events.Rounds()[0].ended, "connection lost");
+    c.driver->Tap(UiDriver::CenterOf(c.driver->Find("ErrorWebSocketView/Panel/ButtonContinue")));
+    EXPECT_TRUE(c.WaitForView("MainMenuView", 5)) << c.Current();
+}
+
+}  // namespace
+}  // namespace zq
