@@ -30,6 +30,7 @@ public:
     void StartGame() override {}
     std::string GetI18n(const std::string& key) const override { return "<" + key + ">"; }
     std::string GetLanguageCode() const override { return "en"; }
+    std::string TimeSecsToIntervalText(std::int64_t secs) const override { return std::to_string(secs); }
     bool IsInEEA() const override { return true; }
     bool IsConsentGiven() const override { return false; }
     void SetConsentGiven(bool, bool) override {}
