@@ -115,15 +115,45 @@ std::uint8_t Arena::PickTeam() const {
     return a <= b ? 1 : 2;
 }
 
+void Arena::CollectNearWorms(Point at, float radius, std::vector<std::int16_t>& out) const {
+    // Each worm once, by a stamp per id instead of sorting every point's key.
+    out.clear();
+    if (nearStamp_.empty()) nearStamp_.assign(65536, 0);
+    if (++nearQuery_ == 0) {
+        std::fill(nearStamp_.begin(), nearStamp_.end(), 0);
+        nearQuery_ = 1;
+    }
+    bodyGrid.Query(at.x, at.y, radius, [&](std::int32_t key) {
+        const std::int16_t id = KeyWorm(key);
+        std::uint32_t& stamp = nearStamp_[static_cast<std::uint16_t>(id)];
+        if (stamp == nearQuery_) return;
+        stamp = nearQuery_;
+        out.push_back(id);
+    });
+}
+
 float Arena::PathClearance(Point a, Point b, float r) const {
     float best = options.radius - (std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y)) + r);
-    for (const auto& [id, w] : worms) {
-        if (!w.alive) continue;
+    // Only bodies near the path can bring the clearance under SPAWN_CLEARANCE, the most a
+    // spawn needs: the grid is asked for the points within that (and a tick's movement, as
+    // the grid holds the points of the last rebuild plus every worm laid out since) of the
+    // path, and the worms they belong to are measured in full. A clearance beyond the radius
+    // asked reads as that radius.
+    const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
+    const Point mid{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+    const float reachMax = r + maxBodyReach_;
+    const float slack = 1.4f * HASTE_SPEED * static_cast<float>(options.frameIntervalMs) / 1000.0f;
+    const float query = 0.5f * std::hypot(b.x - a.x, b.y - a.y) + reachMax + SPAWN_CLEARANCE + slack;
+    best = std::min(best, query - reachMax - slack);
+    CollectNearWorms(mid, query + ahead, spawnCandidates_);
+    for (std::int16_t id : spawnCandidates_) {
+        auto found = worms.find(id);
+        if (found == worms.end() || !found->second.alive) continue;
+        const Worm& w = found->second;
         const float reach = r + w.body.Radius();
         for (int i = 0; i < w.body.PointsCount(); ++i) best = std::min(best, SegmentDistance(w.body.At(i), a, b) - reach);
         // Where it is heading matters as much as where it lies.
         const Point head = w.body.Head();
-        const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
         const Point front{head.x + std::cos(w.heading) * ahead, head.y + std::sin(w.heading) * ahead};
         best = std::min(best, SegmentsDistance(head, front, a, b) - reach);
     }
@@ -181,6 +211,9 @@ std::int16_t Arena::SpawnWorm(const std::u16string& name, const MessageEncoder::
     }
     w.body = laid;
     std::int16_t id = w.id;
+    // Into the body grid at once: the next spawn before the grid's rebuild must see this one.
+    for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
+    maxBodyReach_ = std::max(maxBodyReach_, w.body.Radius());
     worms.emplace(id, std::move(w));
     return id;
 }
@@ -260,6 +293,7 @@ void Arena::GrowFor(int population) {
     // (they are sent a deletion of the old and a creation of the new).
     portionGrid = SpatialGrid(BorderedRadius(), CELL);
     bodyGrid = SpatialGrid(BorderedRadius(), CELL);
+    RebuildBodyGrid();
     auto previous = std::move(portions);
     portions.clear();
     powerUpCount = 0;
@@ -348,8 +382,10 @@ const Arena::Portion* Arena::BestPortionNear(float x, float y, float range) cons
 
 void Arena::RebuildBodyGrid() {
     bodyGrid.Clear();
+    maxBodyReach_ = 0.0f;
     for (const auto& [id, w] : worms) {
         if (!w.alive) continue;
+        maxBodyReach_ = std::max(maxBodyReach_, w.body.Radius());
         for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
     }
 }
@@ -583,11 +619,11 @@ void Arena::SendFrame(Player& p) {
     // Other worms: those the player knows, and those with a body point near enough to come
     // into view (the body grid holds every live point as the frame leaves it). In id order, as
     // the whole list of worms would be walked.
-    frameCandidates_.clear();
-    for (const auto& [id, k] : p.knownWorms) frameCandidates_.push_back(id);
-    bodyGrid.Query(center.x, center.y, cull + maxBodyReach_, [&](std::int32_t key) { frameCandidates_.push_back(KeyWorm(key)); });
+    CollectNearWorms(center, cull + maxBodyReach_, frameCandidates_);
+    for (const auto& [id, k] : p.knownWorms) {
+        if (nearStamp_[static_cast<std::uint16_t>(id)] != nearQuery_) frameCandidates_.push_back(id);
+    }
     std::sort(frameCandidates_.begin(), frameCandidates_.end());
-    frameCandidates_.erase(std::unique(frameCandidates_.begin(), frameCandidates_.end()), frameCandidates_.end());
     for (std::int16_t id : frameCandidates_) {
         if (id == p.wormId) continue;
         auto found = worms.find(id);
@@ -700,9 +736,6 @@ void Arena::OnRoundResult(int handle, std::function<void(const RoundResult&)> ha
 
 void Arena::SendFrames() {
     RebuildBodyGrid();
-    maxBodyReach_ = 0.0f;
-    for (const auto& [id, w] : worms)
-        if (w.alive) maxBodyReach_ = std::max(maxBodyReach_, w.body.Radius());
     for (auto& [handle, p] : players) {
         if (p.finished) continue;
         SendFrame(p);

@@ -196,6 +196,8 @@ private:
     Spawn SafeSpawn(float weight);
     // Smallest gap between the capsule a-b of radius r and any live body, or the border.
     float PathClearance(Point a, Point b, float r) const;
+    // The worms with a body point in the grid within `radius` of `at`, each once.
+    void CollectNearWorms(Point at, float radius, std::vector<std::int16_t>& out) const;
     void RemovePortion(std::int32_t id);
     void SpawnAmbientFood();
     void DropFood(float x, float y, float value, std::uint8_t team);
@@ -222,6 +224,9 @@ private:
     // Frame sending: the widest live body and the worms one player's frame looks at.
     float maxBodyReach_ = 0.0f;
     std::vector<std::int16_t> frameCandidates_;
+    mutable std::vector<std::int16_t> spawnCandidates_;
+    mutable std::vector<std::uint32_t> nearStamp_;
+    mutable std::uint32_t nearQuery_ = 0;
     std::map<int, Player> players;
     int nextHandle = 1;
     std::int16_t lastWormId = 0;
