@@ -27,29 +27,29 @@ void DeleteAccountView::Build() {
     canvasGroup_ = content->AddComponent<CanvasGroup>();
 
     Node* icon = content->CreateChild("Icon");
-    UiKit::Place(icon, {0.5f, 1}, {110, 110}, {0, -10});
+    UiKit::Place(icon, {0.5f, 1}, {90, 90}, {0, 0});
     UiKit::Panel(icon, "Back", UiKit::WarnColor())->sprite = UiKit::CircleSprite();
-    UiKit::Text(icon, "Mark", "!", 72)->bold = true;
+    UiKit::Text(icon, "Mark", "!", 60)->bold = true;
 
-    textQuestion = UiKit::Text(content, "TextQuestion", "", 44);
+    textQuestion = UiKit::Text(content, "TextQuestion", "", 40);
     textQuestion->bold = true;
-    UiKit::Place(&textQuestion->node(), {0.5f, 1}, {1400, 70}, {0, -140});
-    textDesc = UiKit::Text(content, "TextDesc", "", 28, Label::Alignment::UPPER_CENTER, UiKit::DimTextColor());
-    UiKit::Place(&textDesc->node(), {0.5f, 1}, {1200, 120}, {0, -230});
-    textWarning = UiKit::Text(content, "TextWarning", "", 30, Label::Alignment::MIDDLE_CENTER, UiKit::WarnColor());
+    UiKit::Place(&textQuestion->node(), {0.5f, 1}, {1000, 56}, {0, -105});
+    textDesc = UiKit::Text(content, "TextDesc", "", 26, Label::Alignment::UPPER_CENTER, UiKit::DimTextColor());
+    UiKit::Place(&textDesc->node(), {0.5f, 1}, {1000, 90}, {0, -175});
+    textWarning = UiKit::Text(content, "TextWarning", "", 26, Label::Alignment::MIDDLE_CENTER, UiKit::WarnColor());
     textWarning->bold = true;
-    UiKit::Place(&textWarning->node(), {0.5f, 1}, {1200, 56}, {0, -360});
+    UiKit::Place(&textWarning->node(), {0.5f, 1}, {1000, 44}, {0, -265});
 
     buttonNo = UiKit::MakeButton(content, "ButtonNo", "", UiKit::AccentColor(), 30);
-    UiKit::Place(&buttonNo->node(), {0.5f, 0}, {460, 96}, {-260, 60});
+    UiKit::Place(&buttonNo->node(), {0.5f, 0}, {420, 80}, {-240, 30});
     buttonNo->onClick.AddListener([this] { NoClick(); });
 
     // The yes button and the timer share one place: the timer until the countdown runs out.
     buttonYes = UiKit::MakeButton(content, "ButtonYes", "", UiKit::WarnColor(), 30);
-    UiKit::Place(&buttonYes->node(), {0.5f, 0}, {460, 96}, {260, 60});
+    UiKit::Place(&buttonYes->node(), {0.5f, 0}, {420, 80}, {240, 30});
     buttonYes->onClick.AddListener([this] { YesClick(); });
     Node* timer = content->CreateChild("LabelTimer");
-    UiKit::Place(timer, {0.5f, 0}, {460, 96}, {260, 60});
+    UiKit::Place(timer, {0.5f, 0}, {420, 80}, {240, 30});
     UiKit::Panel(timer, "Back", UiKit::Hex(0x2c3147))->raycastTarget = false;
     labelTimer = timer->AddComponent<CanvasGroup>();
     textTimer = UiKit::Text(timer, "TextTimer", TimerText(COUNTDOWN_SECONDS), 34);

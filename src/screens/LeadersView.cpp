@@ -24,27 +24,25 @@ namespace zq {
 namespace {
 const Logger& LOG = Logger::GetLogger("LeadersView");
 
-// Columns of the header and the rows: left edge and width in UI units.
+// Columns of the header and the rows: left and right edge as fractions of the row's width.
 struct Column {
-    float x;
-    float width;
+    float from;
+    float to;
     Label::Alignment alignment;
 };
-constexpr Column PLACE{10, 90, Label::Alignment::MIDDLE_CENTER};
-constexpr Column AVATAR{110, 60, Label::Alignment::MIDDLE_CENTER};
-constexpr Column NAME{190, 560, Label::Alignment::MIDDLE_LEFT};
-constexpr Column LEVEL_COLUMN{760, 180, Label::Alignment::MIDDLE_CENTER};
-constexpr Column HIGH_SCORE{950, 260, Label::Alignment::MIDDLE_RIGHT};
-constexpr Column HEADSHOTS_KILLS{1230, 400, Label::Alignment::MIDDLE_RIGHT};
+constexpr Column PLACE{0.0f, 0.07f, Label::Alignment::MIDDLE_CENTER};
+constexpr float AVATAR_AT = 0.075f;
+constexpr Column NAME{0.14f, 0.46f, Label::Alignment::MIDDLE_LEFT};
+constexpr Column LEVEL_COLUMN{0.46f, 0.58f, Label::Alignment::MIDDLE_CENTER};
+constexpr Column HIGH_SCORE{0.58f, 0.76f, Label::Alignment::MIDDLE_RIGHT};
+constexpr Column HEADSHOTS_KILLS{0.76f, 0.97f, Label::Alignment::MIDDLE_RIGHT};
 
 Label* ColumnText(Node* parent, const std::string& name, const Column& c, float size, Color color) {
     Label* l = UiKit::Text(parent, name, "", size, c.alignment, color);
     l->wrap = false;
-    l->node().Rect().anchorMin = {0, 0};
-    l->node().Rect().anchorMax = {0, 1};
-    l->node().Rect().pivot = {0, 0.5f};
-    l->node().Rect().sizeDelta = {c.width, 0};
-    l->node().Rect().anchoredPosition = {c.x, 0};
+    l->node().Rect().anchorMin = {c.from, 0};
+    l->node().Rect().anchorMax = {c.to, 1};
+    l->node().Rect().sizeDelta = {0, 0};
     return l;
 }
 
@@ -64,13 +62,12 @@ Node* LeadersView::MakeRowTemplate(Node* parent, const std::string& name, Color 
     back->color = color;
     back->raycastTarget = true;  // a drag on a row scrolls the table
     auto* view = row->AddComponent<LeadersRowView>();
-    view->place = ColumnText(row, "Place", PLACE, 28, UiKit::DimTextColor());
+    view->place = ColumnText(row, "Place", PLACE, 24, UiKit::DimTextColor());
     view->place->bold = true;
     Node* frame = row->CreateChild("Avatar");
-    frame->Rect().anchorMin = frame->Rect().anchorMax = {0, 0.5f};
+    frame->Rect().anchorMin = frame->Rect().anchorMax = {AVATAR_AT, 0.5f};
     frame->Rect().pivot = {0, 0.5f};
-    frame->Rect().sizeDelta = {AVATAR.width, AVATAR.width};
-    frame->Rect().anchoredPosition = {AVATAR.x, 0};
+    frame->Rect().sizeDelta = {ROW_HEIGHT - 10, ROW_HEIGHT - 10};
     Image* ring = UiKit::Panel(frame, "Ring", UiKit::AccentColor());
     ring->sprite = UiKit::CircleSprite();
     ring->raycastTarget = false;
@@ -79,11 +76,11 @@ Node* LeadersView::MakeRowTemplate(Node* parent, const std::string& name, Color 
     view->avatar = pic->AddComponent<Image>();
     view->avatar->preserveAspect = true;
     view->avatar->raycastTarget = false;
-    view->nameText = ColumnText(row, "Name", NAME, 28, UiKit::TextColor());
-    view->level = ColumnText(row, "Level", LEVEL_COLUMN, 28, UiKit::Hex(0xffb547));
+    view->nameText = ColumnText(row, "Name", NAME, 24, UiKit::TextColor());
+    view->level = ColumnText(row, "Level", LEVEL_COLUMN, 24, UiKit::Hex(0xffb547));
     view->level->bold = true;
-    view->highScore = ColumnText(row, "HighScore", HIGH_SCORE, 28, UiKit::TextColor());
-    view->headshotsKills = ColumnText(row, "HeadshotsKills", HEADSHOTS_KILLS, 28, UiKit::TextColor());
+    view->highScore = ColumnText(row, "HighScore", HIGH_SCORE, 24, UiKit::TextColor());
+    view->headshotsKills = ColumnText(row, "HeadshotsKills", HEADSHOTS_KILLS, 24, UiKit::TextColor());
     row->SetActive(false);
     return row;
 }
@@ -97,11 +94,11 @@ void LeadersView::Build() {
     Button* buttons[3];
     const char* names[3] = {"ButtonLevel", "ButtonHighScore", "ButtonKills"};
     for (int i = 0; i < 3; ++i) {
-        buttons[i] = UiKit::MakeButton(content, names[i], "", UiKit::AccentColor(), 26);
+        buttons[i] = UiKit::MakeButton(content, names[i], "", UiKit::AccentColor(), 24);
         buttons[i]->node().Rect().anchorMin = {static_cast<float>(i) / 3.0f, 1};
         buttons[i]->node().Rect().anchorMax = {static_cast<float>(i + 1) / 3.0f, 1};
         buttons[i]->node().Rect().pivot = {0.5f, 1};
-        buttons[i]->node().Rect().sizeDelta = {-24, 72};
+        buttons[i]->node().Rect().sizeDelta = {-20, 56};
         buttons[i]->node().Rect().anchoredPosition = {0, 0};
     }
     LEVEL.button = buttons[0];
@@ -116,18 +113,18 @@ void LeadersView::Build() {
     header->Rect().anchorMin = {0, 1};
     header->Rect().anchorMax = {1, 1};
     header->Rect().pivot = {0.5f, 1};
-    header->Rect().sizeDelta = {0, 50};
-    header->Rect().anchoredPosition = {0, -88};
+    header->Rect().sizeDelta = {0, 40};
+    header->Rect().anchoredPosition = {0, -66};
     const Color dim = UiKit::DimTextColor();
-    headerPlace_ = ColumnText(header, "Place", PLACE, 22, dim);
-    headerName_ = ColumnText(header, "Name", NAME, 22, dim);
-    headerLevel_ = ColumnText(header, "Level", LEVEL_COLUMN, 22, dim);
-    headerHighScore_ = ColumnText(header, "HighScore", HIGH_SCORE, 22, dim);
-    headerHeadShotsKills_ = ColumnText(header, "HeadShotsKills", HEADSHOTS_KILLS, 22, dim);
+    headerPlace_ = ColumnText(header, "Place", PLACE, 20, dim);
+    headerName_ = ColumnText(header, "Name", NAME, 20, dim);
+    headerLevel_ = ColumnText(header, "Level", LEVEL_COLUMN, 20, dim);
+    headerHighScore_ = ColumnText(header, "HighScore", HIGH_SCORE, 20, dim);
+    headerHeadShotsKills_ = ColumnText(header, "HeadShotsKills", HEADSHOTS_KILLS, 20, dim);
 
     // The table: a clipped viewport over the rows.
     Node* viewport = content->CreateChild("Table");
-    viewport->Rect().SetStretch(0, 0, 0, 146);
+    viewport->Rect().SetStretch(0, 0, 0, 110);
     auto* back = viewport->AddComponent<Image>();
     back->sprite = UiKit::RoundedSprite();
     back->type = Image::Type::SLICED;

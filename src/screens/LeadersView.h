@@ -37,7 +37,7 @@ public:
 
     static constexpr const char* TWEEN_SUBJECT = "3fa9d6205c7e4b18a0d2e6b4c9f1378d";
     static constexpr std::size_t MAX_ROWS = 100;
-    static constexpr float ROW_HEIGHT = 72.0f;
+    static constexpr float ROW_HEIGHT = 56.0f;
     static constexpr float LOADING_WAIT_SEC = 5.0f;
     static constexpr Color NormalButtonColor{1, 1, 1, 1};
     static constexpr Color PressedButtonColor{0.5f, 0.5f, 0.5f, 1};

@@ -59,7 +59,6 @@ void MainMenuView::Build() {
     Node* avatarNode = card->CreateChild("Avatar");
     UiKit::Place(avatarNode, {0, 0.5f}, {104, 104}, {20, 0}, {0, 0.5f});
     avatar = avatarNode->AddComponent<Image>();
-    avatar->raycastTarget = false;
     buttonProfile = avatarNode->AddComponent<Button>();
     buttonProfile->targetGraphic = avatar;
     username = UiKit::Text(card, "Username", "", 28, Label::Alignment::MIDDLE_LEFT);

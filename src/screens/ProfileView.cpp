@@ -26,7 +26,7 @@ void ProfileView::Build() {
     card->Rect().SetOffsetMax({-20, 0});
     UiKit::Panel(card, "Back", UiKit::Hex(0x2c3147))->raycastTarget = false;
     Node* frame = card->CreateChild("Avatar");
-    UiKit::Place(frame, {0.5f, 1}, {240, 240}, {0, -40}, {0.5f, 1});
+    UiKit::Place(frame, {0.5f, 1}, {170, 170}, {0, -24}, {0.5f, 1});
     Image* ring = UiKit::Panel(frame, "Ring", UiKit::AccentColor());
     ring->sprite = UiKit::CircleSprite();
     ring->raycastTarget = false;
@@ -35,21 +35,21 @@ void ProfileView::Build() {
     imageAvatar = pic->AddComponent<Image>();
     imageAvatar->preserveAspect = true;
     imageAvatar->raycastTarget = false;
-    textUsername = UiKit::Text(card, "TextUsername", "", 38);
+    textUsername = UiKit::Text(card, "TextUsername", "", 32);
     textUsername->bold = true;
     textUsername->wrap = false;
-    UiKit::Place(&textUsername->node(), {0.5f, 1}, {560, 60}, {0, -300}, {0.5f, 1});
+    UiKit::Place(&textUsername->node(), {0.5f, 1}, {380, 46}, {0, -206}, {0.5f, 1});
 
     Node* level = card->CreateChild("Level");
-    UiKit::Place(level, {0.5f, 1}, {120, 120}, {0, -380}, {0.5f, 1});
+    UiKit::Place(level, {0.5f, 1}, {84, 84}, {0, -262}, {0.5f, 1});
     Image* star = UiKit::Panel(level, "Back", UiKit::Hex(0xffb547));
     star->sprite = UiKit::CircleSprite();
     star->raycastTarget = false;
-    textLevel = UiKit::Text(level, "TextLevel", "1", 52, Label::Alignment::MIDDLE_CENTER, UiKit::Hex(0x1b1e2b));
+    textLevel = UiKit::Text(level, "TextLevel", "1", 40, Label::Alignment::MIDDLE_CENTER, UiKit::Hex(0x1b1e2b));
     textLevel->bold = true;
 
     Node* bar = card->CreateChild("SliderExperience");
-    UiKit::Place(bar, {0.5f, 1}, {480, 30}, {0, -530}, {0.5f, 1});
+    UiKit::Place(bar, {0.5f, 1}, {340, 22}, {0, -370}, {0.5f, 1});
     UiKit::Panel(bar, "Track", UiKit::Hex(0x0f111a))->raycastTarget = false;
     Node* fill = bar->CreateChild("Fill");
     fill->Rect().anchorMin = {0, 0};
@@ -64,8 +64,8 @@ void ProfileView::Build() {
     sliderExperience = bar->AddComponent<Slider>();
     sliderExperience->fillRect = &fill->Rect();
     sliderExperience->interactable = false;
-    textExperience = UiKit::Text(card, "TextExperience", "", 26, Label::Alignment::MIDDLE_CENTER, UiKit::DimTextColor());
-    UiKit::Place(&textExperience->node(), {0.5f, 1}, {480, 40}, {0, -570}, {0.5f, 1});
+    textExperience = UiKit::Text(card, "TextExperience", "", 22, Label::Alignment::MIDDLE_CENTER, UiKit::DimTextColor());
+    UiKit::Place(&textExperience->node(), {0.5f, 1}, {340, 32}, {0, -400}, {0.5f, 1});
 
     // The statistics on the right, one row each.
     Node* stats = content->CreateChild("Statistics");
@@ -88,22 +88,22 @@ void ProfileView::Build() {
         {"TotalTimeSpent", &captionTotalTimeSpent, &textTotalTimeSpent},
         {"RegistrationDate", &captionRegistrationDate, &textRegistrationDate},
     };
-    float y = -30;
+    float y = -16;
     for (const RowRefs& r : rows) {
         Node* row = stats->CreateChild(std::string("Row") + r.name);
         row->Rect().anchorMin = {0, 1};
         row->Rect().anchorMax = {1, 1};
         row->Rect().pivot = {0.5f, 1};
-        row->Rect().sizeDelta = {-60, 78};
+        row->Rect().sizeDelta = {-40, 60};
         row->Rect().anchoredPosition = {0, y};
-        y -= 94;
+        y -= 70;
         UiKit::Panel(row, "Back", UiKit::Hex(0x1f2438))->raycastTarget = false;
         *r.caption =
-            UiKit::Text(row, std::string("Caption") + r.name, "", 28, Label::Alignment::MIDDLE_LEFT, UiKit::DimTextColor());
-        (*r.caption)->node().Rect().SetStretch(28, 0, 28, 0);
-        *r.value = UiKit::Text(row, std::string("Text") + r.name, "", 30, Label::Alignment::MIDDLE_RIGHT);
+            UiKit::Text(row, std::string("Caption") + r.name, "", 24, Label::Alignment::MIDDLE_LEFT, UiKit::DimTextColor());
+        (*r.caption)->node().Rect().SetStretch(20, 0, 20, 0);
+        *r.value = UiKit::Text(row, std::string("Text") + r.name, "", 26, Label::Alignment::MIDDLE_RIGHT);
         (*r.value)->bold = true;
-        (*r.value)->node().Rect().SetStretch(28, 0, 28, 0);
+        (*r.value)->node().Rect().SetStretch(20, 0, 20, 0);
     }
 }
 

@@ -241,7 +241,7 @@ struct Client {
     std::shared_ptr<Sprite> guestAvatar;
 
     FontLibrary fonts;
-    Canvas canvas;
+    Canvas canvas{{1280, 720}, 0.5f};
     SoftwareRenderer renderer{1280, 720};
     App app;
     ScenesManager scenes;

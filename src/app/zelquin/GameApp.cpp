@@ -27,7 +27,15 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Node.h"
 #include "runtime/ui/SdlEventPump.h"
+#include "assets/AvatarStorage.h"
+#include "runtime/ui/CanvasGroup.h"
+#include "runtime/ui/Sprite.h"
+#include "screens/DeleteAccountView.h"
 #include "screens/ErrorGatewayDownView.h"
+#include "screens/LeadersView.h"
+#include "screens/LoginView.h"
+#include "screens/ProfileView.h"
+#include "screens/SettingsView.h"
 #include "screens/ErrorWebSocketView.h"
 #include "screens/LoadingView.h"
 #include "screens/MainMenuView.h"
@@ -89,7 +97,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     scene.scheduler = scheduler.get();
     scene.miniMapTexture = &assetsManager->GetMiniMapTexture();
     scene.feedbackManager = feedbackManager.get();
-    scene.shouldShowPlayerNames = [] { return !ZQPrefsStorage::IsBound() || ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true); };
+    scene.shouldShowPlayerNames = [this] { return !settingsView || settingsView->ShouldShowPlayerNames(); };
     gameView->World().InstallInto(scene);
     engine = std::make_unique<Engine>(scene, options_.connection);
     gameView->World().Attach(*engine);
@@ -166,7 +174,7 @@ void GameApp::BuildServices() {
     auto chosen = [](const OAuthLoopbackFlow::Endpoints& given, OAuthLoopbackFlow::Endpoints fallback) {
         return given.authorizationUrl.empty() ? fallback : given;
     };
-    auto browser = [](const std::string& url) { return Browser::Open(url); };
+    auto browser = [this](const std::string& url) { return openBrowser ? openBrowser(url) : Browser::Open(url); };
     googleSignInBridge = std::make_unique<GoogleSignInBridge>(
         *scheduler, HttpClient(),
         chosen(options_.googleSignIn,
@@ -208,6 +216,12 @@ void GameApp::BuildScene() {
     errorWebSocketView = std::make_unique<ErrorWebSocketView>(*this, *assetsManager);
     errorGatewayDownView = std::make_unique<ErrorGatewayDownView>(*this, *assetsManager, *gatewayBridge);
     restrictedView = std::make_unique<RestrictedView>(*this);
+    avatarStorage = std::make_unique<AvatarStorage>(*scheduler);
+    deleteAccountView = std::make_unique<DeleteAccountView>();
+    leadersView = std::make_unique<LeadersView>();
+    profileView = std::make_unique<ProfileView>();
+    loginView = std::make_unique<LoginView>();
+    settingsView = std::make_unique<SettingsView>();
 
     // Drawing order is tree order: the round, the backdrop, the menus, the errors on top.
     gameView->SetViewNode(ViewRoot("GameView"));
@@ -215,6 +229,16 @@ void GameApp::BuildScene() {
     overlayContainerView->ViewNode()->AddComponent<Image>()->color = UiKit::Hex(0x141828, 0.97f);
     mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
     popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
+    BasePopupView* accountPopups[] = {deleteAccountView.get(), leadersView.get(), profileView.get(), loginView.get(),
+                                      settingsView.get()};
+    for (BasePopupView* v : accountPopups) {
+        v->SetViewNode(ViewRoot(v->Name()));
+        v->gameApp = this;
+        v->popupContainerView = popupContainerView.get();
+        v->scenesManager = scenesManager.get();
+        v->scheduler = scheduler.get();
+        v->tweener = tweener.get();
+    }
     loadingView->SetViewNode(ViewRoot("LoadingView"));
     errorWebSocketView->SetViewNode(ViewRoot("ErrorWebSocketView"));
     errorGatewayDownView->SetViewNode(ViewRoot("ErrorGatewayDownView"));
@@ -233,6 +257,7 @@ void GameApp::BuildScene() {
     errorGatewayDownView->loadingView = loadingView.get();
     errorGatewayDownView->onReloaded = [this] { OnAssetsLoaded(); };
     popupContainerView->gameApp = this;
+    WireAccountScreens();
 
     BaseView* all[] = {gameView.get(), overlayContainerView.get(), popupContainerView.get(), mainMenuView.get(),
                        loadingView.get(), resultView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
@@ -259,6 +284,34 @@ void GameApp::BuildScene() {
     };
 }
 
+void GameApp::WireAccountScreens() {
+    const AssetSprite& guest = assetsManager->guestAvatar;
+    std::shared_ptr<const Sprite> guestAvatar = guest.texture ? Sprite::Borrow(guest.texture, guest.UvRect()) : nullptr;
+    loginView->userManager = userManager.get();
+    loginView->googleSignInBridge = googleSignInBridge.get();
+    loginView->facebookAuthBridge = facebookAuthBridge.get();
+    loginView->appleSignInManager = appleSignInManager.get();
+    profileView->userManager = userManager.get();
+    profileView->avatarStorage = avatarStorage.get();
+    profileView->guestAvatar = guestAvatar;
+    leadersView->gatewayBridgeManager = gatewayBridge.get();
+    leadersView->avatarStorage = avatarStorage.get();
+    leadersView->input = &input_;
+    leadersView->guestAvatar = guestAvatar;
+    leadersView->errorGatewayDownView = errorGatewayDownView.get();
+    settingsView->userManager = userManager.get();
+    settingsView->feedbackManager = feedbackManager.get();
+    settingsView->deleteAccountView = deleteAccountView.get();
+    settingsView->productLabel = options_.productLabel;
+    settingsView->appVersion = options_.appVersion;
+    settingsView->privacyPolicyUrl = options_.privacyPolicyUrl;
+    deleteAccountView->userManager = userManager.get();
+    mainMenuView->loginView = loginView.get();
+    mainMenuView->settingsView = settingsView.get();
+    mainMenuView->profileView = profileView.get();
+    mainMenuView->leadersView = leadersView.get();
+}
+
 void GameApp::Start() {
     localisation_.InitLanguage(Localisation::ChooseLanguageCode(options_.language, Paths::MessagesLocale()));
     LOG.Info("System lang: " + localisation_.GetLanguageCode());
@@ -269,10 +322,13 @@ void GameApp::Start() {
     InstallEngineCallbacks();
 
     // The list in its fixed order; views of other screens join it as they are built.
-    scenesManager->Init({gameView.get(), mainMenuView.get(), loadingView.get(), errorWebSocketView.get(),
+    scenesManager->Init({gameView.get(), mainMenuView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(),
+                         loginView.get(), settingsView.get(), loadingView.get(), errorWebSocketView.get(),
                          errorGatewayDownView.get(), restrictedView.get()});
     resultView->Init();
     resultView->ViewNode()->SetActive(false);
+    // The please-wait badge shows over every popup's own content.
+    if (CanvasGroup* badge = popupContainerView->pleaseWaitBadge) badge->node().SetParent(&canvas_->Root());
     userManager->AddUserChangedListener([this] { OnUserChanged(); });
     userManager->AddUserUpdatedListener([this] { OnUserUpdated(); });
     loadingView->ShowProgressBar();
@@ -394,7 +450,7 @@ void GameApp::InnerStart() {
     const std::string modeName(Utils::NameOfGameMode(mode));
     if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::GAME_MODE.Set(modeName);
     LOG.Info("save gm: " + modeName);
-    const bool showNames = !ZQPrefsStorage::IsBound() || ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true);
+    const bool showNames = settingsView->ShouldShowPlayerNames();
     if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::SHOW_PLAYER_NAMES.Set(showNames);
     LOG.Info(std::string("save showPlayerNames ") + (showNames ? "True" : "False"));
     const std::int64_t geoHash = Utils::ToGeoHash(locationManager->GetLocation());

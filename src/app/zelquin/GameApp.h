@@ -50,6 +50,12 @@ class PropertyManager;
 class Renderer;
 class RestrictedView;
 class ResultView;
+class AvatarStorage;
+class DeleteAccountView;
+class LeadersView;
+class LoginView;
+class ProfileView;
+class SettingsView;
 class ScenesManager;
 class Scheduler;
 class Screen;
@@ -78,6 +84,9 @@ public:
         OAuthLoopbackFlow::Endpoints facebookSignIn;
         std::string location;  // "lat,lon" when no location service answers, "off" for none
         bool useGeoClue = true;
+        std::string appVersion;        // shown in settings
+        std::string productLabel;      // starts the settings' client line, ends with one space
+        std::string privacyPolicyUrl;  // empty: the settings' link opens nothing
     };
 
     GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& screen, Options options, EventLog* events);
@@ -120,6 +129,8 @@ public:
     std::function<void()> inputFeeder;
     // Steering while a round runs; empty: the pointer steers (towards it from the centre).
     std::function<WormStep()> steeringSource;
+    // Shows a sign-in page to the person; empty: the system browser. A driver may play it.
+    std::function<bool(const std::string& url)> openBrowser;
     bool quitRequested = false;
 
     FeedbackManager& GetFeedbackManager() { return *feedbackManager; }
@@ -146,6 +157,7 @@ public:
 
 private:
     void BuildScene();
+    void WireAccountScreens();
     Node* ViewRoot(const std::string& name);
     void InstallEngineCallbacks();
     void OnUserChanged();
@@ -207,6 +219,12 @@ private:
     std::unique_ptr<ErrorWebSocketView> errorWebSocketView;
     std::unique_ptr<ErrorGatewayDownView> errorGatewayDownView;
     std::unique_ptr<RestrictedView> restrictedView;
+    std::unique_ptr<AvatarStorage> avatarStorage;
+    std::unique_ptr<DeleteAccountView> deleteAccountView;
+    std::unique_ptr<LeadersView> leadersView;
+    std::unique_ptr<ProfileView> profileView;
+    std::unique_ptr<LoginView> loginView;
+    std::unique_ptr<SettingsView> settingsView;
 
     FrameLoop::Registration inputHook_, updateHook_, worldHook_, uiHook_, presentHook_;
 };

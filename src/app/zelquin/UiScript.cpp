@@ -8,11 +8,13 @@
 #include "app/zelquin/Autopilot.h"
 #include "app/zelquin/GameApp.h"
 #include "app/zelquin/UiDriver.h"
+#include "account/GatewayBridgeManager.h"
 #include "runtime/gfx/Renderer.h"
 #include "runtime/ui/Canvas.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
 #include "runtime/ui/TextInput.h"
+#include "shell/Toggle.h"
 
 namespace zq {
 namespace {
@@ -29,6 +31,7 @@ constexpr Verb VERBS[] = {
     {"wait-for", 1, 2, false}, {"tap", 1, 1, false},        {"type", 2, 2, true}, {"swipe", 2, 2, false},
     {"key", 1, 1, false},      {"wait", 1, 1, false},       {"screenshot", 1, 1, false},
     {"expect-text", 2, 2, true}, {"autoplay", 0, 1, false},
+    {"browser-approve", 1, 1, true}, {"browser-deny", 0, 0, false}, {"expect-toggle", 2, 2, false},
 };
 
 bool ParseKey(const std::string& name, Input::Key& key) {
@@ -36,7 +39,9 @@ bool ParseKey(const std::string& name, Input::Key& key) {
         {"escape", Input::Key::Escape}, {"back", Input::Key::Escape}, {"return", Input::Key::Return},
         {"enter", Input::Key::Return},  {"backspace", Input::Key::Backspace}, {"delete", Input::Key::Delete},
         {"space", Input::Key::Space},   {"tab", Input::Key::Tab}, {"left", Input::Key::Left},
-        {"right", Input::Key::Right},   {"home", Input::Key::Home}, {"end", Input::Key::End}};
+        {"right", Input::Key::Right},   {"home", Input::Key::Home}, {"end", Input::Key::End},
+        {"up", Input::Key::Up},         {"down", Input::Key::Down}, {"pageup", Input::Key::PageUp},
+        {"pagedown", Input::Key::PageDown}};
     for (const auto& [n, k] : KEYS)
         if (name == n) {
             key = k;
@@ -106,6 +111,8 @@ UiScript UiScript::Parse(const std::string& text, const std::string& name) {
             !ParseNumber(c.args.back(), number_))
             throw std::runtime_error(name + ":" + std::to_string(number) + ": \"" + c.args.back() + "\" is not a number");
         Input::Key key = Input::Key::Escape;
+        if (c.verb == "expect-toggle" && c.args[1] != "on" && c.args[1] != "off")
+            throw std::runtime_error(name + ":" + std::to_string(number) + ": a switch is on or off");
         if (c.verb == "key" && !ParseKey(c.args[0], key))
             throw std::runtime_error(name + ":" + std::to_string(number) + ": unknown key \"" + c.args[0] + "\"");
         script.commands_.push_back(std::move(c));
@@ -119,6 +126,45 @@ void UiScript::Attach(GameApp& app, UiDriver& driver, std::string screenshotDir,
     screenshotDir_ = std::move(screenshotDir);
     policy_ = policy;
     if (!screenshotDir_.empty()) std::filesystem::create_directories(screenshotDir_);
+    // Sign-in pages come to the script instead of the system browser.
+    auto pages = browserPages_;
+    app.openBrowser = [pages](const std::string& url) {
+        pages->push_back(url);
+        return true;
+    };
+}
+
+bool UiScript::PlayBrowser(const Command& c, double elapsed) {
+    if (!browserRequest_) {
+        if (browserPages_->empty()) {
+            if (elapsed > NODE_TIMEOUT_SEC) Fail("no sign-in page was opened", "");
+            return false;
+        }
+        // The development provider's page: send its form back with the decision, as a person
+        // at the browser would; the redirect then reaches the game's loopback listener.
+        const std::string url = browserPages_->back();
+        browserPages_->clear();
+        const auto query = url.find('?');
+        HttpClient::RequestOptions post;
+        post.method = "POST";
+        post.url = url.substr(0, query);
+        post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        post.body = query == std::string::npos ? std::string() : url.substr(query + 1) + "&";
+        post.body += c.verb == "browser-approve" ? "decision=approve&name=" + GatewayBridgeManager::Encode(c.args[0])
+                                                 : std::string("decision=deny");
+        browserRequest_ = browserClient_.Send(post);
+    }
+    browserClient_.Poll();
+    if (!browserRequest_->IsDone()) {
+        if (elapsed > VIEW_TIMEOUT_SEC) Fail("the sign-in page did not answer", "");
+        return false;
+    }
+    if (!browserRequest_->IsSuccess())
+        Fail("the sign-in page failed: " + browserRequest_->Error() + " (HTTP " +
+                 std::to_string(browserRequest_->StatusCode()) + ")",
+             "");
+    browserRequest_.reset();
+    return true;
 }
 
 int UiScript::Line() const { return pc_ < commands_.size() ? commands_[pc_].line : 0; }
@@ -187,6 +233,7 @@ bool UiScript::Run(const Command& c) {
         if (!app_->GetRenderer().SaveScreenshot(path, &error)) Fail("cannot save " + path + ": " + error, "");
         return true;
     }
+    if (c.verb == "browser-approve" || c.verb == "browser-deny") return PlayBrowser(c, elapsed);
     if (c.verb == "autoplay") {
         if (!autopilot_) {
             Autopilot::Options o;
@@ -201,6 +248,13 @@ bool UiScript::Run(const Command& c) {
     }
     // The rest act on a node.
     Node* node = driver_->Find(c.args[0]);
+    if (c.verb == "expect-toggle") {
+        const Toggle* toggle = node ? node->GetComponent<Toggle>() : nullptr;
+        if (toggle && toggle->State() == (c.args[1] == "on")) return true;
+        if (elapsed > NODE_TIMEOUT_SEC)
+            Fail(!toggle ? c.args[0] + " is no switch" : c.args[0] + " is not " + c.args[1], c.args[0]);
+        return false;
+    }
     if (c.verb == "expect-text") {
         const Label* label = node ? node->GetComponent<Label>() : nullptr;
         const TextInput* field = node ? node->GetComponent<TextInput>() : nullptr;

@@ -4,18 +4,24 @@
 //   tap NODE-PATH                  a tap at the node's centre, once it can be hit
 //   type NODE-PATH TEXT            taps the field, then types TEXT
 //   swipe NODE-PATH DX             a horizontal drag of DX pixels from the node's centre
-//   key NAME                       escape, return, backspace, delete, space, tab, left, right
+//   key NAME                       escape, return, backspace, delete, space, tab, left, right,
+//                                  up, down, pageup, pagedown, home, end
 //   wait SECONDS                   lets the frame clock run
 //   screenshot NAME                saves NAME.png in the screenshot folder
 //   expect-text NODE-PATH TEXT     the node's label shows TEXT
+//   expect-toggle NODE-PATH on|off the node's switch is in that state
 //   autoplay [N]                   plays N rounds (default 1) with the autopilot
+//   browser-approve NAME           at the sign-in page the game opened: approve as NAME
+//   browser-deny                   the same, denied (the development identity provider's page)
 // A step that cannot be done within its time (10 s for a node to become tappable) fails: the
 // failure names the step and its line and shows the view tree near the target.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/bot/BotPlayer.h"
+#include "runtime/net/HttpClient.h"
 
 namespace zq {
 
@@ -52,6 +58,7 @@ private:
     UiScript() = default;
     void Fail(const std::string& why, const std::string& nearPath);
     bool Run(const Command& c);  // true when the command is finished
+    bool PlayBrowser(const Command& c, double elapsed);
     double Now() const;
 
     std::vector<Command> commands_;
@@ -65,6 +72,9 @@ private:
     std::unique_ptr<Autopilot> autopilot_;
     bool done_ = false;
     std::string failure_;
+    std::shared_ptr<std::deque<std::string>> browserPages_ = std::make_shared<std::deque<std::string>>();
+    HttpClient browserClient_;
+    std::shared_ptr<HttpClient::Request> browserRequest_;
 };
 
 }  // namespace zq

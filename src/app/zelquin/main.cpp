@@ -290,6 +290,9 @@ int main(int argc, char** argv) {
     appOptions.googleWebClientId = settings.googleWebClientId;
     appOptions.facebookAppId = settings.facebookAppId;
     appOptions.adsAppKey = settings.adsAppKey;
+    appOptions.appVersion = settings.versionString;
+    appOptions.productLabel = settings.productLabel;
+    appOptions.privacyPolicyUrl = settings.privacyPolicyUrl;
     appOptions.reminders = windowed;
     appOptions.googleSignIn = googleSignIn;
     appOptions.facebookSignIn = facebookSignIn;
