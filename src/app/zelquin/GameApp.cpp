@@ -9,38 +9,38 @@
 #include "account/GoogleSignInBridge.h"
 #include "account/LocationManager.h"
 #include "account/UserManager.h"
-#include "runtime/LocationService.h"
 #include "app/zelquin/EventLog.h"
 #include "app/zelquin/WorldGameView.h"
 #include "assets/AssetsDataLoader.h"
 #include "assets/AssetsManager.h"
+#include "assets/AvatarStorage.h"
 #include "assets/PropertyManager.h"
 #include "runtime/Browser.h"
 #include "runtime/Input.h"
+#include "runtime/LocationService.h"
+#include "runtime/Paths.h"
 #include "runtime/Screen.h"
 #include "runtime/gfx/Renderer.h"
 #include "runtime/ui/Canvas.h"
+#include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/EventSystem.h"
-#include "runtime/Paths.h"
 #include "runtime/ui/FontLibrary.h"
 #include "runtime/ui/GameControllers.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Node.h"
 #include "runtime/ui/SdlEventPump.h"
-#include "assets/AvatarStorage.h"
-#include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/Sprite.h"
 #include "screens/DeleteAccountView.h"
 #include "screens/ErrorGatewayDownView.h"
-#include "screens/LeadersView.h"
-#include "screens/LoginView.h"
-#include "screens/ProfileView.h"
-#include "screens/SettingsView.h"
 #include "screens/ErrorWebSocketView.h"
+#include "screens/LeadersView.h"
 #include "screens/LoadingView.h"
+#include "screens/LoginView.h"
 #include "screens/MainMenuView.h"
+#include "screens/ProfileView.h"
 #include "screens/RestrictedView.h"
 #include "screens/ResultView.h"
+#include "screens/SettingsView.h"
 #include "services/AdsBridge.h"
 #include "services/AnalyticsBridge.h"
 #include "services/DeviceServices.h"
@@ -353,7 +353,9 @@ void GameApp::ReloadAssets(bool showProgress) {
             LOG.Warn("Assets load failed: " + error);
             scenesManager->SetScene(errorGatewayDownView.get());
         },
-        [this](AssetsDataLoader::Step step, float value) { loadingView->SetProgressParams(AssetsDataLoader::StepName(step), value); });
+        [this](AssetsDataLoader::Step step, float value) {
+            loadingView->SetProgressParams(AssetsDataLoader::StepName(step), value);
+        });
 }
 
 void GameApp::OnAssetsLoaded() {

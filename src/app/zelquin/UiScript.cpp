@@ -5,10 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "account/GatewayBridgeManager.h"
 #include "app/zelquin/Autopilot.h"
 #include "app/zelquin/GameApp.h"
 #include "app/zelquin/UiDriver.h"
-#include "account/GatewayBridgeManager.h"
 #include "runtime/gfx/Renderer.h"
 #include "runtime/ui/Canvas.h"
 #include "runtime/ui/Label.h"
@@ -28,20 +28,29 @@ struct Verb {
     bool restIsText;  // the last argument runs to the end of the line
 };
 constexpr Verb VERBS[] = {
-    {"wait-for", 1, 2, false}, {"tap", 1, 1, false},        {"type", 2, 2, true}, {"swipe", 2, 2, false},
-    {"key", 1, 1, false},      {"wait", 1, 1, false},       {"screenshot", 1, 1, false},
-    {"expect-text", 2, 2, true}, {"autoplay", 0, 1, false},
+    {"wait-for", 1, 2, false},       {"tap", 1, 1, false},          {"type", 2, 2, true},
+    {"swipe", 2, 2, false},          {"key", 1, 1, false},          {"wait", 1, 1, false},
+    {"screenshot", 1, 1, false},     {"expect-text", 2, 2, true},   {"autoplay", 0, 1, false},
     {"browser-approve", 1, 1, true}, {"browser-deny", 0, 0, false}, {"expect-toggle", 2, 2, false},
 };
 
 bool ParseKey(const std::string& name, Input::Key& key) {
-    static const std::pair<const char*, Input::Key> KEYS[] = {
-        {"escape", Input::Key::Escape}, {"back", Input::Key::Escape}, {"return", Input::Key::Return},
-        {"enter", Input::Key::Return},  {"backspace", Input::Key::Backspace}, {"delete", Input::Key::Delete},
-        {"space", Input::Key::Space},   {"tab", Input::Key::Tab}, {"left", Input::Key::Left},
-        {"right", Input::Key::Right},   {"home", Input::Key::Home}, {"end", Input::Key::End},
-        {"up", Input::Key::Up},         {"down", Input::Key::Down}, {"pageup", Input::Key::PageUp},
-        {"pagedown", Input::Key::PageDown}};
+    static const std::pair<const char*, Input::Key> KEYS[] = {{"escape", Input::Key::Escape},
+                                                              {"back", Input::Key::Escape},
+                                                              {"return", Input::Key::Return},
+                                                              {"enter", Input::Key::Return},
+                                                              {"backspace", Input::Key::Backspace},
+                                                              {"delete", Input::Key::Delete},
+                                                              {"space", Input::Key::Space},
+                                                              {"tab", Input::Key::Tab},
+                                                              {"left", Input::Key::Left},
+                                                              {"right", Input::Key::Right},
+                                                              {"home", Input::Key::Home},
+                                                              {"end", Input::Key::End},
+                                                              {"up", Input::Key::Up},
+                                                              {"down", Input::Key::Down},
+                                                              {"pageup", Input::Key::PageUp},
+                                                              {"pagedown", Input::Key::PageDown}};
     for (const auto& [n, k] : KEYS)
         if (name == n) {
             key = k;
@@ -160,8 +169,8 @@ bool UiScript::PlayBrowser(const Command& c, double elapsed) {
         return false;
     }
     if (!browserRequest_->IsSuccess())
-        Fail("the sign-in page failed: " + browserRequest_->Error() + " (HTTP " +
-                 std::to_string(browserRequest_->StatusCode()) + ")",
+        Fail("the sign-in page failed: " + browserRequest_->Error() + " (HTTP " + std::to_string(browserRequest_->StatusCode()) +
+                 ")",
              "");
     browserRequest_.reset();
     return true;
