@@ -21,7 +21,7 @@ ControlMode::ControlMode(ControlContext context, Node& uiParent, const std::stri
 
     // The next-mode button: a small round button in the lower-left corner.
     Node* button = root_->CreateChild("next_mode_button");
-    button->Rect().SetFixed({0, 0}, {96, 96}, {90, 90});
+    button->Rect().SetFixed({0, 0}, {64, 64}, {56, 56});
     auto* face = button->AddComponent<Image>();
     face->sprite = ShapeSprites::Disc(96);
     face->color = {0.08f, 0.1f, 0.16f, 0.55f};
@@ -36,7 +36,7 @@ ControlMode::ControlMode(ControlContext context, Node& uiParent, const std::stri
     icon->Rect().SetStretch();
     auto* label = icon->AddComponent<Label>();
     label->text = "\xE2\x87\x84";  // a pair of opposite arrows: "switch"
-    label->fontSize = 44;
+    label->fontSize = 30;
     label->raycastTarget = false;
     label->richText = false;
 

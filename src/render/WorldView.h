@@ -5,6 +5,7 @@
 // cluster and one mesh per worm, by sorting layer. Bots and the game screen both use it.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "render/ArenaBackground.h"
 #include "render/PortionsClusterMeshManager.h"
@@ -61,6 +62,8 @@ public:
     const WorldDrawList& DrawList() const { return list_; }
     PortionsClusterMeshManager& Portions() { return *portions_; }
     ArenaBackground& Background() { return background_; }
+    // The materials of the world's meshes (for properties every shader reads).
+    std::vector<Material*> Materials() { return {&wormMaterial_, &portionBaseMaterial_, &portionGlowMaterial_}; }
     // Hue in degrees, lightness and alpha pulled toward red near the border.
     static Color BackgroundColor(float bgHueDeg, float bgSin, float headDistance, float worldRadius, float* sinPower);
 

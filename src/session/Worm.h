@@ -82,6 +82,7 @@ public:
     // The scene object is active exactly while the worm is visible.
     bool IsActive() const { return active_; }
     bool HasWormLabel() const { return wormLabel != nullptr; }
+    IWormLabel* GetWormLabel() const { return wormLabel.get(); }
     const IWormMeshManager& MeshManager() const { return *meshManager; }
 
     const std::array<Vector2, MAX_CONTROL_POINTS>& PastPoints() const { return pastPoints; }

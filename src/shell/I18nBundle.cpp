@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "shell/Utils.h"
+
 namespace zq {
 
 namespace {
@@ -33,24 +35,6 @@ long ReadHex(std::string_view s, std::size_t at, std::size_t count) {
     return v;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 constexpr std::uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 }  // namespace
@@ -78,7 +62,7 @@ std::string I18nBundle::Unescape(std::string_view s) {
                 if (v < 0) {
                     out += e;  // not an escape after all: keep the letter
                 } else {
-                    AppendUtf8(out, static_cast<std::uint32_t>(v));
+                    Utils::AppendUtf8(out, static_cast<std::uint32_t>(v));
                     i += 2;
                 }
                 break;
@@ -102,7 +86,7 @@ std::string I18nBundle::Unescape(std::string_view s) {
                 } else if (v >= 0xDC00 && v <= 0xDFFF) {
                     v = REPLACEMENT_CHARACTER;
                 }
-                AppendUtf8(out, static_cast<std::uint32_t>(v));
+                Utils::AppendUtf8(out, static_cast<std::uint32_t>(v));
                 break;
             }
             default: out += e; break;

@@ -171,6 +171,10 @@ public:
     // <u><link="address">text</link></u> (an anchor without href links to ""). Text outside
     // anchors is kept; on a failure the input comes back unchanged and the error is logged.
     static std::string ConvertI18nStringToLinkMarkup(const std::string& text);
+    // UTF-16 (names from the wire) to UTF-8; an unpaired surrogate becomes U+FFFD.
+    static std::string Utf16ToUtf8(std::u16string_view text);
+    // Appends one code point as UTF-8.
+    static void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 private:
     // The decoded middle part of a token; false when it has not exactly two dots. Throws when

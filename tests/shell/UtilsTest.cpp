@@ -161,3 +161,19 @@ TEST(ProbeService, RecordsAndFormats) {
 
 }  // namespace
 }  // namespace zq
+
+namespace zq {
+namespace {
+
+TEST(Utils, Utf16NamesBecomeUtf8) {
+    EXPECT_EQ(Utils::Utf16ToUtf8(u"bot"), "bot");
+    EXPECT_EQ(Utils::Utf16ToUtf8(u"Змей"), "Змей");
+    EXPECT_EQ(Utils::Utf16ToUtf8(u"\U0001F40D"), "\xF0\x9F\x90\x8D");
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+    EXPECT_EQ(Utils::Utf16ToUtf8(lone),
+              "a\xEF\xBF\xBD"
+              "b");
+}
+
+}  // namespace
+}  // namespace zq

@@ -50,7 +50,7 @@ BotPlayer::BotPlayer(const FrameClock& clock, Scheduler& scheduler, Settings set
     });
     engine_.SetOnControlDataRequested([this](const std::function<void(WormStep)>& send) {
         ++steeringRequests_;
-        send(Decide());
+        send(settings_.steer ? settings_.steer() : Decide());
     });
     processor_.SetOnMessageDecoded([this](int type, bool complete) {
         if (type == MessageProcessor::FRAME) {

@@ -26,6 +26,8 @@ public:
         Engine::ConnectionSettings connection;
         // Wires views (a world view, for instance) into the engine's scene; empty for none.
         std::function<void(Engine::Scene&)> installViews;
+        // A person steers instead of the policy (the game's controls); empty for the policy.
+        std::function<WormStep()> steer;
     };
 
     BotPlayer(const FrameClock& clock, Scheduler& scheduler, Settings settings);

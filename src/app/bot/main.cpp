@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "app/bot/BotPlayer.h"
 #include "account/GatewayBridgeManager.h"
+#include "app/bot/BotPlayer.h"
+#include "app/bot/BotViewer.h"
 #include "app/bot/TraceWriter.h"
 #include "assets/AssetsManager.h"
-#include "render/BotViewer.h"
-#include "runtime/Input.h"
-#include "runtime/Screen.h"
-#include "runtime/ui/SdlEventPump.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Log.h"
 #include "runtime/RealFrameClock.h"
+#include "runtime/ui/GameControllers.h"
+#include "runtime/ui/SdlEventPump.h"
 #include "shell/ClientSettings.h"
+#include "shell/Localisation.h"
 #include "shell/Scheduler.h"
 #include "shell/Utils.h"
 #ifdef ZQ_BOT_EMBEDDED_SERVER
@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     int skin = 0, count = 1, serverBots = 12;
     double seconds = 60.0, heading = 0.0, fps = 60.0;
     bool tracePortions = false;
-    bool window = false;
-    std::string screenshotDir, size = "1280x720", resources, dataDir;
+    bool window = false, human = false, mouseAsTouch = false;
+    std::string screenshotDir, size = "1280x720", resources, dataDir, language;
     double screenshotEvery = 5.0;
 
     ConfigParser::Options cli;
@@ -57,45 +57,55 @@ int main(int argc, char** argv) {
     parser.AddString("server", server, "game server WebSocket address (ws:// or wss://) to connect to directly", cli)
         .AddString("gateway", gateway, "gateway base address: a guest start-game call there gives the server to play on", cli)
         .AddString("name", name, "nickname sent in the guest hello (first 32 UTF-16 units)", cli)
-        .AddInt("skin", skin, "skin id sent in the guest hello", [] {
-            ConfigParser::Options o;
-            o.min = -32768;
-            o.max = 32767;
-            return o;
-        }())
+        .AddInt("skin", skin, "skin id sent in the guest hello",
+                [] {
+                    ConfigParser::Options o;
+                    o.min = -32768;
+                    o.max = 32767;
+                    return o;
+                }())
         .AddString("mode", mode, "game mode of the embedded server's arena: ARENA or TEAM2", cli)
         .AddDouble("seconds", seconds, "stop after this many seconds", cli)
         .AddString("policy", policy, "steering: heading (hold --heading), circle, or food (seek the nearest food)", cli)
         .AddDouble("heading", heading, "heading in radians for --policy heading", cli)
-        .AddInt("count", count, "number of players in this process (load testing); only the first is traced", [] {
-            ConfigParser::Options o;
-            o.min = 1;
-            o.max = 1000;
-            return o;
-        }())
+        .AddInt("count", count, "number of players in this process (load testing); only the first is traced",
+                [] {
+                    ConfigParser::Options o;
+                    o.min = 1;
+                    o.max = 1000;
+                    return o;
+                }())
         .AddString("trace", trace, "write one JSON line per decoded server message to this file", cli)
         .AddBool("trace-portions", tracePortions, "add every portion to the frame lines of the trace", cli)
-        .AddInt("server-bots", serverBots, "bots of the embedded practice server", [] {
-            ConfigParser::Options o;
-            o.min = 0;
-            o.max = 500;
-            return o;
-        }())
-        .AddString("platform-token", platformToken, "value of the ZQ-Platform handshake header", [] {
-            ConfigParser::Options o;
-            o.secret = true;
-            return o;
-        }())
+        .AddInt("server-bots", serverBots, "bots of the embedded practice server",
+                [] {
+                    ConfigParser::Options o;
+                    o.min = 0;
+                    o.max = 500;
+                    return o;
+                }())
+        .AddString("platform-token", platformToken, "value of the ZQ-Platform handshake header",
+                   [] {
+                       ConfigParser::Options o;
+                       o.secret = true;
+                       return o;
+                   }())
         .AddString("ca-file", caFile, "extra PEM CA bundle trusted for wss:// besides the system store", cli)
         .AddString("app-version", appVersion, "version in the User-Agent header", cli)
         .AddDouble("fps", fps, "frames per second of the client loop", cli)
         .AddString("log-level", logLevel, "debug, info, warn, error or off", cli)
         .AddBool("window", window, "show the first player's world view in a window", cli)
-        .AddString("screenshot-dir", screenshotDir, "save the first player's world view as PNG files here while the round is on", cli)
+        .AddString("screenshot-dir", screenshotDir, "save the first player's world view as PNG files here while the round is on",
+                   cli)
         .AddDouble("screenshot-every", screenshotEvery, "seconds between screenshots", cli)
         .AddString("size", size, "size of the world view, WxH", cli)
-        .AddString("resources", resources, "resource server base address for the looks of the world view (default: the embedded server's)", cli)
-        .AddString("data-dir", dataDir, "directory for the downloaded catalogue of the world view (default: a temporary one)", cli);
+        .AddBool("human", human, "with --window: you steer the first player (mouse, keyboard, touch or a game controller)", cli)
+        .AddBool("mouse-as-touch", mouseAsTouch, "with --window: the mouse acts as a finger, to try the touch controls", cli)
+        .AddString("language", language, "language of the view's texts: en, fr, de, ru, es or uk (default: the system's)", cli)
+        .AddString("resources", resources,
+                   "resource server base address for the looks of the world view (default: the embedded server's)", cli)
+        .AddString("data-dir", dataDir, "directory for the downloaded catalogue of the world view (default: a temporary one)",
+                   cli);
     ConfigParser::Result parsed = parser.Parse(argc, argv);
     if (parsed.action == ConfigParser::Result::Action::EXIT) {
         std::fprintf(parsed.exitCode ? stderr : stdout, "%s\n", parsed.message.c_str());
@@ -111,6 +121,9 @@ int main(int argc, char** argv) {
     if (!(seconds > 0)) return Fail("--seconds must be positive");
     if (!(fps >= 1 && fps <= 1000)) return Fail("--fps must be between 1 and 1000");
     if (!gateway.empty() && !server.empty()) return Fail("give --server or --gateway, not both");
+    if ((human || mouseAsTouch) && !window) return Fail("--human and --mouse-as-touch need --window");
+    if (!language.empty() && !Localisation::GetSystemLanguageCode(language))
+        return Fail("unknown --language " + language + " (en, fr, de, ru, es, uk)");
     settings.name = Utf16(name);
     settings.skin = static_cast<std::int16_t>(skin);
     settings.heading = static_cast<float>(heading);
@@ -156,14 +169,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<AssetsManager> assets;
     std::unique_ptr<BotViewer> viewer;
     std::filesystem::path tempData;
-    Input input;
-    Screen screen;
     std::unique_ptr<SdlEventPump> pump;
+    std::unique_ptr<GameControllers> controllers;
     if (wantsView) {
         BotViewer::Options viewOptions;
         viewOptions.window = window;
         viewOptions.screenshotDir = screenshotDir;
         viewOptions.screenshotEverySec = screenshotEvery;
+        viewOptions.human = human;
+        viewOptions.language = language;
         if (!BotViewer::ParseSize(size, viewOptions.width, viewOptions.height)) return Fail("--size must be WxH, e.g. 1280x720");
 #ifdef ZQ_BOT_EMBEDDED_SERVER
         if (resources.empty() && practice) resources = practice->ResourceUrl();
@@ -191,7 +205,12 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             return Fail(std::string("world view: ") + e.what());
         }
-        if (window) pump = std::make_unique<SdlEventPump>(input, screen);
+        if (window) {
+            // The mouse as a finger: SDL turns its presses and drags into touches.
+            pump = std::make_unique<SdlEventPump>(viewer->GetInput(), viewer->GetScreen());
+            if (mouseAsTouch) pump->SetMouseAsTouch(true);
+            if (human) controllers = std::make_unique<GameControllers>();
+        }
     }
 
     std::vector<std::unique_ptr<BotPlayer>> bots;
@@ -199,6 +218,7 @@ int main(int argc, char** argv) {
         BotPlayer::Settings s = settings;
         if (count > 1) s.name = Utf16(name + std::to_string(i + 1));
         if (i == 0 && viewer) s.installViews = [&viewer](Engine::Scene& scene) { viewer->InstallInto(scene); };
+        if (i == 0 && viewer && human) s.steer = [&viewer] { return viewer->View().Controls().GetControlData(); };
         bots.push_back(std::make_unique<BotPlayer>(clock, scheduler, s));
     }
     if (viewer) viewer->Attach(bots[0]->GetEngine());
@@ -236,6 +256,7 @@ int main(int argc, char** argv) {
     if (pump) {
         events = loop.Add(FrameStage::INPUT, [&] {
             pump->Poll();
+            if (controllers) controllers->Sample(viewer->GetInput());
             if (pump->quitRequested) loop.Quit();
         });
     }

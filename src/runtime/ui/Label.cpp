@@ -11,8 +11,15 @@
 namespace zq {
 
 Label::Label(const Label& o)
-    : Graphic(o), text(o.text), fontSize(o.fontSize), alignment(o.alignment), wrap(o.wrap), richText(o.richText),
-      bold(o.bold), onLinkClicked(o.onLinkClicked) {}
+    : Graphic(o),
+      text(o.text),
+      fontSize(o.fontSize),
+      alignment(o.alignment),
+      wrap(o.wrap),
+      richText(o.richText),
+      bold(o.bold),
+      rasterScale(o.rasterScale),
+      onLinkClicked(o.onLinkClicked) {}
 
 void Label::EnsureRendered(UiDrawContext& ctx) {
     if (!ctx.fonts) return;
@@ -25,6 +32,7 @@ void Label::EnsureRendered(UiDrawContext& ctx) {
     const float seen = cache_.lastSeenScale;
     cache_.lastSeenScale = scale;
     if (cache_.valid && std::abs(scale - cache_.scale) <= 0.02f * cache_.scale && scale != seen) scale = cache_.scale;
+    if (rasterScale > 0.0f) scale = rasterScale;
     const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
     const float wrapWidth = wrap ? std::floor(r.width * scale + 0.01f) : 0.0f;
     const int hAlign = static_cast<int>(alignment) % 3;

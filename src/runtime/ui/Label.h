@@ -31,6 +31,9 @@ public:
     bool wrap = true;
     bool richText = true;
     bool bold = false;
+    // > 0: rasterise at this many pixels per UI unit whatever scale the label is drawn at, so an
+    // animated size (a growing floating text) costs no new rendering; the texture is stretched.
+    float rasterScale = 0.0f;
     UiEvent<const std::string&> onLinkClicked;
 
     Label() = default;

@@ -45,6 +45,8 @@ SdlEventPump::SdlEventPump(Input& input, Screen& screen) : input_(input), screen
     RefreshScreen();
 }
 
+void SdlEventPump::SetMouseAsTouch(bool on) { SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, on ? "1" : "0"); }
+
 void SdlEventPump::RefreshScreen() {
     SDL_Window* w = AnyWindow(windowId_);
     if (!w) return;

@@ -24,6 +24,10 @@ public:
     // Called with true when the application is paused (sent to the background), false on resume.
     std::function<void(bool)> onPause;
 
+    // The mouse acts as a finger: its presses and drags arrive as touches (for trying touch
+    // controls on a desktop).
+    void SetMouseAsTouch(bool on);
+
     // Re-reads the window's pixel size and density into the Screen.
     void RefreshScreen();
 

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "runtime/ui/FontLibrary.h"
@@ -46,7 +47,17 @@ struct SurfaceFree {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t>& Renders() {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+}  // namespace
+
+std::uint64_t TextRenderer::RenderCount() { return Renders().load(std::memory_order_relaxed); }
+
 TextRenderer::Result TextRenderer::Render(FontLibrary& fonts, const Request& req) {
+    Renders().fetch_add(1, std::memory_order_relaxed);
     Result result;
     RichText rt = RichText::Parse(req.text, req.rich);
     result.links = rt.links;

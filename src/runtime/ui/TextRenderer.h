@@ -3,6 +3,7 @@
 // inside a word only when the word alone is too wide — and rasterises it with SDL2_ttf into a
 // white texture whose alpha is the glyph coverage (labels tint it at draw time). Underlines are
 // drawn under underlined spans; link spans report their boxes for hit testing.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     };
 
     static Result Render(FontLibrary& fonts, const Request& request);
+    // How many texts were rasterised since the start (benchmarks show text caching with it).
+    static std::uint64_t RenderCount();
 };
 
 }  // namespace zq

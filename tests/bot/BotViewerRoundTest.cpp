@@ -3,17 +3,17 @@
 #ifdef ZQ_HAVE_PRACTICE_SERVER
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "app/bot/BotViewer.h"
 #include "assets/AssetsManager.h"
-#include "render/BotViewer.h"
 #include "render/WorldView.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/RealFrameClock.h"
@@ -67,7 +67,8 @@ TEST(WorldViewRound, BotViewerPicturesARoundWithLooksFromTheCatalogue) {
     AssetsManager assets(scheduler, HttpClient(), server.ResourceUrl(), data.path.string());
     bool loaded = false, failed = false;
     assets.Reload([&] { loaded = true; }, [&](const std::string&) { failed = true; });
-    ASSERT_TRUE(RunUntil(loop, [&] { return loaded || failed; }, 30.0));
+    ASSERT_TRUE(RunUntil(
+        loop, [&] { return loaded || failed; }, 30.0));
     ASSERT_TRUE(loaded && assets.IsLoaded());
 
     TempDir shots;
@@ -98,10 +99,12 @@ TEST(WorldViewRound, BotViewerPicturesARoundWithLooksFromTheCatalogue) {
 
     engine.Prepare();
     engine.ConnectAsGuest(server.GameUrl(), u"painter", 1);
-    ASSERT_TRUE(RunUntil(loop, [&] { return started; }, 20.0));
-    EXPECT_LE(viewer.ScreenshotsSaved(), 1);  // none before the round shows, the first as it does
+    ASSERT_TRUE(RunUntil(
+        loop, [&] { return started; }, 20.0));
+    EXPECT_LE(viewer.ScreenshotsSaved(), 1);            // none before the round shows, the first as it does
     const double until = clock.TimeSecPrecise() + 2.0;  // worms grow in, the camera settles
-    RunUntil(loop, [&] { return clock.TimeSecPrecise() > until; }, 10.0);
+    RunUntil(
+        loop, [&] { return clock.TimeSecPrecise() > until; }, 10.0);
 
     // The view rectangle the engine culls with is the camera's.
     const WorldView& view = viewer.View();
@@ -136,7 +139,8 @@ TEST(WorldViewRound, BotViewerPicturesARoundWithLooksFromTheCatalogue) {
     EXPECT_GT(bright, 500);
 
     // ZQ_RENDER_SHOT=path keeps the last picture for a look.
-    if (const char* keep = std::getenv("ZQ_RENDER_SHOT")) fs::copy_file(viewer.LastScreenshot(), keep, fs::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("ZQ_RENDER_SHOT"))
+        fs::copy_file(viewer.LastScreenshot(), keep, fs::copy_options::overwrite_existing);
     engine.Cleanup();
 }
 

@@ -1,17 +1,19 @@
-#include "render/BotViewer.h"
+#include "app/bot/BotViewer.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
+#include "runtime/Paths.h"
 #include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
+#include "runtime/ui/FontLibrary.h"
 #include "shell/Logger.h"
 
 namespace zq {
 namespace {
 
-static const Logger& LOG = Logger::GetLogger("BotViewer");
+const Logger& LOG = Logger::GetLogger("BotViewer");
 
 }  // namespace
 
@@ -26,7 +28,7 @@ bool BotViewer::ParseSize(const std::string& text, int& width, int& height) {
 }
 
 BotViewer::BotViewer(const FrameClock& clock, AssetsManager& assets, Options options)
-    : clock_(clock), options_(std::move(options)), view_(clock, assets) {
+    : clock_(clock), options_(std::move(options)) {
     if (options_.width < 16 || options_.height < 16 || options_.width > 8192 || options_.height > 8192) {
         throw std::invalid_argument("view size out of range");
     }
@@ -38,6 +40,7 @@ BotViewer::BotViewer(const FrameClock& clock, AssetsManager& assets, Options opt
             throw std::runtime_error("cannot make screenshot directory " + options_.screenshotDir + ": " + ec.message());
         }
     }
+    i18n_.InitLanguage(Localisation::ChooseLanguageCode(options_.language, Paths::MessagesLocale()));
     if (options_.window) {
         WindowRenderer::Options w;
         w.title = options_.title;
@@ -47,16 +50,46 @@ BotViewer::BotViewer(const FrameClock& clock, AssetsManager& assets, Options opt
     } else {
         renderer_ = HeadlessRenderer::Create(options_.width, options_.height);
     }
+    screen_.SetSize(renderer_->Width(), renderer_->Height());
+    try {
+        fonts_ = std::make_unique<FontLibrary>(options_.font);
+    } catch (const std::exception& e) {
+        LOG.Warn(std::string("No font, the view shows no text: ") + e.what());
+    }
+    // Without a window nothing moves the pointer: the bot steers, not the mouse.
+    input_.mousePresent = options_.window && options_.human;
+
+    GameView::Context c;
+    c.clock = &clock_;
+    c.assetsManager = &assets;
+    c.i18n = &i18n_;
+    c.input = &input_;
+    c.screen = &screen_;
+    c.fonts = fonts_.get();
+    view_ = std::make_unique<GameView>(std::move(c));
 }
 
 BotViewer::~BotViewer() = default;
 
 void BotViewer::Attach(Engine& engine) {
     engine_ = &engine;
-    view_.Attach(engine);
+    view_->Attach(engine);
+    view_->Init();
+    view_->WillAppear();
 }
 
-void BotViewer::Update() { view_.Update(renderer_->Width(), renderer_->Height()); }
+void BotViewer::Update() {
+    if (screen_.Width() != renderer_->Width() || screen_.Height() != renderer_->Height()) {
+        if (!options_.window) screen_.SetSize(renderer_->Width(), renderer_->Height());
+    }
+    const bool online = engine_ && engine_->GetState() == Engine::State::STATE_ONLINE;
+    if (online != playing_) {
+        playing_ = online;
+        if (online) view_->SetStateGame();
+        else view_->SetStateResult();
+    }
+    view_->Update();
+}
 
 void BotViewer::Render() {
     const bool online = engine_ && engine_->GetState() == Engine::State::STATE_ONLINE;
@@ -67,8 +100,9 @@ void BotViewer::Render() {
     }
     if (!options_.window && !shoot) return;  // headless frames nobody looks at are not drawn
 
-    renderer_->BeginFrame(view_.ClearColor());
-    view_.Render(*renderer_);
+    renderer_->BeginFrame(view_->ClearColor());
+    view_->Render(*renderer_);
+    view_->RenderHud(*renderer_);
     renderer_->Present();
     if (!shoot) return;
 

@@ -1,4 +1,4 @@
-#include "render/BotViewer.h"
+#include "app/bot/BotViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,14 @@ namespace zq {
 namespace {
 
 TEST(BotViewer, ParseSize) {
-    const struct { const char* text; bool ok; int w, h; } cases[] = {
-        {"1280x720", true, 1280, 720}, {"16x16", true, 16, 16}, {"8192x8192", true, 8192, 8192},
-        {"15x720", false, 0, 0},       {"1280x", false, 0, 0},  {"1280*720", false, 0, 0},
-        {"1280x720x3", false, 0, 0},   {"-5x10", false, 0, 0},  {"", false, 0, 0},
+    const struct {
+        const char* text;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {"1280x720", true, 1280, 720}, {"16x16", true, 16, 16},   {"8192x8192", true, 8192, 8192},
+        {"15x720", false, 0, 0},       {"1280x", false, 0, 0},    {"1280*720", false, 0, 0},
+        {"1280x720x3", false, 0, 0},   {"-5x10", false, 0, 0},    {"", false, 0, 0},
         {"9000x100", false, 0, 0},     {"640x360 ", false, 0, 0},
     };
     for (const auto& c : cases) {
