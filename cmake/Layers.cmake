@@ -10,7 +10,7 @@ set(ZQ_LAYER_zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net)
 set(ZQ_LAYER_zq_services zq_session zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui)
 set(ZQ_LAYER_zq_session zq_shell zq_assets zq_runtime_core zq_runtime_gfx zq_runtime_net)
 set(ZQ_LAYER_zq_controls zq_session zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_ui)
-set(ZQ_LAYER_zq_render zq_session zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_ui)
+set(ZQ_LAYER_zq_render zq_session zq_controls zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_ui)
 set(ZQ_LAYER_zq_account zq_shell zq_assets zq_runtime_core zq_runtime_net)
 set(ZQ_LAYER_zq_screens zq_shell zq_session zq_render zq_assets zq_account zq_services zq_controls
     zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui)
