@@ -47,7 +47,8 @@ ControlMode& GameControls::ResolveControlMode(const std::string& identifier) {
 
 void GameControls::SetMode(ControlMode& mode) {
     currentControlMode_ = &mode;
-    if (!ZQPrefsStorage::CONTROL_MODE.Set(mode.Identifier()) && ZQPrefsStorage::IsBound())
+    // Without bound stores (a bot, a tool) the choice lasts for the run only.
+    if (ZQPrefsStorage::IsBound() && !ZQPrefsStorage::CONTROL_MODE.Set(mode.Identifier()))
         LOG.Warn("Control mode not stored: " + mode.Identifier());
     for (auto& [id, m] : controlsRegistry_) m->WillDisappear();
     mode.WillAppear(lastSentControlData_ ? lastSentControlData_() : WormStep{});
