@@ -72,7 +72,8 @@ TEST_P(HudRound, ShowsScoreboardMinimapAndLabels) {
     AssetsManager assets(scheduler, HttpClient(), server.ResourceUrl(), data.path().string());
     bool loaded = false, failed = false;
     assets.Reload([&] { loaded = true; }, [&](const std::string&) { failed = true; });
-    ASSERT_TRUE(RunUntil(loop, [&] { return loaded || failed; }, 30.0));
+    ASSERT_TRUE(RunUntil(
+        loop, [&] { return loaded || failed; }, 30.0));
     ASSERT_TRUE(loaded);
 
     BotViewer::Options viewOptions;
@@ -99,10 +100,12 @@ TEST_P(HudRound, ShowsScoreboardMinimapAndLabels) {
 
     engine.Prepare();
     engine.ConnectAsGuest(server.GameUrl(c.mode), u"tester", 2);
-    ASSERT_TRUE(RunUntil(loop, [&] { return started; }, 20.0));
+    ASSERT_TRUE(RunUntil(
+        loop, [&] { return started; }, 20.0));
     GameView& view = viewer.View();
     // A scoreboard message and a few screenshots.
-    ASSERT_TRUE(RunUntil(loop, [&] { return view.GetScoreTable().EntryList().size() > 2 && viewer.ScreenshotsSaved() >= 3; }, 15.0));
+    ASSERT_TRUE(RunUntil(
+        loop, [&] { return view.GetScoreTable().EntryList().size() > 2 && viewer.ScreenshotsSaved() >= 3; }, 15.0));
     EXPECT_TRUE(view.IsPlaying());
 
     const auto& rows = view.GetScoreTable().EntryList();

@@ -238,7 +238,8 @@ TEST_F(GameViewFixture, FloatingTextsAccumulateRiseAndFade) {
     const struct {
         float s;
         Color c;
-    } colours[] = {{1, {1, 1, 1, 1}}, {30, {0.96f, 0.82f, 0, 1}}, {165, {0.945f, 0.58f, 0.125f, 1}}, {1000, {0.98f, 0, 0.98f, 1}}};
+    } colours[] = {
+        {1, {1, 1, 1, 1}}, {30, {0.96f, 0.82f, 0, 1}}, {165, {0.945f, 0.58f, 0.125f, 1}}, {1000, {0.98f, 0, 0.98f, 1}}};
     for (const auto& c : colours) {
         const Color got = FloatingStringRoot::ScoreColor(c.s);
         EXPECT_NEAR(got.r, c.c.r, 1e-4) << c.s;
