@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assets/AssetsManager.h"
+#include "assets/AvatarStorage.h"
 #include "assets/PropertyManager.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/CanvasGroup.h"
@@ -246,6 +247,7 @@ void MainMenuView::ApplyCard(const Card& card) {
     for (Button* b : {buttonGuestPlay, buttonLogin}) tweener->Fade(b->node().name, b, !card.signedIn, 0.3f);
     const AssetSprite& guest = assetsManager.guestAvatar;
     avatar->sprite = guest.texture ? Sprite::Borrow(guest.texture, guest.UvRect()) : nullptr;
+    const int generation = ++cardGeneration_;
     if (!card.signedIn) {
         username->text = gameApp.GetI18n("index.game.main.menu.username.guest");
         coins->text = "10";
@@ -254,6 +256,11 @@ void MainMenuView::ApplyCard(const Card& card) {
         level->text = "1";
         nickname->SetTextWithoutNotify(ZQPrefsStorage::IsBound() ? ZQPrefsStorage::GUEST_NICKNAME.Get() : std::string());
         return;
+    }
+    if (avatarStorage) {
+        avatarStorage->GetAvatar("this", card.avatarUrl, false, [this, generation](const std::shared_ptr<Sprite>& sprite) {
+            if (generation == cardGeneration_ && sprite) avatar->sprite = sprite;
+        });
     }
     username->text = card.username;
     coins->text = Utils::SpaceSeparatedThousands(card.coins);

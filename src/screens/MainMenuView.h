@@ -16,6 +16,7 @@
 namespace zq {
 
 class AssetsManager;
+class AvatarStorage;
 class Button;
 class CanvasGroup;
 class Dropdown;
@@ -40,6 +41,7 @@ public:
         std::int32_t expToNext = 0;
         std::int32_t level = 1;
         std::string nickname;
+        std::string avatarUrl;
         // The account's worn items: skin, eyes, mouth, glasses, hat.
         std::int16_t skinId = 0, eyesId = 0, mouthId = 0, glassesId = 0, hatId = 0;
     };
@@ -54,6 +56,8 @@ public:
     BaseView* leadersView = nullptr;
     BaseView* storeView = nullptr;
     BaseView* skinsView = nullptr;
+    // The players' pictures; without it the card keeps the guest avatar.
+    AvatarStorage* avatarStorage = nullptr;
 
     void Init() override;
     void WillAppear() override;
@@ -92,6 +96,8 @@ private:
     AssetsManager& assetsManager;
     FrameLoop& loop_;
     bool signedIn_ = false;
+    // Counts card updates: a picture that arrives for an older card is not shown.
+    int cardGeneration_ = 0;
 
     CanvasGroup* canvasGroup = nullptr;
     std::unique_ptr<WavingWormView> mainWavingWormView;

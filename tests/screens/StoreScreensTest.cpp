@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "account/GoogleSignInBridge.h"
 #include "account/UserManager.h"
 #include "assets/AssetsManager.h"
+#include "assets/AvatarStorage.h"
 #include "assets/PropertyManager.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
@@ -203,6 +205,12 @@ struct StoreScene {
         users->LoginGoogle([&] { over = true; });
         ASSERT_TRUE(RunUntil([&] { return over; }));
         ASSERT_TRUE(users->IsSignedIn());
+        // As the main menu does for a signed-in player: the account's stored look goes on.
+        wardrobe->WearProperty(users->GetSkinId(), PropertyType::SKIN);
+        wardrobe->WearProperty(users->GetEyesId(), PropertyType::EYES);
+        wardrobe->WearProperty(users->GetMouthId(), PropertyType::MOUTH);
+        wardrobe->WearProperty(users->GetGlassesId(), PropertyType::GLASSES);
+        wardrobe->WearProperty(users->GetHatId(), PropertyType::HAT);
     }
     // A press and release in the middle of the node, through the input path.
     void Tap(Node* node) {
@@ -320,6 +328,29 @@ TEST(StoreScreensTest, BuyingASkinSpendsCoinsOwnsAndWearsIt) {
     s.skins->BuySkin(10);
     ASSERT_TRUE(s.Settled(*s.skins));
     EXPECT_EQ(s.ServerCoins(), coinsAfter);
+
+    // The next round starts in the bought skin: the gateway takes the look and keeps it for the
+    // game server's hello.
+    std::optional<bool> started;
+    s.gateway->Pub_User_Action_StartGame(
+        s.users->GetAccessToken(), GameMode::ARENA, 0, "Tess", s.wardrobe->GetCurrentLook(),
+        [&](const std::string&) { started = false; }, [&](std::int32_t) { started = false; },
+        [&](const JsonResult::StartGameResult&) { started = true; });
+    ASSERT_TRUE(s.RunUntil([&] { return started.has_value(); }));
+    EXPECT_TRUE(*started);
+    s.ServerCoins();
+    EXPECT_EQ(s.users->GetSkinId(), 10);
+}
+
+TEST(StoreScreensTest, TheSignedInPlayersPictureComesFromTheirAccount) {
+    StoreScene s;
+    s.SignIn();
+    ASSERT_FALSE(s.users->GetAvatarUrl().empty());
+    AvatarStorage avatars(s.scheduler);
+    std::shared_ptr<Sprite> picture;
+    avatars.GetAvatar("this", s.users->GetAvatarUrl(), false, [&](const std::shared_ptr<Sprite>& p) { picture = p; });
+    ASSERT_TRUE(s.RunUntil([&] { return picture != nullptr; }));
+    EXPECT_GT(picture->PixelSize().x, 0.0f);
 }
 
 TEST(StoreScreensTest, TooFewCoinsDoNothing) {

@@ -39,6 +39,9 @@
 #include "screens/MainMenuView.h"
 #include "screens/ProfileView.h"
 #include "screens/RestrictedView.h"
+#include "screens/SkinsView.h"
+#include "screens/StoreView.h"
+#include "screens/WearView.h"
 #include "screens/ResultView.h"
 #include "screens/SettingsView.h"
 #include "services/AdsBridge.h"
@@ -222,6 +225,9 @@ void GameApp::BuildScene() {
     profileView = std::make_unique<ProfileView>();
     loginView = std::make_unique<LoginView>();
     settingsView = std::make_unique<SettingsView>();
+    storeView = std::make_unique<StoreView>(*this, *propertyManager, *assetsManager, loop_);
+    skinsView = std::make_unique<SkinsView>(*this, *propertyManager, *userManager, *assetsManager, loop_);
+    wearView = std::make_unique<WearView>(*this, *propertyManager, *userManager, *assetsManager, loop_);
 
     // Drawing order is tree order: the round, the backdrop, the menus, the errors on top.
     gameView->SetViewNode(ViewRoot("GameView"));
@@ -238,6 +244,10 @@ void GameApp::BuildScene() {
         v->scenesManager = scenesManager.get();
         v->scheduler = scheduler.get();
         v->tweener = tweener.get();
+    }
+    for (BasePopupView* v : std::initializer_list<BasePopupView*>{storeView.get(), skinsView.get(), wearView.get()}) {
+        v->SetViewNode(ViewRoot(v->Name()));
+        v->popupContainerView = popupContainerView.get();
     }
     loadingView->SetViewNode(ViewRoot("LoadingView"));
     errorWebSocketView->SetViewNode(ViewRoot("ErrorWebSocketView"));
@@ -258,10 +268,15 @@ void GameApp::BuildScene() {
     errorGatewayDownView->onReloaded = [this] { OnAssetsLoaded(); };
     popupContainerView->gameApp = this;
     WireAccountScreens();
+    storeView->skinsView = skinsView.get();
+    storeView->wearView = wearView.get();
+    mainMenuView->storeView = storeView.get();
+    mainMenuView->skinsView = skinsView.get();
+    mainMenuView->avatarStorage = avatarStorage.get();
 
     BaseView* all[] = {gameView.get(), overlayContainerView.get(), popupContainerView.get(), mainMenuView.get(),
                        loadingView.get(), resultView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
-                       restrictedView.get()};
+                       restrictedView.get(), storeView.get(), skinsView.get(), wearView.get()};
     for (BaseView* v : all) {
         v->scenesManager = scenesManager.get();
         v->scheduler = scheduler.get();
@@ -323,8 +338,8 @@ void GameApp::Start() {
 
     // The list in its fixed order; views of other screens join it as they are built.
     scenesManager->Init({gameView.get(), mainMenuView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(),
-                         loginView.get(), settingsView.get(), loadingView.get(), errorWebSocketView.get(),
-                         errorGatewayDownView.get(), restrictedView.get()});
+                         loginView.get(), settingsView.get(), skinsView.get(), storeView.get(), wearView.get(),
+                         loadingView.get(), errorWebSocketView.get(), errorGatewayDownView.get(), restrictedView.get()});
     resultView->Init();
     resultView->ViewNode()->SetActive(false);
     // The please-wait badge shows over every popup's own content.
@@ -425,6 +440,7 @@ void GameApp::OnUserUpdated() {
         card.expToNext = userManager->GetExpToNext();
         card.level = userManager->GetLevel();
         card.nickname = userManager->GetNickname();
+        card.avatarUrl = userManager->GetAvatarUrl();
         card.skinId = userManager->GetSkinId();
         card.eyesId = userManager->GetEyesId();
         card.mouthId = userManager->GetMouthId();

@@ -22,6 +22,7 @@ namespace zq {
 class AdsBridge;
 class AppleSignInManager;
 class AssetsManager;
+class AvatarStorage;
 class DeviceServices;
 class FacebookAuthBridge;
 class GoogleSignInBridge;
@@ -49,8 +50,10 @@ class PopupContainerView;
 class PropertyManager;
 class Renderer;
 class RestrictedView;
+class SkinsView;
+class StoreView;
+class WearView;
 class ResultView;
-class AvatarStorage;
 class DeleteAccountView;
 class LeadersView;
 class LoginView;
@@ -151,6 +154,10 @@ public:
     AssetsManager& GetAssetsManager() { return *assetsManager; }
     PropertyManager& GetPropertyManager() { return *propertyManager; }
     MainMenuView& GetMainMenuView() { return *mainMenuView; }
+    AvatarStorage& GetAvatarStorage() { return *avatarStorage; }
+    StoreView& GetStoreView() { return *storeView; }
+    SkinsView& GetSkinsView() { return *skinsView; }
+    WearView& GetWearView() { return *wearView; }
     LoadingView& GetLoadingView() { return *loadingView; }
     ResultView& GetResultView() { return *resultView; }
     WorldGameView& GetGameView() { return *gameView; }
@@ -213,18 +220,21 @@ private:
     std::unique_ptr<ScenesManager> scenesManager;
     std::unique_ptr<OverlayContainerView> overlayContainerView;
     std::unique_ptr<PopupContainerView> popupContainerView;
+    std::unique_ptr<AvatarStorage> avatarStorage;
     std::unique_ptr<MainMenuView> mainMenuView;
     std::unique_ptr<LoadingView> loadingView;
     std::unique_ptr<ResultView> resultView;
     std::unique_ptr<ErrorWebSocketView> errorWebSocketView;
     std::unique_ptr<ErrorGatewayDownView> errorGatewayDownView;
     std::unique_ptr<RestrictedView> restrictedView;
-    std::unique_ptr<AvatarStorage> avatarStorage;
     std::unique_ptr<DeleteAccountView> deleteAccountView;
     std::unique_ptr<LeadersView> leadersView;
     std::unique_ptr<ProfileView> profileView;
     std::unique_ptr<LoginView> loginView;
     std::unique_ptr<SettingsView> settingsView;
+    std::unique_ptr<StoreView> storeView;
+    std::unique_ptr<SkinsView> skinsView;
+    std::unique_ptr<WearView> wearView;
 
     FrameLoop::Registration inputHook_, updateHook_, worldHook_, uiHook_, presentHook_;
 };
