@@ -39,11 +39,11 @@
 #include "screens/MainMenuView.h"
 #include "screens/ProfileView.h"
 #include "screens/RestrictedView.h"
+#include "screens/ResultView.h"
+#include "screens/SettingsView.h"
 #include "screens/SkinsView.h"
 #include "screens/StoreView.h"
 #include "screens/WearView.h"
-#include "screens/ResultView.h"
-#include "screens/SettingsView.h"
 #include "services/AdsBridge.h"
 #include "services/AnalyticsBridge.h"
 #include "services/DeviceServices.h"
@@ -248,6 +248,9 @@ void GameApp::BuildScene() {
     for (BasePopupView* v : std::initializer_list<BasePopupView*>{storeView.get(), skinsView.get(), wearView.get()}) {
         v->SetViewNode(ViewRoot(v->Name()));
         v->popupContainerView = popupContainerView.get();
+        v->scenesManager = scenesManager.get();
+        v->scheduler = scheduler.get();
+        v->tweener = tweener.get();
     }
     loadingView->SetViewNode(ViewRoot("LoadingView"));
     errorWebSocketView->SetViewNode(ViewRoot("ErrorWebSocketView"));
@@ -276,7 +279,7 @@ void GameApp::BuildScene() {
 
     BaseView* all[] = {gameView.get(), overlayContainerView.get(), popupContainerView.get(), mainMenuView.get(),
                        loadingView.get(), resultView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
-                       restrictedView.get(), storeView.get(), skinsView.get(), wearView.get()};
+                       restrictedView.get()};
     for (BaseView* v : all) {
         v->scenesManager = scenesManager.get();
         v->scheduler = scheduler.get();
