@@ -235,18 +235,11 @@ void GameApp::BuildScene() {
     overlayContainerView->ViewNode()->AddComponent<Image>()->color = UiKit::Hex(0x141828, 0.97f);
     mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
     popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
-    BasePopupView* accountPopups[] = {deleteAccountView.get(), leadersView.get(), profileView.get(), loginView.get(),
-                                      settingsView.get()};
-    for (BasePopupView* v : accountPopups) {
+    BasePopupView* popups[] = {deleteAccountView.get(), leadersView.get(), profileView.get(), loginView.get(),
+                               settingsView.get(),        skinsView.get(),   storeView.get(),   wearView.get()};
+    for (BasePopupView* v : popups) {
         v->SetViewNode(ViewRoot(v->Name()));
         v->gameApp = this;
-        v->popupContainerView = popupContainerView.get();
-        v->scenesManager = scenesManager.get();
-        v->scheduler = scheduler.get();
-        v->tweener = tweener.get();
-    }
-    for (BasePopupView* v : std::initializer_list<BasePopupView*>{storeView.get(), skinsView.get(), wearView.get()}) {
-        v->SetViewNode(ViewRoot(v->Name()));
         v->popupContainerView = popupContainerView.get();
         v->scenesManager = scenesManager.get();
         v->scheduler = scheduler.get();
