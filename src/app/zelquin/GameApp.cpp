@@ -236,7 +236,7 @@ void GameApp::BuildScene() {
     mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
     popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
     BasePopupView* popups[] = {deleteAccountView.get(), leadersView.get(), profileView.get(), loginView.get(),
-                               settingsView.get(),        skinsView.get(),   storeView.get(),   wearView.get()};
+                               settingsView.get(),      skinsView.get(),   storeView.get(),   wearView.get()};
     for (BasePopupView* v : popups) {
         v->SetViewNode(ViewRoot(v->Name()));
         v->gameApp = this;
@@ -334,8 +334,8 @@ void GameApp::Start() {
 
     // The list in its fixed order; views of other screens join it as they are built.
     scenesManager->Init({gameView.get(), mainMenuView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(),
-                         loginView.get(), settingsView.get(), skinsView.get(), storeView.get(), wearView.get(),
-                         loadingView.get(), errorWebSocketView.get(), errorGatewayDownView.get(), restrictedView.get()});
+                         loginView.get(), settingsView.get(), skinsView.get(), storeView.get(), wearView.get(), loadingView.get(),
+                         errorWebSocketView.get(), errorGatewayDownView.get(), restrictedView.get()});
     resultView->Init();
     resultView->ViewNode()->SetActive(false);
     // The please-wait badge shows over every popup's own content.
