@@ -175,7 +175,7 @@ std::unique_ptr<IWormLabel> GameView::CreateWormLabel(const WormConfig& cfg) {
         label->SetTint(1, 1, 1, 1);
         label->SetNickname(name);
     } else {
-        const Color c = context_.assetsManager->GetResources().GetWormSkinById(cfg.skin).primeColor;
+        const Color c = ScoreTable::ReadableOnDark(context_.assetsManager->GetResources().GetWormSkinById(cfg.skin).primeColor);
         label->SetTint(c.r, c.g, c.b, c.a);
         label->SetNickname(showPlayerNames_ ? name : "---");
     }

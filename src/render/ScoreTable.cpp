@@ -30,6 +30,12 @@ ScoreTable::ScoreTable(Node& table, Context context) : table_(&table), context_(
 
 ScoreTable::~ScoreTable() = default;
 
+Color ScoreTable::ReadableOnDark(Color c) {
+    const float luminance = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    if (luminance >= 0.3f) return c;
+    return {c.r + (1 - c.r) * 0.5f, c.g + (1 - c.g) * 0.5f, c.b + (1 - c.b) * 0.5f, c.a};
+}
+
 ScoreRow& ScoreTable::AddNewEntry() {
     entryList_.push_back(std::make_unique<ScoreRow>(*table_, "score_row_" + std::to_string(entryList_.size()), FONT_SIZE));
     return *entryList_.back();
@@ -62,7 +68,7 @@ void ScoreTable::UpdateFromModel(const ScoreTableModel& model) {
         const auto& skin = resources.GetTeamSkinById(team.teamId);
         const auto* texts = skin.title.empty() ? nullptr : registry.FindText(skin.title);
         const std::string name = texts ? i18n.I18nCustomBundle(*texts) : std::string();
-        const Color c = skin.worm.primeColor;
+        const Color c = ReadableOnDark(skin.worm.primeColor);
         ScoreRow& row = Row(used++);
         row.SetColor(0.8f, c.r, c.g, c.b, c.a);
         row.SetText(numbered(static_cast<std::int64_t>(i + 1)), name, Utils::SpaceSeparatedThousands(team.score));

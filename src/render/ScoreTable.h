@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/ScoreRow.h"
+#include "runtime/Color.h"
 #include "session/IScoreTable.h"
 
 namespace zq {
@@ -43,6 +44,9 @@ public:
     void UpdateFromModel(const ScoreTableModel& model) override;
 
     const std::vector<std::unique_ptr<ScoreRow>>& EntryList() const { return entryList_; }
+    // A skin colour as text over the dark arena: very dark colours (a black skin) are lifted
+    // half-way to white so the name stays legible; others are kept.
+    static Color ReadableOnDark(Color c);
 
 private:
     ScoreRow& Row(std::size_t index);

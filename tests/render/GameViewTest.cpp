@@ -265,3 +265,17 @@ TEST_F(GameViewFixture, FloatingTextsAccumulateRiseAndFade) {
 
 }  // namespace
 }  // namespace zq
+
+namespace zq {
+namespace {
+
+TEST(ScoreTableColours, DarkSkinsAreLiftedForLegibility) {
+    const Color black = ScoreTable::ReadableOnDark({0, 0, 0, 1});
+    EXPECT_FLOAT_EQ(black.r, 0.5f);
+    EXPECT_FLOAT_EQ(black.a, 1.0f);
+    const Color gold = ScoreTable::ReadableOnDark({0.96f, 0.82f, 0, 1});
+    EXPECT_FLOAT_EQ(gold.g, 0.82f);
+}
+
+}  // namespace
+}  // namespace zq
