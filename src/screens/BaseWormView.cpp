@@ -92,6 +92,7 @@ void BaseWormView::ApplyLook() {
         for (std::size_t i = 0; i < segmentArray.size(); ++i) {
             Image* image = glow ? segmentArray[i].glowImage : segmentArray[i].baseImage;
             image->sprite = count ? SpriteOf((*regions)[i % count]) : nullptr;
+            image->node().SetActive(image->sprite != nullptr);  // a plain square is no worm
         }
     };
     apply(skin.baseRegion, false);
@@ -128,6 +129,7 @@ void BaseWormView::ApplyLook() {
             const RegionPtr& region = (**kind.regions)[k];
             Image* image = list[k];
             image->sprite = SpriteOf(region);
+            image->node().SetActive(image->sprite != nullptr);
             if (!region) continue;
             const float ps = static_cast<float>(std::max(1, region->ps));
             const float px = region->px, py = region->py, w = region->w, h = region->h;

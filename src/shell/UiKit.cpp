@@ -46,6 +46,24 @@ std::shared_ptr<Sprite> UiKit::CircleSprite() {
     return SPRITE;
 }
 
+std::shared_ptr<Sprite> UiKit::SoftCircleSprite() {
+    static const std::shared_ptr<Sprite> SPRITE = [] {
+        constexpr int SIZE = 128;
+        auto t = std::make_shared<Texture>(SIZE, SIZE);
+        for (int y = 0; y < SIZE; ++y) {
+            for (int x = 0; x < SIZE; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / SIZE * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / SIZE * 2 - 1;
+                const float d = std::min(1.0f, std::hypot(dx, dy));
+                const float a = (1 - d * d) * (1 - d * d);
+                t->SetPixel(x, y, {255, 255, 255, static_cast<std::uint8_t>(a * 255.0f)});
+            }
+        }
+        t->Apply();
+        return Sprite::FromTexture(t);
+    }();
+    return SPRITE;
+}
+
 Image* UiKit::Panel(Node* parent, const std::string& name, Color color) {
     Node* n = parent->CreateChild(name);
     n->Rect().SetStretch();

@@ -31,6 +31,8 @@ public:
     // White shapes with soft edges, tinted by the images that show them (shared, built once).
     static std::shared_ptr<Sprite> RoundedSprite();
     static std::shared_ptr<Sprite> CircleSprite();
+    // A disc that fades out towards its rim (clouds, glows).
+    static std::shared_ptr<Sprite> SoftCircleSprite();
 
     // A rounded panel stretched over its parent with insets (left, bottom, right, top).
     static Image* Panel(Node* parent, const std::string& name, Color color);

@@ -30,6 +30,7 @@
 #include "runtime/ui/Node.h"
 #include "runtime/ui/SdlEventPump.h"
 #include "runtime/ui/Sprite.h"
+#include "screens/BackgroundView.h"
 #include "screens/DeleteAccountView.h"
 #include "screens/ErrorGatewayDownView.h"
 #include "screens/ErrorWebSocketView.h"
@@ -233,6 +234,12 @@ void GameApp::BuildScene() {
     gameView->SetViewNode(ViewRoot("GameView"));
     overlayContainerView->SetViewNode(ViewRoot("OverlayContainerView"));
     overlayContainerView->ViewNode()->AddComponent<Image>()->color = UiKit::Hex(0x141828, 0.97f);
+    // The drifting backdrop sits on the container's dark ground, under every menu.
+    Node* background = overlayContainerView->ViewNode()->CreateChild("BackgroundView");
+    background->Rect().SetStretch();
+    backgroundView = std::make_unique<BackgroundView>(*background, *tweener, loop_);
+    overlayContainerView->backgroundFadeIn = [this] { backgroundView->FadeIn(); };
+    gameView->backgroundFadeOut = [this] { backgroundView->FadeOut(); };
     mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
     popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
     BasePopupView* popups[] = {deleteAccountView.get(), leadersView.get(), profileView.get(), loginView.get(),
@@ -336,6 +343,10 @@ void GameApp::Start() {
     scenesManager->Init({gameView.get(), mainMenuView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(),
                          loginView.get(), settingsView.get(), skinsView.get(), storeView.get(), wearView.get(), loadingView.get(),
                          errorWebSocketView.get(), errorGatewayDownView.get(), restrictedView.get()});
+    // Every screen starts hidden at once: their closing fades would otherwise show them all
+    // over each other for the first 0.2 s.
+    for (BaseView* view : scenesManager->ViewList())
+        if (view->ViewNode()) view->ViewNode()->SetActive(false);
     resultView->Init();
     resultView->ViewNode()->SetActive(false);
     // The please-wait badge shows over every popup's own content.

@@ -23,6 +23,7 @@ class AdsBridge;
 class AppleSignInManager;
 class AssetsManager;
 class AvatarStorage;
+class BackgroundView;
 class DeviceServices;
 class FacebookAuthBridge;
 class GoogleSignInBridge;
@@ -219,6 +220,7 @@ private:
     std::unique_ptr<MessageProcessor> messageProcessor;
     std::unique_ptr<ScenesManager> scenesManager;
     std::unique_ptr<OverlayContainerView> overlayContainerView;
+    std::unique_ptr<BackgroundView> backgroundView;
     std::unique_ptr<PopupContainerView> popupContainerView;
     std::unique_ptr<AvatarStorage> avatarStorage;
     std::unique_ptr<MainMenuView> mainMenuView;
