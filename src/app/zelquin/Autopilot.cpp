@@ -80,6 +80,10 @@ void Autopilot::Step() {
             }
             return;
         }
+        if (!viewShot_) {  // a round shorter than the shot's delay still leaves its picture
+            Screenshot("GameView");
+            viewShot_ = true;
+        }
         Node* continueButton = driver_.Find("GameView/ResultView/Panel/ContinueButton");
         if (!driver_.IsTappable(continueButton)) return;
         if (!resultShot_) {
