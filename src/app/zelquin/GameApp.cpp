@@ -45,6 +45,7 @@
 #include "screens/SkinsView.h"
 #include "screens/StoreView.h"
 #include "screens/WearView.h"
+#include "screens/WithdrawConsentView.h"
 #include "services/AdsBridge.h"
 #include "services/AnalyticsBridge.h"
 #include "services/DeviceServices.h"
@@ -229,6 +230,7 @@ void GameApp::BuildScene() {
     storeView = std::make_unique<StoreView>(*this, *propertyManager, *assetsManager, loop_);
     skinsView = std::make_unique<SkinsView>(*this, *propertyManager, *userManager, *assetsManager, loop_);
     wearView = std::make_unique<WearView>(*this, *propertyManager, *userManager, *assetsManager, loop_);
+    withdrawConsentView = std::make_unique<WithdrawConsentView>();
 
     // Drawing order is tree order: the round, the backdrop, the menus, the errors on top.
     gameView->SetViewNode(ViewRoot("GameView"));
@@ -242,7 +244,7 @@ void GameApp::BuildScene() {
     gameView->backgroundFadeOut = [this] { backgroundView->FadeOut(); };
     mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
     popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
-    BasePopupView* popups[] = {deleteAccountView.get(), leadersView.get(), profileView.get(), loginView.get(),
+    BasePopupView* popups[] = {withdrawConsentView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(), loginView.get(),
                                settingsView.get(),      skinsView.get(),   storeView.get(),   wearView.get()};
     for (BasePopupView* v : popups) {
         v->SetViewNode(ViewRoot(v->Name()));
@@ -320,6 +322,8 @@ void GameApp::WireAccountScreens() {
     settingsView->userManager = userManager.get();
     settingsView->feedbackManager = feedbackManager.get();
     settingsView->deleteAccountView = deleteAccountView.get();
+    settingsView->withdrawConsentView = withdrawConsentView.get();
+    withdrawConsentView->mainMenuView = mainMenuView.get();
     settingsView->productLabel = options_.productLabel;
     settingsView->appVersion = options_.appVersion;
     settingsView->privacyPolicyUrl = options_.privacyPolicyUrl;
@@ -340,7 +344,7 @@ void GameApp::Start() {
     InstallEngineCallbacks();
 
     // The list in its fixed order; views of other screens join it as they are built.
-    scenesManager->Init({gameView.get(), mainMenuView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(),
+    scenesManager->Init({gameView.get(), mainMenuView.get(), withdrawConsentView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(),
                          loginView.get(), settingsView.get(), skinsView.get(), storeView.get(), wearView.get(), loadingView.get(),
                          errorWebSocketView.get(), errorGatewayDownView.get(), restrictedView.get()});
     // Every screen starts hidden at once: their closing fades would otherwise show them all

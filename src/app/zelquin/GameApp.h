@@ -60,6 +60,7 @@ class LeadersView;
 class LoginView;
 class ProfileView;
 class SettingsView;
+class WithdrawConsentView;
 class ScenesManager;
 class Scheduler;
 class Screen;
@@ -237,6 +238,7 @@ private:
     std::unique_ptr<StoreView> storeView;
     std::unique_ptr<SkinsView> skinsView;
     std::unique_ptr<WearView> wearView;
+    std::unique_ptr<WithdrawConsentView> withdrawConsentView;
 
     FrameLoop::Registration inputHook_, updateHook_, worldHook_, uiHook_, presentHook_;
 };
