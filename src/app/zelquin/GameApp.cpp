@@ -244,8 +244,9 @@ void GameApp::BuildScene() {
     gameView->backgroundFadeOut = [this] { backgroundView->FadeOut(); };
     mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
     popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
-    BasePopupView* popups[] = {withdrawConsentView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(), loginView.get(),
-                               settingsView.get(),      skinsView.get(),   storeView.get(),   wearView.get()};
+    BasePopupView* popups[] = {withdrawConsentView.get(), deleteAccountView.get(), leadersView.get(),
+                               profileView.get(),         loginView.get(),         settingsView.get(),
+                               skinsView.get(),           storeView.get(),         wearView.get()};
     for (BasePopupView* v : popups) {
         v->SetViewNode(ViewRoot(v->Name()));
         v->gameApp = this;
@@ -344,9 +345,10 @@ void GameApp::Start() {
     InstallEngineCallbacks();
 
     // The list in its fixed order; views of other screens join it as they are built.
-    scenesManager->Init({gameView.get(), mainMenuView.get(), withdrawConsentView.get(), deleteAccountView.get(), leadersView.get(), profileView.get(),
-                         loginView.get(), settingsView.get(), skinsView.get(), storeView.get(), wearView.get(), loadingView.get(),
-                         errorWebSocketView.get(), errorGatewayDownView.get(), restrictedView.get()});
+    scenesManager->Init({gameView.get(), mainMenuView.get(), withdrawConsentView.get(), deleteAccountView.get(),
+                         leadersView.get(), profileView.get(), loginView.get(), settingsView.get(), skinsView.get(),
+                         storeView.get(), wearView.get(), loadingView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
+                         restrictedView.get()});
     // Every screen starts hidden at once: their closing fades would otherwise show them all
     // over each other for the first 0.2 s.
     for (BaseView* view : scenesManager->ViewList())
