@@ -456,6 +456,13 @@ TEST(StoreScreensTest, AGuestSeesLocksAndBrowsesOnlyGuestItems) {
     ASSERT_EQ(s.skins->GetStoreSkinId(), 8);
     EXPECT_NE(s.wardrobe->GetCurrentLook().skinId, 8);
     EXPECT_EQ(panel.buyButtonPrice->text, "Kaufen für 0");
+    // Buying it as a guest: the badge shows and clears itself, since no gateway call is made.
+    s.Tap(&panel.buyButton->node());
+    EXPECT_FALSE(s.skins->pleaseWaitCapturedBy.empty());
+    s.Frames(240);
+    EXPECT_FALSE(s.skins->pleaseWaitCapturedBy.empty());
+    ASSERT_TRUE(s.Settled(*s.skins));
+    EXPECT_NE(s.wardrobe->GetCurrentLook().skinId, 8);
     s.Tap(Find(*s.skins, "StoreGroupsContainer/SkinGroup_0"));
     s.Tap(Find(*s.skins, "ButtonNext"));
     EXPECT_EQ(s.wardrobe->GetCurrentLook().skinId, s.skins->GetStoreSkinId());
