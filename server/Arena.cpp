@@ -468,7 +468,10 @@ void Arena::FindCollisions() {
         bool headshot;
     };
     std::vector<Death> deaths;
-    for (auto& [id, w] : worms) {
+    for (auto& entry : worms) {
+        // Plain names, not a structured binding: the query lambda below captures them.
+        const std::int16_t id = entry.first;
+        Worm& w = entry.second;
         if (!w.alive) continue;
         const Point head = w.body.Head();
         float r = w.body.Radius();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -114,6 +115,12 @@ struct ConfigParser::Impl {
             case Kind::STRING: {
                 const auto* text = std::get_if<std::string>(&value);
                 if (!text) return ValueError{"must be a text"};
+                if (!s.options.choices.empty() &&
+                    std::find(s.options.choices.begin(), s.options.choices.end(), *text) == s.options.choices.end()) {
+                    std::string list;
+                    for (const auto& c : s.options.choices) list += (list.empty() ? "" : ", ") + c;
+                    return ValueError{"must be one of " + list};
+                }
                 if (s.options.validate)
                     if (std::string why = s.options.validate(*text); !why.empty()) return ValueError{why};
                 *static_cast<std::string*>(s.target) = *text;
@@ -131,10 +138,9 @@ struct ConfigParser::Impl {
                 } else {
                     return ValueError{"must be an integer"};
                 }
-                const long long lo = s.options.min.value_or(std::numeric_limits<int>::min());
-                const long long hi = s.options.max.value_or(std::numeric_limits<int>::max());
-                if (v < lo || v > hi)
-                    return ValueError{"must be between " + std::to_string(lo) + " and " + std::to_string(hi)};
+                if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max() ||
+                    OutOfRange(s.options, static_cast<double>(v)))
+                    return ValueError{RangeText(s.options, true)};
                 *static_cast<int*>(s.target) = static_cast<int>(v);
                 return std::nullopt;
             }
@@ -154,10 +160,7 @@ struct ConfigParser::Impl {
                     return ValueError{"must be a number"};
                 }
                 if (!std::isfinite(v)) return ValueError{"must be a finite number"};
-                if ((s.options.min && v < static_cast<double>(*s.options.min)) ||
-                    (s.options.max && v > static_cast<double>(*s.options.max)))
-                    return ValueError{"must be between " + std::to_string(s.options.min.value_or(0)) + " and " +
-                                      std::to_string(s.options.max.value_or(0))};
+                if (OutOfRange(s.options, v)) return ValueError{RangeText(s.options, false)};
                 *static_cast<double*>(s.target) = v;
                 return std::nullopt;
             }
@@ -169,6 +172,25 @@ struct ConfigParser::Impl {
             }
         }
         return std::nullopt;
+    }
+
+    static bool OutOfRange(const Options& o, double v) {
+        if (o.min && (o.aboveMin ? v <= *o.min : v < *o.min)) return true;
+        return o.max && v > *o.max;
+    }
+    static std::string Number(double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    }
+    // Says what is accepted, in the words that fit the bounds that exist.
+    static std::string RangeText(const Options& o, bool integer) {
+        const std::string kind = integer ? "an integer " : "";
+        if (o.min && o.max && !o.aboveMin) return "must be " + kind + "between " + Number(*o.min) + " and " + Number(*o.max);
+        if (o.min && o.max) return "must be " + kind + "above " + Number(*o.min) + " and at most " + Number(*o.max);
+        if (o.min) return "must be " + kind + (o.aboveMin ? "above " : "of at least ") + Number(*o.min);
+        if (o.max) return "must be " + kind + "of at most " + Number(*o.max);
+        return integer ? "must be an integer that fits in 32 bits" : "must be a finite number";
     }
 
     ConfigParser& Add(ConfigParser& self, const std::string& name, Kind kind, void* target, const std::string& help,
@@ -223,6 +245,23 @@ void ConfigParser::SetDefaultConfigFile(std::string path) {
 
 std::string ConfigParser::Help() const { return impl_->app->help(); }
 
+const std::string& ConfigParser::Program() const { return impl_->program; }
+
+int ConfigParser::Finish(const Result& result) const {
+    std::fprintf(result.exitCode == 0 ? stdout : stderr, "%s\n", result.message.c_str());
+    return result.exitCode;
+}
+
+int ConfigParser::UsageError(const std::string& text) const {
+    std::fprintf(stderr, "%s: %s\n", impl_->program.c_str(), text.c_str());
+    return EXIT_USAGE;
+}
+
+int ConfigParser::Failure(const std::string& text) const {
+    std::fprintf(stderr, "%s: %s\n", impl_->program.c_str(), text.c_str());
+    return EXIT_FAILURE_RUN;
+}
+
 ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
     Impl& im = *impl_;
     Result result;
@@ -250,6 +289,9 @@ ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
             return result;
         }
         std::string what = e.what();
+        // One line: CLI11 may add a second one pointing at --help.
+        if (const auto nl = what.find('\n'); nl != std::string::npos) what.erase(nl);
+        what += " (see --help)";
         // CLI11 may echo a flag's value; never let a secret through.
         for (auto& s : im.settings)
             if (s->options.secret && !s->raw.empty())
@@ -280,8 +322,11 @@ ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
             const std::string k(key.str());
             Impl::Setting* s = im.Find(k);
             if (!s) {
-                result.warnings.push_back("config file " + file + ": unknown setting '" + k + "' ignored");
-                continue;
+                // A misspelt key would otherwise be silently ignored.
+                for (const auto& other : im.settings)
+                    if (TomlKey(other->name) == k)
+                        return fail("config file " + file + ": setting '" + k + "' can only be given as --" + other->name);
+                return fail("config file " + file + ": unknown setting '" + k + "' (see --help)");
             }
             std::variant<std::string, long long, double, bool> value;
             if (auto v = node.value_exact<std::string>()) value = *v;

@@ -21,8 +21,10 @@ public:
         // Returns an empty text when the value is acceptable, else the reason (without the value).
         std::function<std::string(const std::string&)> validate = {};
         std::string shownDefault = {};  // replaces the default in --help when not empty
-        std::optional<long long> min = std::nullopt;  // numeric settings
-        std::optional<long long> max = std::nullopt;
+        std::optional<double> min = std::nullopt;  // numeric settings
+        std::optional<double> max = std::nullopt;
+        bool aboveMin = false;               // the value must be greater than min, not equal
+        std::vector<std::string> choices = {};  // text settings: the only values accepted
     };
 
     struct Result {
@@ -30,7 +32,7 @@ public:
         Action action = Action::RUN;
         int exitCode = 0;       // 0 after --help, 2 for a bad flag, file or value
         std::string message;    // help text, or a one-line error
-        std::vector<std::string> warnings;  // e.g. unknown keys in the file
+        std::vector<std::string> warnings;  // notes for the log; unknown keys are errors
         std::string configFile;             // the file that was read, empty when none
     };
 
@@ -58,6 +60,15 @@ public:
     std::string Help() const;
 
     static std::string TomlKey(const std::string& name);
+
+    // The one way every program ends early. Help goes to stdout with 0; a usage error is one
+    // line "<program>: <text>" on stderr with 2; a failure at run time the same line with 1.
+    static constexpr int EXIT_USAGE = 2;
+    static constexpr int EXIT_FAILURE_RUN = 1;
+    int Finish(const Result& result) const;
+    int UsageError(const std::string& text) const;
+    int Failure(const std::string& text) const;
+    const std::string& Program() const;
 
 private:
     struct Impl;

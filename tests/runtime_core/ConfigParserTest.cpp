@@ -70,12 +70,10 @@ TEST_F(ConfigFixture, DefaultFileIsOptionalButReadWhenPresent) {
     auto none = Parse({});
     EXPECT_EQ(none.action, ConfigParser::Result::Action::RUN);
     EXPECT_TRUE(none.configFile.empty());
-    Write("default.toml", "count = 4\nmystery = 1\n");
+    Write("default.toml", "count = 4\n");
     auto r = Parse({});
     ASSERT_EQ(r.action, ConfigParser::Result::Action::RUN) << r.message;
     EXPECT_EQ(s.count, 4);
-    ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_NE(r.warnings[0].find("mystery"), std::string::npos);
 }
 
 TEST_F(ConfigFixture, BadInputIsAOneLineErrorWithExitCode2) {
@@ -88,7 +86,8 @@ TEST_F(ConfigFixture, BadInputIsAOneLineErrorWithExitCode2) {
         {"count = \n", {}, "bad.toml:1"},                          // TOML syntax, with file and line
         {"count = \"many\"\n", {}, "'count' must be an integer"},  // wrong type in the file
         {"count = 11\n", {}, "between 0 and 10"},                  // out of range in the file
-        {"headless = true\n", {}, ""},                            // flag-only key: a warning, not an error
+        {"headless = true\n", {}, "can only be given as --headless"},  // flag-only key
+        {"cuont = 4\n", {}, "unknown setting 'cuont'"},                // misspelt key
         {"", {"--count", "x"}, "--count must be an integer"},
         {"", {"--count", "3.5"}, "--count must be an integer"},
         {"", {"--rate", "fast"}, "--rate must be a number"},
@@ -114,6 +113,42 @@ TEST_F(ConfigFixture, BadInputIsAOneLineErrorWithExitCode2) {
         EXPECT_NE(r.message.find(c.expectInMessage), std::string::npos) << r.message;
         EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
         EXPECT_EQ(r.message.rfind("prog: ", 0), 0u) << r.message;
+    }
+}
+
+TEST(ConfigParserRanges, MessagesNameTheBoundsThatExist) {
+    struct Case {
+        ConfigParser::Options options;
+        std::string value;
+        std::string expected;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{.min = 0, .aboveMin = true}, "-1", "--x must be above 0"},
+        {{.min = 0, .aboveMin = true}, "0", "--x must be above 0"},
+        {{.min = 0, .aboveMin = true}, "0.5", ""},
+        {{.min = 1, .max = 1000}, "0", "--x must be between 1 and 1000"},
+        {{.max = 2.5}, "3", "--x must be of at most 2.5"},
+        {{.choices = {"ARENA", "TEAM2"}}, "arena", "--y must be one of ARENA, TEAM2"},
+        {{.choices = {"ARENA", "TEAM2"}}, "TEAM2", ""},
+    };
+    for (const Case& c : cases) {
+        double x = 1;
+        std::string y;
+        ConfigParser parser("prog", "test");
+        if (c.options.choices.empty()) {
+            parser.AddDouble("x", x, "x", c.options);
+        } else {
+            parser.AddString("y", y, "y", c.options);
+        }
+        const std::string flag = c.options.choices.empty() ? "--x" : "--y";
+        const char* argv[] = {"prog", flag.c_str(), c.value.c_str()};
+        auto r = parser.Parse(3, argv);
+        if (c.expected.empty()) {
+            EXPECT_EQ(r.action, ConfigParser::Result::Action::RUN) << c.value << ": " << r.message;
+        } else {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.message, "prog: " + c.expected) << c.value;
+        }
     }
 }
 

@@ -128,7 +128,7 @@ public:
     ~Impl() {
         // Best effort, never blocking: let a close frame leave before the socket goes.
         if (state_ == State::Open && !writing_) {
-            WithStream([this](auto& ws) {
+            WithStream([](auto& ws) {
                 ws.async_close(websocket::close_reason(websocket::close_code::normal), [](beast::error_code) {});
             });
         }
