@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <exception>
 #include <iostream>
 
@@ -30,7 +31,16 @@ int main(int argc, char** argv) {
     app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off")
         ->capture_default_str()
         ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help
+        // One line and exit 2, as every program of the project reports a usage error.
+        std::string what = e.what();
+        if (const auto nl = what.find('\n'); nl != std::string::npos) what.erase(nl);
+        std::fprintf(stderr, "zelquin-server: %s (see --help)\n", what.c_str());
+        return 2;
+    }
 
     // Block the signals before the server thread exists, so that only sigwait below sees them.
     sigset_t signals;

@@ -1,4 +1,5 @@
 // zelquin-bot: headless players on the session engine, to probe and load a game server.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +35,12 @@ std::u16string Utf16(const std::string& s) { return zq::Utils::ToUtf16(s); }
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "zelquin-bot: %s\n", reason.c_str());
     return 1;
+}
+
+// A bad flag or combination: one line, exit 2, as every program does.
+int Usage(const std::string& reason) {
+    std::fprintf(stderr, "zelquin-bot: %s (see --help)\n", reason.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -88,6 +95,10 @@ int main(int argc, char** argv) {
                    [] {
                        ConfigParser::Options o;
                        o.secret = true;
+                       o.validate = [](const std::string& v) {
+                           return ClientSettings::IsValidPlatformToken(v) ? std::string()
+                                                                          : std::string("must be 32 letters and digits");
+                       };
                        return o;
                    }())
         .AddString("ca-file", caFile, "extra PEM CA bundle trusted for wss:// besides the system store", cli)
@@ -106,6 +117,7 @@ int main(int argc, char** argv) {
                    "resource server base address for the looks of the world view (default: the embedded server's)", cli)
         .AddString("data-dir", dataDir, "directory for the downloaded catalogue of the world view (default: a temporary one)",
                    cli);
+    const auto launched = std::chrono::steady_clock::now();
     ConfigParser::Result parsed = parser.Parse(argc, argv);
     if (parsed.action == ConfigParser::Result::Action::EXIT) {
         std::fprintf(parsed.exitCode ? stderr : stdout, "%s\n", parsed.message.c_str());
@@ -113,17 +125,17 @@ int main(int argc, char** argv) {
     }
 
     LogChannel::Level level;
-    if (!LogChannel::ParseLevel(logLevel, level)) return Fail("unknown --log-level " + logLevel);
+    if (!LogChannel::ParseLevel(logLevel, level)) return Usage("unknown --log-level " + logLevel + " (debug, info, warn, error, off)");
     LogChannel::SetLevel(level);
     BotPlayer::Settings settings;
-    if (!BotPlayer::ParsePolicy(policy, settings.policy)) return Fail("unknown --policy " + policy + " (heading, circle, food)");
-    if (mode != "ARENA" && mode != "TEAM2") return Fail("unknown --mode " + mode + " (ARENA, TEAM2)");
-    if (!(seconds > 0)) return Fail("--seconds must be positive");
-    if (!(fps >= 1 && fps <= 1000)) return Fail("--fps must be between 1 and 1000");
-    if (!gateway.empty() && !server.empty()) return Fail("give --server or --gateway, not both");
-    if ((human || mouseAsTouch) && !window) return Fail("--human and --mouse-as-touch need --window");
+    if (!BotPlayer::ParsePolicy(policy, settings.policy)) return Usage("unknown --policy " + policy + " (heading, circle, food)");
+    if (mode != "ARENA" && mode != "TEAM2") return Usage("unknown --mode " + mode + " (ARENA, TEAM2)");
+    if (!(seconds > 0)) return Usage("--seconds must be above 0");
+    if (!(fps >= 1 && fps <= 1000)) return Usage("--fps must be between 1 and 1000");
+    if (!gateway.empty() && !server.empty()) return Usage("give --server or --gateway, not both");
+    if ((human || mouseAsTouch) && !window) return Usage("--human and --mouse-as-touch need --window");
     if (!language.empty() && !Localisation::GetSystemLanguageCode(language))
-        return Fail("unknown --language " + language + " (en, fr, de, ru, es, uk)");
+        return Usage("unknown --language " + language + " (en, fr, de, ru, es, uk)");
     settings.name = Utf16(name);
     settings.skin = static_cast<std::int16_t>(skin);
     settings.heading = static_cast<float>(heading);
@@ -178,11 +190,11 @@ int main(int argc, char** argv) {
         viewOptions.screenshotEverySec = screenshotEvery;
         viewOptions.human = human;
         viewOptions.language = language;
-        if (!BotViewer::ParseSize(size, viewOptions.width, viewOptions.height)) return Fail("--size must be WxH, e.g. 1280x720");
+        if (!BotViewer::ParseSize(size, viewOptions.width, viewOptions.height)) return Usage("--size must be WxH, e.g. 1280x720");
 #ifdef ZQ_BOT_EMBEDDED_SERVER
         if (resources.empty() && practice) resources = practice->ResourceUrl();
 #endif
-        if (resources.empty()) return Fail("--window and --screenshot-dir need --resources with --server or --gateway");
+        if (resources.empty()) return Usage("--window and --screenshot-dir need --resources with --server or --gateway");
         if (dataDir.empty()) {
             tempData = std::filesystem::temp_directory_path() / ("zelquin-bot-" + std::to_string(std::random_device{}()));
             dataDir = tempData.string();
@@ -194,7 +206,9 @@ int main(int argc, char** argv) {
         bool loaded = false;
         std::string loadError;
         assets->Reload([&] { loaded = true; }, [&](const std::string& e) { loadError = e.empty() ? "unknown error" : e; });
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // The run's --seconds covers loading the looks too.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                               std::chrono::duration<double>(seconds));
         while (!loaded && loadError.empty() && std::chrono::steady_clock::now() < deadline) {
             loop.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -250,7 +264,9 @@ int main(int argc, char** argv) {
         for (auto& bot : bots) bot->Connect(server);
     }
 
+    // The time already spent loading the looks counts against --seconds.
     double startSec = clock.TimeSecPrecise();
+    const double runSeconds = std::max(0.0, seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count());
     bool timeUp = false;
     FrameLoop::Registration events, draw;
     if (pump) {
@@ -268,7 +284,7 @@ int main(int argc, char** argv) {
             if (!bot->IsFinished() && !bot->IsPending()) bot->Update();
             allFinished = allFinished && bot->IsFinished();
         }
-        timeUp = clock.TimeSecPrecise() - startSec >= seconds;
+        timeUp = clock.TimeSecPrecise() - startSec >= runSeconds;
         if (allFinished || timeUp) loop.Quit();
     });
     loop.SetFrameRateLimit(fps);
@@ -294,6 +310,9 @@ int main(int argc, char** argv) {
             ended = "game over: the worm died after " + std::to_string(static_cast<int>(first.GameOverAtSec() - startSec)) + " s";
         } else if (first.HasFailed()) {
             ended = "connection error: " + first.FailureText();
+        } else if (timeUp && first.FramesReceived() == 0) {
+            ended = first.IsPending() ? "time up while waiting for the gateway; no round was played"
+                                      : "time up before the first frame; no round was played";
         } else if (timeUp) {
             ended = "time up, the worm still alive";
         } else {
@@ -309,6 +328,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::remove_all(tempData, ec);
     }
+    if (!failed && bots[0]->FramesReceived() == 0) return Fail("no frame arrived from the game server");
     if (failed) return Fail(count > 1 ? std::to_string(failed) + " of " + std::to_string(count) + " failed; first: " + firstFailure
                                       : firstFailure);
     return 0;
