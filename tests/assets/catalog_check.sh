@@ -21,3 +21,16 @@ grep -q "^  downloaded:  0 " "$dir/second.txt"
 # A server that does not answer: the loader's error and a non-zero exit.
 if "$bin" check http://127.0.0.1:1 --data-dir "$dir" --log-level off > /dev/null 2> "$dir/fail.err"; then exit 1; fi
 grep -q "load failed: Error while fetching revision.json" "$dir/fail.err"
+# A server that accepts and never answers: ended after --stall-timeout with the reason, no hang.
+python3 -c 'import socket, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen()
+print(s.getsockname()[1], flush=True)
+c = s.accept(); time.sleep(30)' > "$dir/silent.port" &
+silent=$!
+for _ in $(seq 50); do [ -s "$dir/silent.port" ] && break; sleep 0.1; done
+rc=0
+timeout 20 "$bin" check "http://127.0.0.1:$(cat "$dir/silent.port")" --stall-timeout 1 --data-dir "$dir" --log-level off \
+  > /dev/null 2> "$dir/silent.err" || rc=$?
+kill "$silent" 2> /dev/null || true
+[ "$rc" -eq 1 ]
+grep -q "No answer from the server" "$dir/silent.err"

@@ -21,14 +21,16 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: zelquin-catalog check [URL] [--data-dir DIR] [--log-level LEVEL] [--practice-port N]\n"
+    "Usage: zelquin-catalog check [URL] [--data-dir DIR] [--log-level LEVEL] [--ca-file PEM]\n"
+    "                             [--stall-timeout SECONDS] [--practice-port N]\n"
     "\n"
     "Loads the catalogue from the resource server at URL (its base address, under which\n"
     "/dynamic/assets/revision.json is served) with the client's own loader and texture cache,\n"
     "then prints the revision, what the catalogue holds and what the cache did. Without URL the\n"
     "practice server is started in this process (resource server on --practice-port, default\n"
     "47631, so that a second run finds its cache: cache file names follow the download URL) and\n"
-    "its catalogue is checked. A progress bar is drawn when the output is a terminal. Exits 0\n"
+    "its catalogue is checked. A transfer with no progress for --stall-timeout seconds (default\n"
+    "20) is ended with an error. A progress bar is drawn when the output is a terminal. Exits 0\n"
     "when the catalogue loads, 1 with the loader's error when it does not, 2 for bad usage.\n";
 
 int Usage(FILE* out, int code) {
@@ -54,13 +56,15 @@ std::size_t Count(const std::shared_ptr<const T>& p) {
 
 int main(int argc, char** argv) {
     using namespace zq;
-    if (argc < 2) return Usage(stderr, 2);
+    // Usage errors are one line and exit 2, as in every program; --help prints the whole text.
+    auto usageError = [](const std::string& text) {
+        std::fprintf(stderr, "zelquin-catalog: %s (see --help)\n", text.c_str());
+        return 2;
+    };
+    if (argc < 2) return usageError("missing command: check [URL]");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") return Usage(stdout, 0);
-    if (command != "check") {
-        std::fprintf(stderr, "zelquin-catalog: unknown command \"%s\"\n\n", command.c_str());
-        return Usage(stderr, 2);
-    }
+    if (command != "check") return usageError("unknown command \"" + command + "\"");
     std::string url;
     std::vector<const char*> flags{"zelquin-catalog check"};
     for (int i = 2; i < argc; ++i) {
@@ -75,12 +79,20 @@ int main(int argc, char** argv) {
     }
 
     std::string dataDir, logLevel = "warn";
-    int practicePort = 47631;
+    int practicePort = 47631, stallSeconds = 20;
+    std::string caFile;
     ConfigParser::Options cli;
     cli.cliOnly = true;
     ConfigParser parser("zelquin-catalog check", "Validates a catalogue with the client's loader.");
     parser.AddString("data-dir", dataDir, "data directory holding the download_assets cache (default: the client's)", cli)
         .AddString("log-level", logLevel, "log level: debug, info, warn, error or off", cli)
+        .AddString("ca-file", caFile, "extra PEM CA bundle trusted for https:// besides the system store", cli)
+        .AddInt("stall-timeout", stallSeconds, "seconds a transfer may go without progress before it is ended", [&] {
+            ConfigParser::Options o = cli;
+            o.min = 1;
+            o.max = 3600;
+            return o;
+        }())
         .AddInt("practice-port", practicePort, "resource port of the embedded practice server (0: any)", [&] {
             ConfigParser::Options o = cli;
             o.min = 0;
@@ -90,8 +102,9 @@ int main(int argc, char** argv) {
     auto parsed = parser.Parse(static_cast<int>(flags.size()), flags.data());
     if (parsed.action == ConfigParser::Result::Action::EXIT) {
         if (parsed.exitCode == 0) return Usage(stdout, 0);
-        std::fprintf(stderr, "zelquin-catalog: %s\n\n", parsed.message.c_str());
-        return Usage(stderr, 2);
+        // The parser's line already names "zelquin-catalog check".
+        std::fprintf(stderr, "%s\n", parsed.message.c_str());
+        return 2;
     }
     LogChannel::Level level;
     if (!LogChannel::ParseLevel(logLevel, level)) {
@@ -137,7 +150,10 @@ int main(int argc, char** argv) {
         FrameLoop loop(clock);
         loop.SetFrameRateLimit(200);
         Scheduler scheduler(loop);
-        HttpClient client;
+        HttpClient::Options httpOptions;
+        httpOptions.caFile = caFile;
+        httpOptions.stallTimeoutMs = stallSeconds * 1000L;
+        HttpClient client(httpOptions);
         AssetsManager manager(scheduler, client, url, paths.DataDir().string());
         const bool tty = ::isatty(STDOUT_FILENO) == 1;
         std::printf("Checking catalogue at %s\n", url.c_str());
