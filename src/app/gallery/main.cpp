@@ -85,11 +85,21 @@ int Parse(int argc, char** argv, Options& o) {
             try { o.frames = std::stoi(v); } catch (const std::exception&) { o.frames = -1; }
             if (o.frames < 0) { std::fprintf(stderr, "bad --frames \"%s\"\n", v.c_str()); return 2; }
         } else {
-            std::fprintf(stderr, "unknown or incomplete option \"%s\"\n%s", a.c_str(), USAGE);
+            std::fprintf(stderr, "zelquin-gallery: unknown or incomplete option \"%s\" (see --help)\n", a.c_str());
             return 2;
         }
     }
-    if (o.headless && o.out.empty()) { std::fprintf(stderr, "--headless needs --out FILE.png\n"); return 2; }
+    if (o.headless && o.out.empty()) {
+        std::fprintf(stderr, "zelquin-gallery: --headless needs --out FILE.png (see --help)\n");
+        return 2;
+    }
+    // Without a display SDL would open an invisible window and draw it for ever.
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!o.headless && !(x && *x) && !(wayland && *wayland)) {
+        std::fprintf(stderr, "zelquin-gallery: no display; use --headless --out FILE.png\n");
+        return 1;
+    }
     return -1;
 }
 
