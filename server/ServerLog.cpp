@@ -31,6 +31,8 @@ spdlog::logger& ServerLog::Get(const std::string& name) {
     if (auto existing = spdlog::get(full)) return *existing;
     try {
         auto logger = spdlog::stderr_color_mt(full);
+        // The client's line format, so that a program embedding the server writes one format.
+        logger->set_pattern("%H:%M:%S.%e %^%-5l%$ [%n] %v");
         logger->set_level(static_cast<spdlog::level::level_enum>(serverLevel.load()));
         return *logger;
     } catch (const spdlog::spdlog_ex&) {

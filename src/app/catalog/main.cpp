@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
         if (url.empty()) {
             server::PracticeServerOptions o;
             o.bots = 0;
+            o.logLevel = logLevel;  // the embedded server's loggers follow --log-level too
             o.resourcePort = practicePort;
             try {
                 practice = std::make_unique<server::PracticeServer>(o);
