@@ -57,48 +57,52 @@ std::optional<std::size_t> Utf16Length(const std::string& s) {
 
 AccountRoutes::AccountRoutes(AccountStore& s, const TokenSigner& t, IdentityProvider& i, PriceList p, Options o,
                              std::function<std::string(const std::string&, const std::string&)> urlFor)
-    : store(s), signer(t), identity(i), prices(std::move(p)), options(std::move(o)), gameUrlFor(std::move(urlFor)) {}
+    : store_(s), signer_(t), identity_(i), prices_(std::move(p)), options_(std::move(o)), gameUrlFor_(std::move(urlFor)) {}
 
 std::int64_t AccountRoutes::Now() const {
-    if (options.nowSec) return options.nowSec();
+    if (options_.nowSec) return options_.nowSec();
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 void AccountRoutes::FillAvatarUrl(nlohmann::json& record, const std::string& accountId) const {
     auto it = record.find("avatarUrl");
-    if (options.avatarUrlFor && (it == record.end() || (it->is_string() && it->get<std::string>().empty()))) {
-        record["avatarUrl"] = options.avatarUrlFor(accountId);
+    if (options_.avatarUrlFor && (it == record.end() || (it->is_string() && it->get<std::string>().empty()))) {
+        record["avatarUrl"] = options_.avatarUrlFor(accountId);
     }
 }
 
 std::optional<nlohmann::json> AccountRoutes::UserData(const std::string& accountId) {
-    auto user = store.UserData(accountId);
+    auto user = store_.UserData(accountId);
     if (user) FillAvatarUrl(*user, accountId);
     return user;
 }
 
-HttpExchange::Response AccountRoutes::Issue(const std::string& accountId, const std::string& sid,
-                                            const std::string& jti) {
+HttpExchange::Response AccountRoutes::Issue(const std::string& accountId, const std::string& sid, const std::string& jti) {
     const std::int64_t now = Now();
     auto payload = [&](const char* type, std::int64_t lifetime) {
-        return nlohmann::json{{"salt", TokenSigner::RandomId(8)}, {"token_type", type}, {"iss", ISSUER},
-                              {"aud", "zelquin"}, {"sub", accountId}, {"sid", sid},
-                              {"iat", now},       {"exp", now + lifetime}};
+        return nlohmann::json{{"salt", TokenSigner::RandomId(8)},
+                              {"token_type", type},
+                              {"iss", ISSUER},
+                              {"aud", "zelquin"},
+                              {"sub", accountId},
+                              {"sid", sid},
+                              {"iat", now},
+                              {"exp", now + lifetime}};
     };
-    nlohmann::json refresh = payload("refresh", options.refreshTokenLifetimeSec);
+    nlohmann::json refresh = payload("refresh", options_.refreshTokenLifetimeSec);
     refresh["jti"] = jti;
     auto user = UserData(accountId);
     if (!user) return Code(CODE_UNAUTHORIZED);
     return Reply({{"code", CODE_OK},
-                  {"access_token", signer.Sign(payload("access", options.accessTokenLifetimeSec))},
-                  {"refresh_token", signer.Sign(refresh)},
+                  {"access_token", signer_.Sign(payload("access", options_.accessTokenLifetimeSec))},
+                  {"refresh_token", signer_.Sign(refresh)},
                   {"user_data", *user}});
 }
 
 std::optional<std::string> AccountRoutes::AuthenticateAccess(const std::string& accessToken) {
-    auto payload = signer.Verify(accessToken, Now());
+    auto payload = signer_.Verify(accessToken, Now());
     if (!payload || Text(*payload, "token_type") != "access" || Text(*payload, "iss") != ISSUER) return std::nullopt;
-    auto account = store.SessionAccount(Text(*payload, "sid"), Now());
+    auto account = store_.SessionAccount(Text(*payload, "sid"), Now());
     if (!account || *account != Text(*payload, "sub")) return std::nullopt;
     return account;
 }
@@ -114,7 +118,7 @@ std::optional<HttpExchange::Response> AccountRoutes::Handle(const HttpExchange::
         }
         if (path == "/pub/leaders") {
             if (req.method != "GET") return Code(CODE_BAD_REQUEST);
-            nlohmann::json body = store.Leaders(LEADERS_ROWS);
+            nlohmann::json body = store_.Leaders(LEADERS_ROWS);
             for (auto& table : body) {
                 for (auto& row : table) {
                     if (row.contains("id") && row["id"].is_string()) FillAvatarUrl(row, row["id"].get<std::string>());
@@ -147,17 +151,17 @@ HttpExchange::Response AccountRoutes::Exchange(const HttpExchange::Request& req)
     if (token.empty() || token.size() > TokenSigner::MAX_TOKEN_BYTES) return Code(CODE_BAD_REQUEST);
     if (type == "apple") return Code(CODE_UNSUPPORTED);
     if (type != "google" && type != "facebook") return Code(CODE_BAD_REQUEST);
-    auto who = identity.VerifyProviderToken(type, token);
+    auto who = identity_.VerifyProviderToken(type, token);
     if (!who) {
         LOG().warn("Exchange refused: the {} token does not verify", type);
         return Code(CODE_UNAUTHORIZED);
     }
     std::string name = who->name;
     if (auto units = Utf16Length(name); !units || *units == 0 || *units > MAX_NICKNAME_UNITS) name = "Player";
-    const std::string account = store.FindOrCreate(type, who->subject, name);
+    const std::string account = store_.FindOrCreate(type, who->subject, name);
     const std::string sid = TokenSigner::RandomId(16);
     const std::string jti = TokenSigner::RandomId(16);
-    store.AddSession(sid, account, jti, Now() + options.refreshTokenLifetimeSec);
+    store_.AddSession(sid, account, jti, Now() + options_.refreshTokenLifetimeSec);
     auto reply = Issue(account, sid, jti);
     LOG().info("Exchange: {} sign-in for account {}", type, account);
     return reply;
@@ -165,12 +169,11 @@ HttpExchange::Response AccountRoutes::Exchange(const HttpExchange::Request& req)
 
 HttpExchange::Response AccountRoutes::Refresh(const HttpExchange::Request& req) {
     const std::string token = req.Form("token");
-    auto payload = signer.Verify(token, Now());
-    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER)
-        return Code(CODE_UNAUTHORIZED);
+    auto payload = signer_.Verify(token, Now());
+    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER) return Code(CODE_UNAUTHORIZED);
     const std::string sid = Text(*payload, "sid");
     const std::string nextJti = TokenSigner::RandomId(16);
-    auto account = store.RotateRefreshToken(sid, Text(*payload, "jti"), nextJti, Now());
+    auto account = store_.RotateRefreshToken(sid, Text(*payload, "jti"), nextJti, Now());
     if (!account || *account != Text(*payload, "sub")) {
         LOG().warn("Refresh refused for a spent or revoked token");
         return Code(CODE_UNAUTHORIZED);
@@ -180,10 +183,9 @@ HttpExchange::Response AccountRoutes::Refresh(const HttpExchange::Request& req) 
 }
 
 HttpExchange::Response AccountRoutes::Logout(const HttpExchange::Request& req) {
-    auto payload = signer.Verify(req.Form("token"), Now());
-    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER)
-        return Code(CODE_UNAUTHORIZED);
-    store.RevokeSession(Text(*payload, "sid"));
+    auto payload = signer_.Verify(req.Form("token"), Now());
+    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER) return Code(CODE_UNAUTHORIZED);
+    store_.RevokeSession(Text(*payload, "sid"));
     return Code(CODE_OK);
 }
 
@@ -199,10 +201,10 @@ HttpExchange::Response AccountRoutes::User(const HttpExchange::Request& req, con
         const std::string type = req.Query("type");
         if (!id || (type != "SKIN" && type != "EYES" && type != "MOUTH" && type != "GLASSES" && type != "HAT"))
             return Code(CODE_BAD_REQUEST);
-        auto item = prices.Find(type, *id);
+        auto item = prices_.Find(type, *id);
         if (!item) return Code(CODE_NOT_FOUND);
         if (!item->buyable) return Code(CODE_NOT_BUYABLE);
-        switch (store.Buy(account, type, *id, item->price)) {
+        switch (store_.Buy(account, type, *id, item->price)) {
             case AccountStore::BuyResult::OK: return Code(CODE_OK);
             case AccountStore::BuyResult::ALREADY_OWNED: return Code(CODE_ALREADY_OWNED);
             case AccountStore::BuyResult::NOT_ENOUGH_COINS: return Code(CODE_NOT_ENOUGH_COINS);
@@ -210,14 +212,14 @@ HttpExchange::Response AccountRoutes::User(const HttpExchange::Request& req, con
         }
     }
     if (action == "deleteAccount") {
-        store.Delete(account);
+        store_.Delete(account);
         LOG().info("Account {} deleted", account);
         return Code(CODE_OK);
     }
     if (action == "changeConsent") {
         const std::string value = req.Query("consentValue");
         if (value != "True" && value != "False") return Code(CODE_BAD_REQUEST);
-        store.SetConsent(account, value == "True");
+        store_.SetConsent(account, value == "True");
         return Code(CODE_OK);
     }
     if (action == "startGame") {
@@ -228,8 +230,10 @@ HttpExchange::Response AccountRoutes::User(const HttpExchange::Request& req, con
         auto units = Utf16Length(nickname);
         if (!units || *units > MAX_NICKNAME_UNITS) return Code(CODE_BAD_REQUEST);
         AccountStore::Look look;
-        const std::pair<const char*, std::int16_t*> slots[] = {{"skinId", &look.skin}, {"eyesId", &look.eyes},
-                                                               {"mouthId", &look.mouth}, {"hatId", &look.hat},
+        const std::pair<const char*, std::int16_t*> slots[] = {{"skinId", &look.skin},
+                                                               {"eyesId", &look.eyes},
+                                                               {"mouthId", &look.mouth},
+                                                               {"hatId", &look.hat},
                                                                {"glassesId", &look.glasses}};
         for (const auto& [key, out] : slots) {
             auto v = ParseInt<std::int16_t>(req.Query(key), -32768, 32767);
@@ -237,22 +241,20 @@ HttpExchange::Response AccountRoutes::User(const HttpExchange::Request& req, con
             *out = *v;
         }
         // Only items the account owns, or free ones, may be worn.
-        auto user = store.UserData(account);
+        auto user = store_.UserData(account);
         if (!user) return Code(CODE_UNAUTHORIZED);
-        const std::pair<const char*, std::int16_t> worn[] = {{"SKIN", look.skin}, {"EYES", look.eyes},
-                                                             {"MOUTH", look.mouth}, {"HAT", look.hat},
-                                                             {"GLASSES", look.glasses}};
+        const std::pair<const char*, std::int16_t> worn[] = {
+            {"SKIN", look.skin}, {"EYES", look.eyes}, {"MOUTH", look.mouth}, {"HAT", look.hat}, {"GLASSES", look.glasses}};
         for (const auto& [type, id] : worn) {
             if (id == 0) continue;
-            auto item = prices.Find(type, id);
+            auto item = prices_.Find(type, id);
             bool owned = false;
-            for (const auto& p : (*user)["propertyList"])
-                owned = owned || (p["type"] == type && p["id"] == std::to_string(id));
+            for (const auto& p : (*user)["propertyList"]) owned = owned || (p["type"] == type && p["id"] == std::to_string(id));
             if (!owned && !(item && item->price == 0)) return Code(CODE_NOT_BUYABLE);
         }
         const std::string name = nickname.empty() ? Text(*user, "nickname") : nickname;
-        store.SetPlayer(account, name, look);
-        const std::string url = gameUrlFor(mode, req.localAddress);
+        store_.SetPlayer(account, name, look);
+        const std::string url = gameUrlFor_(mode, req.localAddress);
         LOG().info("User startGame {} for account {} -> {}", mode, account, url);
         return Reply({{"code", CODE_OK}, {"server_url", url}});
     }

@@ -37,8 +37,7 @@ public:
         std::function<std::string(const std::string& accountId)> avatarUrlFor;
     };
 
-    AccountRoutes(AccountStore& store, const TokenSigner& signer, IdentityProvider& identity, PriceList prices,
-                  Options options,
+    AccountRoutes(AccountStore& store, const TokenSigner& signer, IdentityProvider& identity, PriceList prices, Options options,
                   std::function<std::string(const std::string& mode, const std::string& localAddress)> gameUrlFor);
 
     // Nothing when the path is not an account path.
@@ -51,20 +50,19 @@ private:
     HttpExchange::Response Exchange(const HttpExchange::Request& request);
     HttpExchange::Response Refresh(const HttpExchange::Request& request);
     HttpExchange::Response Logout(const HttpExchange::Request& request);
-    HttpExchange::Response User(const HttpExchange::Request& request, const std::string& action,
-                                const std::string& accountId);
+    HttpExchange::Response User(const HttpExchange::Request& request, const std::string& action, const std::string& accountId);
     HttpExchange::Response Issue(const std::string& accountId, const std::string& sid, const std::string& jti);
     std::int64_t Now() const;
     // The store's user data, with the account's picture address filled in.
     std::optional<nlohmann::json> UserData(const std::string& accountId);
     void FillAvatarUrl(nlohmann::json& record, const std::string& accountId) const;
 
-    AccountStore& store;
-    const TokenSigner& signer;
-    IdentityProvider& identity;
-    PriceList prices;
-    Options options;
-    std::function<std::string(const std::string&, const std::string&)> gameUrlFor;
+    AccountStore& store_;
+    const TokenSigner& signer_;
+    IdentityProvider& identity_;
+    PriceList prices_;
+    Options options_;
+    std::function<std::string(const std::string&, const std::string&)> gameUrlFor_;
 };
 
 }  // namespace zq::server

@@ -58,13 +58,12 @@ public:
     std::int64_t RecordRound(const std::string& accountId, const RoundResult& round);
 
     // A sign-in session: its refresh token rotates on every use (`jti` names the one live token).
-    void AddSession(const std::string& sid, const std::string& accountId, const std::string& jti,
-                    std::int64_t expiresSec);
+    void AddSession(const std::string& sid, const std::string& accountId, const std::string& jti, std::int64_t expiresSec);
     // Rotation: when `jti` is the session's live token it is replaced by `nextJti` and the account
     // returned. A spent token shown again revokes the whole session (it was copied); unknown,
     // revoked or expired sessions give nothing.
-    std::optional<std::string> RotateRefreshToken(const std::string& sid, const std::string& jti,
-                                                  const std::string& nextJti, std::int64_t nowSec);
+    std::optional<std::string> RotateRefreshToken(const std::string& sid, const std::string& jti, const std::string& nextJti,
+                                                  std::int64_t nowSec);
     // The account of a live session.
     std::optional<std::string> SessionAccount(const std::string& sid, std::int64_t nowSec);
     void RevokeSession(const std::string& sid);
@@ -77,8 +76,8 @@ private:
     class Statement;
     void Exec(const char* sql);
 
-    std::mutex mutex;
-    sqlite3* db = nullptr;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
 };
 
 }  // namespace zq::server

@@ -218,7 +218,7 @@ private:
                 if (!user) return Reject("user hello refused", websocket::close_code::policy_error);
                 join.name = user->name;
                 join.look = user->look;
-                accountId = user->accountId;
+                accountId_ = user->accountId;
             }
             auto weak = weak_from_this();
             Arena::Callbacks callbacks;
@@ -229,12 +229,12 @@ private:
                 if (auto self = weak.lock()) self->GameOver();
             };
             handle = arena->Join(join, std::move(callbacks));
-            if (!accountId.empty() && server->options.roundFinished) {
+            if (!accountId_.empty() && server->options.roundFinished) {
                 arena->OnRoundResult(handle, [weak](const Arena::RoundResult& result) {
                     auto self = weak.lock();
                     if (!self) return;
                     try {
-                        self->server->options.roundFinished(self->accountId, result);
+                        self->server->options.roundFinished(self->accountId_, result);
                     } catch (const std::exception& e) {
                         self->server->log.error("Recording a round failed: {}", e.what());
                     }
@@ -352,7 +352,7 @@ private:
     int handle = 0;
     bool open = false;
     bool hello = false;
-    std::string accountId;  // a signed-in player
+    std::string accountId_;  // a signed-in player
     bool writing = false;
     bool closing = false;
     bool overflowed = false;

@@ -3,8 +3,8 @@
 #include "server/ServerLog.h"
 #include "server/TokenSigner.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -49,9 +49,8 @@ std::string UrlEncode(const std::string& s) {
 
 bool IsBase64UrlText(const std::string& s, std::size_t min, std::size_t max) {
     if (s.size() < min || s.size() > max) return false;
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
-    });
+    return std::all_of(s.begin(), s.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; });
 }
 
 std::string S256(const std::string& verifier) {
@@ -95,8 +94,10 @@ HttpExchange::Response JsonReply(int status, const nlohmann::json& body) {
 }
 
 HttpExchange::Response ErrorPage(const std::string& why) {
-    return Html(400, "<!doctype html><html><head><meta charset=\"utf-8\"><title>Sign-in error</title></head><body>"
-                     "<h1>Sign-in error</h1><p>" + HtmlEscape(why) + "</p></body></html>");
+    return Html(400,
+                "<!doctype html><html><head><meta charset=\"utf-8\"><title>Sign-in error</title></head><body>"
+                "<h1>Sign-in error</h1><p>" +
+                    HtmlEscape(why) + "</p></body></html>");
 }
 
 struct AuthParams {
@@ -118,7 +119,7 @@ std::optional<AuthParams> ReadParams(const std::function<std::string(const std::
 }  // namespace
 
 IdentityProvider::IdentityProvider(const TokenSigner& s, std::function<std::int64_t()> now)
-    : signer(s), nowSec(std::move(now)) {}
+    : signer_(s), nowSec_(std::move(now)) {}
 
 bool IdentityProvider::IsLoopbackRedirect(const std::string& uri) {
     if (uri.size() > MAX_FIELD_BYTES) return false;
@@ -130,7 +131,8 @@ bool IdentityProvider::IsLoopbackRedirect(const std::string& uri) {
         if (digits == 0 || digits > 5) return false;
         if (i < uri.size() && uri[i] != '/') return false;
         // No fragment, no user info tricks, no whitespace.
-        return std::none_of(uri.begin(), uri.end(), [](unsigned char c) { return c <= 0x20 || c == '#' || c == '@' || c == '\\'; });
+        return std::none_of(uri.begin(), uri.end(),
+                            [](unsigned char c) { return c <= 0x20 || c == '#' || c == '@' || c == '\\'; });
     }
     return false;
 }
@@ -158,13 +160,17 @@ HttpExchange::Response IdentityProvider::Page(const HttpExchange::Request& req, 
         return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + HtmlEscape(value) + "\">";
     };
     std::string html =
-        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Practice sign-in: " + title + "</title></head>"
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Practice sign-in: " + title +
+        "</title></head>"
         "<body style=\"font-family:sans-serif;max-width:28em;margin:3em auto\">"
-        "<h1>Practice sign-in (" + title + ")</h1>"
+        "<h1>Practice sign-in (" +
+        title +
+        ")</h1>"
         "<p>This development provider signs you in to the practice server. Pick a name or type one.</p>"
-        "<form method=\"post\" action=\"" + std::string(PATH_PREFIX) + provider + "/authorize\">" +
-        hidden("response_type", "code") + hidden("client_id", p->clientId) + hidden("redirect_uri", p->redirectUri) +
-        hidden("state", p->state) + hidden("code_challenge", p->challenge) + hidden("code_challenge_method", "S256") +
+        "<form method=\"post\" action=\"" +
+        std::string(PATH_PREFIX) + provider + "/authorize\">" + hidden("response_type", "code") +
+        hidden("client_id", p->clientId) + hidden("redirect_uri", p->redirectUri) + hidden("state", p->state) +
+        hidden("code_challenge", p->challenge) + hidden("code_challenge_method", "S256") +
         "<p><label>Name <input id=\"name\" name=\"name\" list=\"names\" maxlength=\"64\" required></label>"
         "<datalist id=\"names\"><option value=\"Ann\"><option value=\"Bob\"><option value=\"Chloe\"></datalist></p>"
         "<p><button id=\"approve\" name=\"decision\" value=\"approve\">Approve</button> "
@@ -189,16 +195,17 @@ HttpExchange::Response IdentityProvider::Decide(const HttpExchange::Request& req
     }
     auto name = CleanName(req.Form("name"));
     if (!name) return ErrorPage("A name of 1 to 64 characters is needed");
-    Grant grant{provider, p->clientId, p->redirectUri, p->challenge, "", *name, nowSec() + CODE_LIFETIME_SEC};
+    Grant grant{provider, p->clientId, p->redirectUri, p->challenge, "", *name, nowSec_() + CODE_LIFETIME_SEC};
     // One stable subject per provider and name, so signing in again finds the same account.
     grant.subject = S256(provider + "\n" + *name).substr(0, 22);
     const std::string code = TokenSigner::RandomId(24);
     {
-        std::lock_guard lock(mutex);
-        const std::int64_t now = nowSec();
-        for (auto it = grants.begin(); it != grants.end();) it = it->second.expiresSec <= now ? grants.erase(it) : std::next(it);
-        if (grants.size() >= MAX_GRANTS) return ErrorPage("Too many sign-ins at once; try again");
-        grants[code] = grant;
+        std::lock_guard lock(mutex_);
+        const std::int64_t now = nowSec_();
+        for (auto it = grants_.begin(); it != grants_.end();)
+            it = it->second.expiresSec <= now ? grants_.erase(it) : std::next(it);
+        if (grants_.size() >= MAX_GRANTS) return ErrorPage("Too many sign-ins at once; try again");
+        grants_[code] = grant;
     }
     redirect.headers["Location"] = p->redirectUri + sep + "code=" + code + "&state=" + UrlEncode(p->state);
     LOG().info("Practice {} sign-in approved", provider);
@@ -212,25 +219,30 @@ HttpExchange::Response IdentityProvider::Token(const HttpExchange::Request& req,
     if (code.empty() || code.size() > MAX_FIELD_BYTES) return refuse("invalid_request");
     Grant grant;
     {
-        std::lock_guard lock(mutex);
-        auto it = grants.find(code);
-        if (it == grants.end()) return refuse("invalid_grant");
+        std::lock_guard lock(mutex_);
+        auto it = grants_.find(code);
+        if (it == grants_.end()) return refuse("invalid_grant");
         grant = it->second;
-        grants.erase(it);  // single use, even when what follows fails
+        grants_.erase(it);  // single use, even when what follows fails
     }
     const std::string verifier = req.Form("code_verifier");
-    if (grant.provider != provider || grant.expiresSec <= nowSec() || grant.clientId != req.Form("client_id") ||
+    if (grant.provider != provider || grant.expiresSec <= nowSec_() || grant.clientId != req.Form("client_id") ||
         grant.redirectUri != req.Form("redirect_uri") || !IsBase64UrlText(verifier, 43, 128) ||
         S256(verifier) != grant.challenge) {
         LOG().warn("Practice {} token request refused", provider);
         return refuse("invalid_grant");
     }
-    const std::int64_t now = nowSec();
-    nlohmann::json payload{{"iss", ISSUER},  {"aud", grant.clientId}, {"sub", grant.subject},
-                           {"name", grant.name}, {"iat", now},           {"nbf", now},
-                           {"exp", now + TOKEN_LIFETIME_SEC}, {"jti", TokenSigner::RandomId(12)},
+    const std::int64_t now = nowSec_();
+    nlohmann::json payload{{"iss", ISSUER},
+                           {"aud", grant.clientId},
+                           {"sub", grant.subject},
+                           {"name", grant.name},
+                           {"iat", now},
+                           {"nbf", now},
+                           {"exp", now + TOKEN_LIFETIME_SEC},
+                           {"jti", TokenSigner::RandomId(12)},
                            {"typ", provider == "google" ? "google_id" : "facebook_access"}};
-    const std::string token = signer.Sign(payload);
+    const std::string token = signer_.Sign(payload);
     nlohmann::json reply{{"token_type", "Bearer"}, {"expires_in", TOKEN_LIFETIME_SEC}};
     if (provider == "google") reply["id_token"] = token;
     else reply["access_token"] = token;
@@ -238,8 +250,8 @@ HttpExchange::Response IdentityProvider::Token(const HttpExchange::Request& req,
 }
 
 std::optional<IdentityProvider::Identity> IdentityProvider::VerifyProviderToken(const std::string& provider,
-                                                                             const std::string& token) const {
-    auto payload = signer.Verify(token, nowSec());
+                                                                                const std::string& token) const {
+    auto payload = signer_.Verify(token, nowSec_());
     if (!payload) return std::nullopt;
     auto text = [&](const char* key) {
         auto it = payload->find(key);

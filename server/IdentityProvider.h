@@ -55,10 +55,10 @@ private:
     HttpExchange::Response Decide(const HttpExchange::Request& request, const std::string& provider);
     HttpExchange::Response Token(const HttpExchange::Request& request, const std::string& provider);
 
-    const TokenSigner& signer;
-    std::function<std::int64_t()> nowSec;
-    std::mutex mutex;
-    std::map<std::string, Grant> grants;  // by code
+    const TokenSigner& signer_;
+    std::function<std::int64_t()> nowSec_;
+    std::mutex mutex_;
+    std::map<std::string, Grant> grants_;  // by code
 };
 
 }  // namespace zq::server

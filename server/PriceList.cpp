@@ -52,8 +52,8 @@ PriceList PriceList::Load(const std::filesystem::path& path) {
 }
 
 std::optional<PriceList::Item> PriceList::Find(const std::string& type, std::int16_t id) const {
-    auto it = items.find({type, id});
-    if (it == items.end()) return std::nullopt;
+    auto it = items_.find({type, id});
+    if (it == items_.end()) return std::nullopt;
     return it->second;
 }
 

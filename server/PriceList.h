@@ -21,10 +21,10 @@ public:
 
     // `type` is "SKIN", "EYES", "MOUTH", "GLASSES" or "HAT".
     std::optional<Item> Find(const std::string& type, std::int16_t id) const;
-    void Set(const std::string& type, std::int16_t id, Item item) { items[{type, id}] = item; }
+    void Set(const std::string& type, std::int16_t id, Item item) { items_[{type, id}] = item; }
 
 private:
-    std::map<std::pair<std::string, std::int16_t>, Item> items;
+    std::map<std::pair<std::string, std::int16_t>, Item> items_;
 };
 
 }  // namespace zq::server

@@ -49,11 +49,11 @@ std::vector<unsigned char> LoadOrCreateKey(const std::filesystem::path& dir) {
 TokenSigner::TokenSigner(const std::filesystem::path& dataDir, const std::string& keyText) {
     if (!keyText.empty()) {
         if (keyText.size() < KEY_BYTES) throw std::runtime_error("the token key must have at least 32 characters");
-        key.assign(keyText.begin(), keyText.end());
+        key_.assign(keyText.begin(), keyText.end());
     } else if (!dataDir.empty()) {
-        key = LoadOrCreateKey(dataDir);
+        key_ = LoadOrCreateKey(dataDir);
     } else {
-        key = RandomBytes(KEY_BYTES);
+        key_ = RandomBytes(KEY_BYTES);
     }
 }
 
@@ -80,8 +80,8 @@ std::optional<std::string> TokenSigner::FromBase64Url(const std::string& text) {
     if (s.size() % 4 == 1) return std::nullopt;
     while (s.size() % 4 != 0) s.push_back('=');
     std::string out(3 * s.size() / 4 + 1, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(s.data()),
+                                  static_cast<int>(s.size()));
     if (n < 0) return std::nullopt;
     std::size_t len = static_cast<std::size_t>(n);
     // EVP_DecodeBlock counts padding as zero bytes.
@@ -98,7 +98,7 @@ std::string TokenSigner::RandomId(std::size_t bytes) {
 std::string TokenSigner::Mac(const std::string& data) const {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+    HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()), reinterpret_cast<const unsigned char*>(data.data()),
          data.size(), mac, &len);
     return std::string(reinterpret_cast<char*>(mac), len);
 }

@@ -33,7 +33,7 @@ public:
 
 private:
     std::string Mac(const std::string& data) const;
-    std::vector<unsigned char> key;
+    std::vector<unsigned char> key_;
 };
 
 }  // namespace zq::server

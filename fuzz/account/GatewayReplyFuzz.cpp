@@ -18,19 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         zq::JsonResult::ExchangeResult::FromJson(json);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     try {
         zq::JsonResult::UserDataResult::FromJson(json);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     try {
         zq::JsonResult::StartGameResult::FromJson(json);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     try {
         zq::LeadersJson::FromJson(json);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }

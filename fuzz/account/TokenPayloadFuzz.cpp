@@ -14,19 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         zq::UserManager::ZelquinTokenPayload p;
         zq::Utils::ParseIdTokenPayload(token, p);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     try {
         zq::GoogleSignInBridge::GoogleIdTokenPayload p;
         zq::Utils::ParseIdTokenPayload(token, p);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     // The middle part as JSON straight away, so the fuzzer reaches the binding quickly.
     try {
         zq::UserManager::ZelquinTokenPayload p;
         const std::string asToken = "h." + zq::Crypto::Base64UrlEncode(std::span(data, size)) + ".s";
         zq::Utils::ParseIdTokenPayload(asToken, p);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }

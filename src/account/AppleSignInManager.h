@@ -18,8 +18,8 @@ public:
 
     void Init() {}
     bool IsSupported() const { return false; }
-    void SignIn(std::function<void(const AppleResponse&)> /*onSuccess*/,
-                std::function<void(const std::string&)> /*onError*/, std::function<void()> /*onCancel*/) {}
+    void SignIn(std::function<void(const AppleResponse&)> /*onSuccess*/, std::function<void(const std::string&)> /*onError*/,
+                std::function<void()> /*onCancel*/) {}
 };
 
 }  // namespace zq

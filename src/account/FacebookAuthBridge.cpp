@@ -52,9 +52,8 @@ void FacebookAuthBridge::SignIn(std::function<void(const FacebookResponse&)> onS
                 return;
             }
             expiresIn = std::clamp<std::int64_t>(expiresIn, 0, MAX_LIFETIME_SEC);
-            response.expirationTimeUtc =
-                std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()) +
-                std::chrono::seconds(expiresIn);
+            response.expirationTimeUtc = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()) +
+                                         std::chrono::seconds(expiresIn);
             current_ = response;
             if (onSuccess) onSuccess(response);
         },

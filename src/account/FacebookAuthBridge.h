@@ -27,8 +27,8 @@ public:
 
     void InitFacebook();
     bool IsSupported() const;
-    void SignIn(std::function<void(const FacebookResponse&)> onSuccess,
-                std::function<void(const std::string&)> onError, std::function<void()> onCancel);
+    void SignIn(std::function<void(const FacebookResponse&)> onSuccess, std::function<void(const std::string&)> onError,
+                std::function<void()> onCancel);
     // Forgets the cached token and cancels a pending sign-in.
     void SignOut();
     OAuthLoopbackFlow& Flow() { return flow_; }

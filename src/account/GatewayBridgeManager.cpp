@@ -28,25 +28,24 @@ void GatewayBridgeManager::Get(std::string url, HttpUtils::Headers headers, OnEr
                                OnSuccess<T> onSuccess) {
     scheduler.Post(HttpUtils::HttpGet(
         client, std::move(url),
-        [onError = std::move(onError), onFail = std::move(onFail), onSuccess = std::move(onSuccess)](
-            const HttpClient::Request& r) { HandleJsonResult<T>(r, onError, onFail, onSuccess); },
+        [onError = std::move(onError), onFail = std::move(onFail),
+         onSuccess = std::move(onSuccess)](const HttpClient::Request& r) { HandleJsonResult<T>(r, onError, onFail, onSuccess); },
         {}, std::move(headers)));
 }
 
 void GatewayBridgeManager::PostTokenForm(std::string path, HttpUtils::Form form, OnError onError, OnFail onFail,
                                          OnSuccess<JsonResult::ExchangeResult> onSuccess) {
-    scheduler.Post(HttpUtils::HttpPostFormData(
-        client, gatewayHost + path, std::move(form),
-        [onError = std::move(onError), onFail = std::move(onFail), onSuccess = std::move(onSuccess)](
-            const HttpClient::Request& r) {
-            // These bodies carry tokens: never logged.
-            HandleJsonResult<JsonResult::ExchangeResult>(r, onError, onFail, onSuccess, false);
-        }));
+    scheduler.Post(HttpUtils::HttpPostFormData(client, gatewayHost + path, std::move(form),
+                                               [onError = std::move(onError), onFail = std::move(onFail),
+                                                onSuccess = std::move(onSuccess)](const HttpClient::Request& r) {
+                                                   // These bodies carry tokens: never logged.
+                                                   HandleJsonResult<JsonResult::ExchangeResult>(r, onError, onFail, onSuccess,
+                                                                                                false);
+                                               }));
 }
 
-void GatewayBridgeManager::Pub_Auth_Exchange(const std::string& token, const std::string& type, OnError onError,
-                                             OnFail onFail, OnSuccess<JsonResult::ExchangeResult> onSuccess,
-                                             const std::string& username) {
+void GatewayBridgeManager::Pub_Auth_Exchange(const std::string& token, const std::string& type, OnError onError, OnFail onFail,
+                                             OnSuccess<JsonResult::ExchangeResult> onSuccess, const std::string& username) {
     HttpUtils::Form form{{"token", token}, {"type", type}};
     if (!username.empty()) form.emplace_back("username", username);
     PostTokenForm("/pub/auth/exchange", std::move(form), std::move(onError), std::move(onFail), std::move(onSuccess));
@@ -54,56 +53,51 @@ void GatewayBridgeManager::Pub_Auth_Exchange(const std::string& token, const std
 
 void GatewayBridgeManager::Pub_Auth_Refresh(const std::string& refreshToken, OnError onError, OnFail onFail,
                                             OnSuccess<JsonResult::ExchangeResult> onSuccess) {
-    PostTokenForm("/pub/auth/refresh", {{"token", refreshToken}}, std::move(onError), std::move(onFail),
-                  std::move(onSuccess));
+    PostTokenForm("/pub/auth/refresh", {{"token", refreshToken}}, std::move(onError), std::move(onFail), std::move(onSuccess));
 }
 
-void GatewayBridgeManager::Pub_User_Action_GetUserData(const std::string& accessToken, OnError onError,
-                                                       OnFail onFail, OnSuccess<JsonResult::UserDataResult> onSuccess) {
+void GatewayBridgeManager::Pub_User_Action_GetUserData(const std::string& accessToken, OnError onError, OnFail onFail,
+                                                       OnSuccess<JsonResult::UserDataResult> onSuccess) {
     Get(gatewayHost + "/pub/user/action/getUserData", Bearer(accessToken), std::move(onError), std::move(onFail),
         std::move(onSuccess));
 }
 
-void GatewayBridgeManager::Pub_User_Action_BuyProperty(const std::string& accessToken, std::int16_t id,
-                                                       PropertyType type, OnError onError, OnFail onFail,
-                                                       OnSuccess<JsonResult> onSuccess) {
+void GatewayBridgeManager::Pub_User_Action_BuyProperty(const std::string& accessToken, std::int16_t id, PropertyType type,
+                                                       OnError onError, OnFail onFail, OnSuccess<JsonResult> onSuccess) {
     const std::string url = gatewayHost + "/pub/user/action/buyProperty?id=" + std::to_string(id) +
                             "&type=" + std::string(Utils::NameOfPropertyType(type).value_or(""));
     Get(url, Bearer(accessToken), std::move(onError), std::move(onFail), std::move(onSuccess));
 }
 
-void GatewayBridgeManager::Pub_User_Action_DeleteAccount(const std::string& accessToken, OnError onError,
-                                                         OnFail onFail, OnSuccess<JsonResult> onSuccess) {
+void GatewayBridgeManager::Pub_User_Action_DeleteAccount(const std::string& accessToken, OnError onError, OnFail onFail,
+                                                         OnSuccess<JsonResult> onSuccess) {
     Get(gatewayHost + "/pub/user/action/deleteAccount", Bearer(accessToken), std::move(onError), std::move(onFail),
         std::move(onSuccess));
 }
 
-void GatewayBridgeManager::Pub_User_Action_StartGame(const std::string& accessToken, GameMode gameMode,
-                                                     std::int64_t geoHash, const std::string& nickname,
-                                                     const WormLookDescriptor& wormLook, OnError onError,
-                                                     OnFail onFail, OnSuccess<JsonResult::StartGameResult> onSuccess) {
-    const std::string url = gatewayHost + "/pub/user/action/startGame?gameMode=" +
-                            Encode(Utils::NameOfGameMode(gameMode)) + "&gh=" + Encode(std::to_string(geoHash)) +
-                            "&nickname=" + Encode(nickname) + "&skinId=" + Encode(std::to_string(wormLook.skinId)) +
-                            "&eyesId=" + Encode(std::to_string(wormLook.eyesId)) +
-                            "&mouthId=" + Encode(std::to_string(wormLook.mouthId)) +
-                            "&hatId=" + Encode(std::to_string(wormLook.hatId)) +
-                            "&glassesId=" + Encode(std::to_string(wormLook.glassesId));
+void GatewayBridgeManager::Pub_User_Action_StartGame(const std::string& accessToken, GameMode gameMode, std::int64_t geoHash,
+                                                     const std::string& nickname, const WormLookDescriptor& wormLook,
+                                                     OnError onError, OnFail onFail,
+                                                     OnSuccess<JsonResult::StartGameResult> onSuccess) {
+    const std::string url =
+        gatewayHost + "/pub/user/action/startGame?gameMode=" + Encode(Utils::NameOfGameMode(gameMode)) +
+        "&gh=" + Encode(std::to_string(geoHash)) + "&nickname=" + Encode(nickname) +
+        "&skinId=" + Encode(std::to_string(wormLook.skinId)) + "&eyesId=" + Encode(std::to_string(wormLook.eyesId)) +
+        "&mouthId=" + Encode(std::to_string(wormLook.mouthId)) + "&hatId=" + Encode(std::to_string(wormLook.hatId)) +
+        "&glassesId=" + Encode(std::to_string(wormLook.glassesId));
     Get(url, Bearer(accessToken), std::move(onError), std::move(onFail), std::move(onSuccess));
 }
 
-void GatewayBridgeManager::Pub_Guest_Action_StartGame(GameMode gameMode, std::int64_t geoHash, OnError onError,
-                                                      OnFail onFail, OnSuccess<JsonResult::StartGameResult> onSuccess) {
-    const std::string url = gatewayHost + "/pub/guest/action/startGame?gameMode=" +
-                            Encode(Utils::NameOfGameMode(gameMode)) + "&gh=" + Encode(std::to_string(geoHash));
+void GatewayBridgeManager::Pub_Guest_Action_StartGame(GameMode gameMode, std::int64_t geoHash, OnError onError, OnFail onFail,
+                                                      OnSuccess<JsonResult::StartGameResult> onSuccess) {
+    const std::string url = gatewayHost + "/pub/guest/action/startGame?gameMode=" + Encode(Utils::NameOfGameMode(gameMode)) +
+                            "&gh=" + Encode(std::to_string(geoHash));
     Get(url, {}, std::move(onError), std::move(onFail), std::move(onSuccess));
 }
 
-void GatewayBridgeManager::Pub_User_Action_ChangeConsent(const std::string& accessToken, bool value,
-                                                         OnError onError, OnFail onFail,
-                                                         OnSuccess<JsonResult> onSuccess) {
-    const std::string url =
-        gatewayHost + "/pub/user/action/changeConsent?consentValue=" + (value ? "True" : "False");
+void GatewayBridgeManager::Pub_User_Action_ChangeConsent(const std::string& accessToken, bool value, OnError onError,
+                                                         OnFail onFail, OnSuccess<JsonResult> onSuccess) {
+    const std::string url = gatewayHost + "/pub/user/action/changeConsent?consentValue=" + (value ? "True" : "False");
     Get(url, Bearer(accessToken), std::move(onError), std::move(onFail), std::move(onSuccess));
 }
 

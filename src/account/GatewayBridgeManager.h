@@ -11,8 +11,8 @@
 #include "account/LeadersJson.h"
 #include "runtime/Json.h"
 #include "runtime/net/HttpClient.h"
-#include "shell/HttpUtils.h"
 #include "shell/GameTypes.h"
+#include "shell/HttpUtils.h"
 
 namespace zq {
 
@@ -38,8 +38,8 @@ public:
                           OnSuccess<JsonResult::ExchangeResult> onSuccess);
     void Pub_User_Action_GetUserData(const std::string& accessToken, OnError onError, OnFail onFail,
                                      OnSuccess<JsonResult::UserDataResult> onSuccess);
-    void Pub_User_Action_BuyProperty(const std::string& accessToken, std::int16_t id, PropertyType type,
-                                     OnError onError, OnFail onFail, OnSuccess<JsonResult> onSuccess);
+    void Pub_User_Action_BuyProperty(const std::string& accessToken, std::int16_t id, PropertyType type, OnError onError,
+                                     OnFail onFail, OnSuccess<JsonResult> onSuccess);
     void Pub_User_Action_DeleteAccount(const std::string& accessToken, OnError onError, OnFail onFail,
                                        OnSuccess<JsonResult> onSuccess);
     void Pub_User_Action_StartGame(const std::string& accessToken, GameMode gameMode, std::int64_t geoHash,

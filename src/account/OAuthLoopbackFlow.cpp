@@ -53,8 +53,8 @@ struct OAuthLoopbackFlow::Attempt {
     bool redeeming = false;
 };
 
-OAuthLoopbackFlow::OAuthLoopbackFlow(Scheduler& scheduler, HttpClient client, Endpoints endpoints,
-                                     OpenBrowser openBrowser, float timeoutSec)
+OAuthLoopbackFlow::OAuthLoopbackFlow(Scheduler& scheduler, HttpClient client, Endpoints endpoints, OpenBrowser openBrowser,
+                                     float timeoutSec)
     : scheduler_(scheduler),
       client_(std::move(client)),
       endpoints_(std::move(endpoints)),
@@ -118,12 +118,11 @@ void OAuthLoopbackFlow::Start(OnTokens onTokens, OnError onError, OnCancel onCan
     attempt->redirectUri = "http://127.0.0.1:" + std::to_string(attempt->listener->Port()) + CALLBACK_PATH;
     const auto digest = Crypto::Sha256(attempt->verifier);
     const std::string challenge = Crypto::Base64UrlEncode(digest);
-    const std::string url = endpoints_.authorizationUrl +
-                            (endpoints_.authorizationUrl.find('?') == std::string::npos ? "?" : "&") +
-                            "response_type=code&client_id=" + HttpUtils::UrlEncode(endpoints_.clientId) +
-                            "&redirect_uri=" + HttpUtils::UrlEncode(attempt->redirectUri) +
-                            "&scope=" + HttpUtils::UrlEncode(endpoints_.scope) + "&state=" + attempt->state +
-                            "&code_challenge=" + challenge + "&code_challenge_method=S256";
+    const std::string url =
+        endpoints_.authorizationUrl + (endpoints_.authorizationUrl.find('?') == std::string::npos ? "?" : "&") +
+        "response_type=code&client_id=" + HttpUtils::UrlEncode(endpoints_.clientId) +
+        "&redirect_uri=" + HttpUtils::UrlEncode(attempt->redirectUri) + "&scope=" + HttpUtils::UrlEncode(endpoints_.scope) +
+        "&state=" + attempt->state + "&code_challenge=" + challenge + "&code_challenge_method=S256";
     attempt_ = attempt;
     attempt->deadlineSec = scheduler_.Clock().TimeSecPrecise() + timeoutSec_;
     std::weak_ptr<Attempt> weak = attempt;
@@ -187,8 +186,8 @@ void OAuthLoopbackFlow::OnCallback(const std::shared_ptr<Attempt>& attempt, cons
                          {"client_id", endpoints_.clientId},
                          {"code_verifier", attempt->verifier}};
     std::weak_ptr<Attempt> weak = attempt;
-    scheduler_.Post(HttpUtils::HttpPostFormData(
-        client_, endpoints_.tokenUrl, std::move(form), [this, weak](const HttpClient::Request& r) {
+    scheduler_.Post(
+        HttpUtils::HttpPostFormData(client_, endpoints_.tokenUrl, std::move(form), [this, weak](const HttpClient::Request& r) {
             auto a = weak.lock();
             if (!a || attempt_ != a) return;  // cancelled meanwhile
             Finish(a);

@@ -14,9 +14,7 @@ UserData::LocalDate UserData::LocalDate::Now() {
     return {local.tm_year + 1900, static_cast<std::int16_t>(local.tm_mon + 1), static_cast<std::int16_t>(local.tm_mday)};
 }
 
-std::string UserData::ToString() const {
-    return "id: " + userId + ", username: " + username + ", nickname: " + nickname;
-}
+std::string UserData::ToString() const { return "id: " + userId + ", username: " + username + ", nickname: " + nickname; }
 
 UserData UserData::FromJson(const Json& json) {
     JsonFields::RequireObject(json, "user_data");

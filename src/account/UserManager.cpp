@@ -38,8 +38,7 @@ UserManager::UserManager(GatewayBridgeManager& gateway, GoogleSignInBridge& goog
     : gateway_(gateway), google_(google), facebook_(facebook), apple_(apple), hooks_(std::move(hooks)) {
     if (!hooks_.nowUtcSec) {
         hooks_.nowUtcSec = [] {
-            return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
+            return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
         };
     }
     facebook_.InitFacebook();
@@ -193,8 +192,7 @@ void UserManager::InstallTokens(const std::string& logPrefix, const JsonResult::
     if (onSuccess) onSuccess();
 }
 
-void UserManager::DoExchange(const std::string& token, const std::string& type, Callback onSuccess,
-                             const std::string& username) {
+void UserManager::DoExchange(const std::string& token, const std::string& type, Callback onSuccess, const std::string& username) {
     gateway_.Pub_Auth_Exchange(
         token, type,
         [this](const std::string& text) {
@@ -266,8 +264,7 @@ void UserManager::Login(Provider provider, Callback callback) {
     const char* name = provider == Provider::Google ? "Google" : provider == Provider::Facebook ? "Facebook" : "Apple";
     const std::string prefix = Prefix(id, name);
     LOG.Info(prefix + "Login requested");
-    auto onToken = [this, id, prefix, callback](const std::string& token, const char* type,
-                                                const std::string& username) {
+    auto onToken = [this, id, prefix, callback](const std::string& token, const char* type, const std::string& username) {
         if (currentRequestId_ != id) {
             LOG.Info(prefix + "Login result is obsolete");
             if (callback) callback();

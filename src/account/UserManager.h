@@ -39,7 +39,7 @@ public:
 
     // What the session asks of the application around it.
     struct Hooks {
-        std::function<void()> showGatewayError;         // the gateway-down screen
+        std::function<void()> showGatewayError;  // the gateway-down screen
         std::function<void(std::int32_t level)> queueLevelUpToaster;
         std::function<void(std::int32_t coins)> queueCoinsToaster;
         // Seconds since 1970-01-01 UTC; tests move it.
@@ -123,11 +123,10 @@ private:
 
     void Login(Provider provider, Callback callback);
     void RestoreFromScratch();
-    void DoExchange(const std::string& token, const std::string& type, Callback onSuccess,
-                    const std::string& username = {});
+    void DoExchange(const std::string& token, const std::string& type, Callback onSuccess, const std::string& username = {});
     void DoRefresh(const std::string& refreshToken, Callback onSuccess);
-    void InstallTokens(const std::string& logPrefix, const JsonResult::ExchangeResult& result,
-                       const std::string& sentToken, Callback onSuccess);
+    void InstallTokens(const std::string& logPrefix, const JsonResult::ExchangeResult& result, const std::string& sentToken,
+                       Callback onSuccess);
     void HandleLoggedIn(std::string access, ZelquinTokenPayload accessPayload, std::string refresh,
                         ZelquinTokenPayload refreshPayload, UserData userData);
     void HandleLoggedOut();

@@ -12,8 +12,8 @@ namespace zq {
 namespace {
 
 const std::shared_ptr<LogChannel>& LOG() {
-    static const auto log = LogChannel::Get("LocationService");
-    return log;
+    static const auto CHANNEL = LogChannel::Get("LocationService");
+    return CHANNEL;
 }
 
 constexpr const char* DESKTOP_ID = "zelquin";
@@ -46,8 +46,7 @@ public:
     Status GetStatus() override {
         if (status_ == Status::Initializing) {
             // Let GeoClue's D-Bus replies arrive; never blocks.
-            for (int i = 0; i < 8 && g_main_context_iteration(nullptr, FALSE); ++i) {
-            }
+            for (int i = 0; i < 8 && g_main_context_iteration(nullptr, FALSE); ++i) {}
         }
         return status_;
     }
@@ -99,8 +98,7 @@ private:
             g_object_unref(cancellable_);
             cancellable_ = nullptr;
             // Deliver the cancellation now, while this object still exists.
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
+            while (g_main_context_iteration(nullptr, FALSE)) {}
         }
     }
 

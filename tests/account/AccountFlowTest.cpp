@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 #include "account/AppleSignInManager.h"
 #include "account/FacebookAuthBridge.h"
@@ -18,10 +18,10 @@
 #include "account/GoogleSignInBridge.h"
 #include "account/UserManager.h"
 #include "assets/WormLookDescriptor.h"
-#include "runtime/gfx/Texture.h"
 #include "common/Loopback.h"
 #include "runtime/FileSecretStore.h"
 #include "runtime/PreferenceStore.h"
+#include "runtime/gfx/Texture.h"
 #include "server/PracticeServer.h"
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
@@ -62,8 +62,8 @@ struct HttpBrowser {
         scheduler.Post(HttpUtils::HttpGet(client, url, [this, url](const HttpClient::Request& r) {
             page = r.Text();
             HttpUtils::Form form;
-            for (const char* k : {"response_type", "client_id", "redirect_uri", "state", "code_challenge",
-                                  "code_challenge_method"})
+            for (const char* k :
+                 {"response_type", "client_id", "redirect_uri", "state", "code_challenge", "code_challenge_method"})
                 form.emplace_back(k, OAuthLoopbackFlow::QueryValue(url, k));
             form.emplace_back("name", name);
             form.emplace_back("decision", decision);
@@ -108,7 +108,7 @@ protected:
         server::PracticeServerOptions o;
         o.bots = 0;
         o.dataDir = (dir / "server").string();
-        o.arenaRadius = 12.0f;  // a round that steers for the border ends in a second or two
+        o.arenaRadius = 12.0f;           // a round that steers for the border ends in a second or two
         o.accessTokenLifetimeSec = 600;  // ten minutes: fresh, until the client's clock moves on
         practice = std::make_unique<server::PracticeServer>(o);
         practice->Start();
@@ -253,7 +253,7 @@ TEST_F(AccountFlowTest, SignInPlayTheAccountRestoreAndDelete) {
     // Consent, then the leaders table names the account.
     Result<JsonResult> consent;
     gateway->Pub_User_Action_ChangeConsent(session->users.GetAccessToken(), true, consent.OnError(), consent.OnFail(),
-                                          consent.OnSuccess());
+                                           consent.OnSuccess());
     Result<LeadersJson> leaders;
     gateway->Pub_Leaders(leaders.OnError(), leaders.OnFail(), leaders.OnSuccess());
     ASSERT_TRUE(h.RunUntil([&] { return consent.calls > 0 && leaders.calls > 0; }));
@@ -365,9 +365,8 @@ TEST_F(AccountFlowTest, ConcurrentPurchasesNeverDoubleSpend) {
             gateway->Pub_User_Action_BuyProperty(token, id, PropertyType::SKIN, r.OnError(), r.OnFail(), r.OnSuccess());
         }
     }
-    ASSERT_TRUE(h.RunUntil([&] {
-        return std::all_of(results.begin(), results.end(), [](const auto& r) { return r->calls > 0; });
-    }));
+    ASSERT_TRUE(
+        h.RunUntil([&] { return std::all_of(results.begin(), results.end(), [](const auto& r) { return r->calls > 0; }); }));
     std::int64_t spent = 0;
     std::multiset<std::int64_t> boughtIds;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -400,8 +399,7 @@ TEST_F(AccountFlowTest, ARoundAsTheUserChangesItsData) {
 
     Result<JsonResult::StartGameResult> start;
     gateway->Pub_User_Action_StartGame(session->users.GetAccessToken(), GameMode::ARENA, 0, "Ann B",
-                                      WormLookDescriptor(2, 0, 0, 0, 0), start.OnError(), start.OnFail(),
-                                      start.OnSuccess());
+                                       WormLookDescriptor(2, 0, 0, 0, 0), start.OnError(), start.OnFail(), start.OnSuccess());
     ASSERT_TRUE(h.RunUntil([&] { return start.calls > 0; }));
     ASSERT_TRUE(start.success) << start.fail.value_or(0);
 

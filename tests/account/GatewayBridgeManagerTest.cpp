@@ -110,16 +110,15 @@ TEST(GatewayBridgeManagerTest, PingRefusalIsAnErrorWithTheCode) {
     EXPECT_EQ(errors, std::vector<std::string>{"Error 1500"});
 }
 
-
 // What each call puts on the wire: method, path, query, form and the bearer header.
 TEST(GatewayBridgeManagerTest, EveryCallSendsItsExactRequest) {
     test::RawHttpServer raw;
     test::LoopHarness h;
     GatewayBridgeManager gateway(h.scheduler, h.client, raw.BaseUrl());
     const std::string ok = R"({"code":1200})";
-    for (const char* path : {"/pub/auth/exchange", "/pub/auth/refresh", "/pub/user/action/getUserData",
-                             "/pub/user/action/buyProperty", "/pub/user/action/deleteAccount",
-                             "/pub/user/action/startGame", "/pub/user/action/changeConsent", "/pub/leaders"})
+    for (const char* path :
+         {"/pub/auth/exchange", "/pub/auth/refresh", "/pub/user/action/getUserData", "/pub/user/action/buyProperty",
+          "/pub/user/action/deleteAccount", "/pub/user/action/startGame", "/pub/user/action/changeConsent", "/pub/leaders"})
         raw.Set(path, {200, ok, "application/json"});
     int done = 0;
     auto onError = [&](const std::string&) { ++done; };
@@ -130,8 +129,8 @@ TEST(GatewayBridgeManagerTest, EveryCallSendsItsExactRequest) {
     gateway.Pub_User_Action_GetUserData("acc", onError, onFail, any);
     gateway.Pub_User_Action_BuyProperty("acc", 12, PropertyType::GLASSES, onError, onFail, any);
     gateway.Pub_User_Action_DeleteAccount("acc", onError, onFail, any);
-    gateway.Pub_User_Action_StartGame("acc", GameMode::TEAM2, -5, "Ann B", WormLookDescriptor(3, 0, 1, 2, 0), onError,
-                                      onFail, any);
+    gateway.Pub_User_Action_StartGame("acc", GameMode::TEAM2, -5, "Ann B", WormLookDescriptor(3, 0, 1, 2, 0), onError, onFail,
+                                      any);
     gateway.Pub_User_Action_ChangeConsent("acc", false, onError, onFail, any);
     gateway.Pub_Leaders(onError, onFail, any);
     ASSERT_TRUE(h.RunUntil([&] { return done == 8; }));
@@ -147,7 +146,8 @@ TEST(GatewayBridgeManagerTest, EveryCallSendsItsExactRequest) {
         {"/pub/user/action/buyProperty", "GET /pub/user/action/buyProperty?id=12&type=GLASSES HTTP", "", true},
         {"/pub/user/action/deleteAccount", "GET /pub/user/action/deleteAccount HTTP", "", true},
         {"/pub/user/action/startGame",
-         "GET /pub/user/action/startGame?gameMode=TEAM2&gh=-5&nickname=Ann+B&skinId=3&eyesId=0&mouthId=1&hatId=2&glassesId=0 HTTP",
+         "GET /pub/user/action/startGame?gameMode=TEAM2&gh=-5&nickname=Ann+B&skinId=3&eyesId=0&mouthId=1&hatId=2&glassesId=0 "
+         "HTTP",
          "", true},
         {"/pub/user/action/changeConsent", "GET /pub/user/action/changeConsent?consentValue=False HTTP", "", true},
         {"/pub/leaders", "GET /pub/leaders HTTP", "", false},
@@ -178,7 +178,8 @@ TEST(GatewayBridgeManagerTest, HostileUserDataEndsInOneError) {
         bool success;
     } cases[] = {
         {"full record", R"({"code":1200,"user_data":{"userId":"u1","coins":9007199254740993,"skinId":-3,
-            "regDate":{"year":2026,"month":12,"day":24},"propertyList":[{"id":"7","type":"HAT"}],"unknown":{}}})", true},
+            "regDate":{"year":2026,"month":12,"day":24},"propertyList":[{"id":"7","type":"HAT"}],"unknown":{}}})",
+         true},
         {"absent user_data", R"({"code":1200})", true},
         {"coins as text", R"({"code":1200,"user_data":{"coins":"12"}})", false},
         {"skin id out of 16 bits", R"({"code":1200,"user_data":{"skinId":40000}})", false},

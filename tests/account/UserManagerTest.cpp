@@ -19,8 +19,7 @@ constexpr std::int64_t NOW = 1'800'000'000;
 
 std::string Token(std::int64_t exp, const std::string& sub = "acc-1") {
     const std::string json = R"({"sub":")" + sub + R"(","exp":)" + std::to_string(exp) + "}";
-    return "h." + Crypto::Base64UrlEncode(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size())) +
-           ".sig";
+    return "h." + Crypto::Base64UrlEncode(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size())) + ".sig";
 }
 
 struct UserManagerTest : ::testing::Test {
@@ -54,9 +53,9 @@ TEST_F(UserManagerTest, RefreshMarginsDifferBetweenRestoreAndGuard) {
     const std::string refresh = Token(NOW + 600);
     ASSERT_TRUE(ZQPrefsStorage::REFRESH_TOKEN.Set(refresh));
     // The reply has no refresh token: the one sent stays. Its access token has four minutes left.
-    raw.Set("/pub/auth/refresh", {200, R"({"code":1200,"access_token":")" + Token(NOW + 240) +
-                                           R"(","user_data":{"userId":"acc-1","coins":20}})",
-                                  "application/json"});
+    raw.Set("/pub/auth/refresh",
+            {200, R"({"code":1200,"access_token":")" + Token(NOW + 240) + R"(","user_data":{"userId":"acc-1","coins":20}})",
+             "application/json"});
     auto users = Start();
     ASSERT_TRUE(h.RunUntil([&] { return users->IsSignedIn(); }));
     EXPECT_EQ(users->GetCoins(), 20);
@@ -91,8 +90,9 @@ TEST_F(UserManagerTest, StoredTokensThatDoNotServeAreIgnored) {
 // level shows the level-up toaster.
 TEST_F(UserManagerTest, UpdatesQueueToastersForCoinsAndLevels) {
     ASSERT_TRUE(ZQPrefsStorage::REFRESH_TOKEN.Set(Token(NOW + 86400)));
-    raw.Set("/pub/auth/refresh", {200, R"({"code":1200,"access_token":")" + Token(NOW + 3600) +
-                                           R"(","user_data":{"userId":"acc-1","coins":100,"level":1}})",
+    raw.Set("/pub/auth/refresh", {200,
+                                  R"({"code":1200,"access_token":")" + Token(NOW + 3600) +
+                                      R"(","user_data":{"userId":"acc-1","coins":100,"level":1}})",
                                   "application/json"});
     std::vector<std::int32_t> coins, levels;
     UserManager::Hooks hooks;

@@ -70,7 +70,8 @@ void Autopilot::Step() {
             done_ = true;
             return;
         }
-        TapIfReady("MainMenuView/ButtonGuestPlay");
+        // A signed-in player has the user's play button instead of the guest's.
+        if (!TapIfReady("MainMenuView/ButtonGuestPlay")) TapIfReady("MainMenuView/ButtonUserPlay");
     } else if (view == "GameView") {
         WorldGameView& game = app_.GetGameView();
         if (game.GetMode() == WorldGameView::Mode::Game) {

@@ -9,9 +9,9 @@
 #include "account/GatewayBridgeManager.h"
 #include "account/GoogleSignInBridge.h"
 #include "account/UserManager.h"
+#include "runtime/Browser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/RealFrameClock.h"
-#include "runtime/Browser.h"
 #include "shell/Scheduler.h"
 #include "shell/ZQPrefsStorage.h"
 
@@ -21,8 +21,8 @@ namespace {
 void PrintUser(const char* how, const UserManager& users) {
     std::printf("%s: %s\n  coins %lld, level %d (%d/%d), rounds %d, high score %d, kills %d, play time %d s\n", how,
                 users.GetUserData().ToString().c_str(), static_cast<long long>(users.GetCoins()), users.GetLevel(),
-                users.GetExpOnLevel(), users.GetExpToNext(), users.GetGamesPlayed(), users.GetHighScore(),
-                users.GetKills(), users.GetTotalTimeSpentSec());
+                users.GetExpOnLevel(), users.GetExpToNext(), users.GetGamesPlayed(), users.GetHighScore(), users.GetKills(),
+                users.GetTotalTimeSpentSec());
 }
 }  // namespace
 

@@ -2,8 +2,8 @@
 // the development identity provider's checks, and the validation of every account endpoint.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+#include <nlohmann/json.hpp>
 
 #include "server/AccountRoutes.h"
 #include "server/HttpExchange.h"
@@ -23,7 +23,11 @@ struct Gateway {
         p.Set("HAT", 9, {50, false});
         return p;
     }();
-    AccountRoutes routes{store, signer, identity, prices, [this] {
+    AccountRoutes routes{store,
+                         signer,
+                         identity,
+                         prices,
+                         [this] {
                              AccountRoutes::Options o;
                              o.accessTokenLifetimeSec = 60;
                              o.refreshTokenLifetimeSec = 3600;
@@ -52,11 +56,14 @@ struct Gateway {
         unsigned int len = 0;
         EVP_Digest(verifier.data(), verifier.size(), digest, &len, EVP_sha256(), nullptr);
         const std::string challenge = TokenSigner::Base64Url(std::string(reinterpret_cast<char*>(digest), len));
-        const std::string params = "response_type=code&client_id=c&redirect_uri=http%3A%2F%2F127.0.0.1%3A5%2Fcallback"
-                                   "&state=s&code_challenge=" + challenge + "&code_challenge_method=S256";
+        const std::string params =
+            "response_type=code&client_id=c&redirect_uri=http%3A%2F%2F127.0.0.1%3A5%2Fcallback"
+            "&state=s&code_challenge=" +
+            challenge + "&code_challenge_method=S256";
         auto decided = Call("POST", "/dev/oauth/" + provider + "/authorize", params + "&name=" + name + "&decision=approve");
         const std::string location = decided.headers["Location"];
-        const std::string code = location.substr(location.find("code=") + 5, location.find("&state") - location.find("code=") - 5);
+        const std::string code =
+            location.substr(location.find("code=") + 5, location.find("&state") - location.find("code=") - 5);
         auto token = Call("POST", "/dev/oauth/" + provider + "/token",
                           "grant_type=authorization_code&code=" + code +
                               "&redirect_uri=http%3A%2F%2F127.0.0.1%3A5%2Fcallback&client_id=c&code_verifier=" + verifier);
@@ -156,16 +163,17 @@ TEST(AccountRoutes, IdentityProviderRedeemsEachCodeOnceWithItsVerifier) {
     EVP_Digest(verifier.data(), verifier.size(), digest, &len, EVP_sha256(), nullptr);
     const std::string challenge = TokenSigner::Base64Url(std::string(reinterpret_cast<char*>(digest), len));
     const std::string redirect = "http%3A%2F%2F127.0.0.1%3A5%2Fcallback";
-    const std::string params = "response_type=code&client_id=c&redirect_uri=" + redirect + "&state=%3Cs%3E&code_challenge=" +
-                               challenge + "&code_challenge_method=S256";
+    const std::string params = "response_type=code&client_id=c&redirect_uri=" + redirect +
+                               "&state=%3Cs%3E&code_challenge=" + challenge + "&code_challenge_method=S256";
     auto page = g.Call("GET", "/dev/oauth/google/authorize?" + params);
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("value=\"&lt;s&gt;\""), std::string::npos);  // reflected values are escaped
     EXPECT_EQ(page.body.find("<s>"), std::string::npos);
 
     // Only loopback redirects, S256 and sane fields are accepted.
-    for (const std::string& bad : {std::string("http%3A%2F%2Fevil.example%2Fcb"), std::string("https%3A%2F%2F127.0.0.1%3A5%2F"),
-                                  std::string("http%3A%2F%2F127.0.0.1%3A5%40evil.example%2F"), std::string("http%3A%2F%2F127.0.0.1%2F")}) {
+    for (const std::string& bad :
+         {std::string("http%3A%2F%2Fevil.example%2Fcb"), std::string("https%3A%2F%2F127.0.0.1%3A5%2F"),
+          std::string("http%3A%2F%2F127.0.0.1%3A5%40evil.example%2F"), std::string("http%3A%2F%2F127.0.0.1%2F")}) {
         auto refused = g.Call("GET", "/dev/oauth/google/authorize?response_type=code&client_id=c&redirect_uri=" + bad +
                                          "&state=s&code_challenge=" + challenge + "&code_challenge_method=S256");
         EXPECT_EQ(refused.status, 400) << bad;
@@ -229,10 +237,14 @@ TEST(AccountRoutes, EndpointsValidateTheirInput) {
         {"/pub/user/action/startGame?gameMode=ARENA&gh=0&nickname=Ann&skinId=5&eyesId=0&mouthId=0&hatId=0&glassesId=0", 1200},
         {"/pub/user/action/startGame?gameMode=ARENA&gh=0&nickname=Ann&skinId=9&eyesId=0&mouthId=0&hatId=0&glassesId=0", 1403},
         {"/pub/user/action/startGame?gameMode=FFA&gh=0&nickname=Ann&skinId=0&eyesId=0&mouthId=0&hatId=0&glassesId=0", 1400},
-        {"/pub/user/action/startGame?gameMode=ARENA&gh=99999999999&nickname=A&skinId=0&eyesId=0&mouthId=0&hatId=0&glassesId=0", 1400},
+        {"/pub/user/action/startGame?gameMode=ARENA&gh=99999999999&nickname=A&skinId=0&eyesId=0&mouthId=0&hatId=0&glassesId=0",
+         1400},
         {"/pub/user/action/startGame?gameMode=ARENA&gh=0&nickname=%01&skinId=0&eyesId=0&mouthId=0&hatId=0&glassesId=0", 1400},
         {"/pub/user/action/startGame?gameMode=ARENA&gh=0&nickname=%FF&skinId=0&eyesId=0&mouthId=0&hatId=0&glassesId=0", 1400},
-        {"/pub/user/action/startGame?gameMode=ARENA&gh=0&nickname=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA&skinId=0&eyesId=0&mouthId=0&hatId=0&glassesId=0", 1400},
+        {"/pub/user/action/"
+         "startGame?gameMode=ARENA&gh=0&nickname=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA&skinId=0&eyesId=0&mouthId=0&hatId=0&glassesId="
+         "0",
+         1400},
         {"/pub/user/action/startGame?gameMode=ARENA&gh=0&nickname=A", 1400},
         {"/pub/user/action/nothing", 1404},
     };
