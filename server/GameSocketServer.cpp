@@ -84,7 +84,7 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
 class GameSocketServer::Impl::Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, std::shared_ptr<Impl> owner, std::uint64_t id)
-        : ws(std::move(socket)), server(std::move(owner)), timer(server->io), throttle(server->io), sessionId(id) {}
+        : ws(std::move(socket)), server(std::move(owner)), timer(server->io), throttle_(server->io), sessionId(id) {}
 
     void Run() {
         beast::get_lowest_layer(ws).expires_after(HELLO_TIMEOUT);
@@ -259,13 +259,13 @@ private:
     // STEER_PER_SECOND (after a burst), so that it cannot hold the thread every arena ticks on.
     void ReadWithinBudget() {
         const auto now = std::chrono::steady_clock::now();
-        steerTokens = std::min(STEER_BURST, steerTokens + std::chrono::duration<double>(now - steerRefilled).count() * STEER_PER_SECOND);
-        steerRefilled = now;
-        steerTokens -= 1;
-        if (steerTokens >= 0) return Read();
+        steerTokens_ = std::min(STEER_BURST, steerTokens_ + std::chrono::duration<double>(now - steerRefilled_).count() * STEER_PER_SECOND);
+        steerRefilled_ = now;
+        steerTokens_ -= 1;
+        if (steerTokens_ >= 0) return Read();
         ++server->stats.steeringThrottled;
-        throttle.expires_after(std::chrono::microseconds(static_cast<std::int64_t>(-steerTokens / STEER_PER_SECOND * 1e6) + 1));
-        throttle.async_wait([self = shared_from_this()](beast::error_code ec) {
+        throttle_.expires_after(std::chrono::microseconds(static_cast<std::int64_t>(-steerTokens_ / STEER_PER_SECOND * 1e6) + 1));
+        throttle_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec && !self->finished) self->Read();
         });
     }
@@ -340,9 +340,9 @@ private:
     websocket::stream<beast::tcp_stream> ws;
     std::shared_ptr<Impl> server;
     asio::steady_timer timer;
-    asio::steady_timer throttle;
-    double steerTokens = STEER_BURST;
-    std::chrono::steady_clock::time_point steerRefilled = std::chrono::steady_clock::now();
+    asio::steady_timer throttle_;
+    double steerTokens_ = STEER_BURST;
+    std::chrono::steady_clock::time_point steerRefilled_ = std::chrono::steady_clock::now();
     std::uint64_t sessionId;
     beast::flat_buffer buffer;
     beast::flat_buffer inbox;

@@ -45,15 +45,15 @@ float WavingWormView::WearAlpha(LookType t, float s) {
 }
 
 void WavingWormView::Step(float timeSec, float) {
-    const float T = 5.0f * timeSec;
-    const float s = std::sin(T);
+    const float t = 5.0f * timeSec;
+    const float s = std::sin(t);
     const float baseAlpha = SkinBaseAlpha(skinLookType, s), glowAlpha = SkinGlowAlpha(skinLookType, s);
     const int n = SegmentCount();
     const float h = static_cast<float>(n - 1) * radius / 4.0f;
     auto point = [&](int i) {
         const float fi = static_cast<float>(i);
         return Vector2{h - (radius / 2.0f) * fi,
-                       (1.0f - std::exp2(-fi / 3.0f)) * (radius / 2.0f) * std::cos(3.14159265f * fi / 12.0f - T)};
+                       (1.0f - std::exp2(-fi / 3.0f)) * (radius / 2.0f) * std::cos(3.14159265f * fi / 12.0f - t)};
     };
     Vector2 previous = point(-1);
     for (int i = 0; i < n; ++i) {

@@ -8,6 +8,8 @@
 
 namespace zq::test {
 
+// The methods spell the wire's field types (u8, i16, coord), as the message tables do.
+// NOLINTBEGIN(readability-identifier-naming)
 struct Bytes {
     std::vector<std::uint8_t> v;
     Bytes& u8(int x) {
@@ -46,5 +48,6 @@ struct Bytes {
         return *this;
     }
 };
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace zq::test

@@ -114,10 +114,10 @@ UiScript UiScript::Parse(const std::string& text, const std::string& name) {
         std::string extra;
         if (static_cast<int>(c.args.size()) < verb->minArgs || (words >> extra))
             throw std::runtime_error(name + ":" + std::to_string(number) + ": wrong arguments for " + c.verb);
-        double number_ = 0;
+        double number = 0;
         if ((c.verb == "wait" || c.verb == "swipe" || (c.verb == "wait-for" && c.args.size() == 2) ||
              (c.verb == "autoplay" && !c.args.empty())) &&
-            !ParseNumber(c.args.back(), number_))
+            !ParseNumber(c.args.back(), number))
             throw std::runtime_error(name + ":" + std::to_string(number) + ": \"" + c.args.back() + "\" is not a number");
         Input::Key key = Input::Key::Escape;
         if (c.verb == "expect-toggle" && c.args[1] != "on" && c.args[1] != "off")
