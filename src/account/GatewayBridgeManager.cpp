@@ -56,6 +56,14 @@ void GatewayBridgeManager::Pub_Auth_Refresh(const std::string& refreshToken, OnE
     PostTokenForm("/pub/auth/refresh", {{"token", refreshToken}}, std::move(onError), std::move(onFail), std::move(onSuccess));
 }
 
+void GatewayBridgeManager::Pub_Auth_Logout(const std::string& refreshToken, OnError onError, OnFail onFail,
+                                           OnSuccess<JsonResult> onSuccess) {
+    scheduler.Post(HttpUtils::HttpPostFormData(
+        client, gatewayHost + "/pub/auth/logout", {{"token", refreshToken}},
+        [onError = std::move(onError), onFail = std::move(onFail), onSuccess = std::move(onSuccess)](
+            const HttpClient::Request& r) { HandleJsonResult<JsonResult>(r, onError, onFail, onSuccess, false); }));
+}
+
 void GatewayBridgeManager::Pub_User_Action_GetUserData(const std::string& accessToken, OnError onError, OnFail onFail,
                                                        OnSuccess<JsonResult::UserDataResult> onSuccess) {
     Get(gatewayHost + "/pub/user/action/getUserData", Bearer(accessToken), std::move(onError), std::move(onFail),

@@ -36,6 +36,9 @@ public:
                            OnSuccess<JsonResult::ExchangeResult> onSuccess, const std::string& username = {});
     void Pub_Auth_Refresh(const std::string& refreshToken, OnError onError, OnFail onFail,
                           OnSuccess<JsonResult::ExchangeResult> onSuccess);
+    // Ends the sign-in session of this refresh token on the gateway (the practice gateway's
+    // revocation; a gateway without it answers with a refusal, which callers only log).
+    void Pub_Auth_Logout(const std::string& refreshToken, OnError onError, OnFail onFail, OnSuccess<JsonResult> onSuccess);
     void Pub_User_Action_GetUserData(const std::string& accessToken, OnError onError, OnFail onFail,
                                      OnSuccess<JsonResult::UserDataResult> onSuccess);
     void Pub_User_Action_BuyProperty(const std::string& accessToken, std::int16_t id, PropertyType type, OnError onError,

@@ -301,6 +301,13 @@ void UserManager::Login(Provider provider, Callback callback) {
 
 void UserManager::Logout() {
     if (!ZQPrefsStorage::REFRESH_TOKEN.Set(std::string())) LOG.Warn("The stored refresh token could not be cleared");
+    // The gateway forgets the session too, so a copied refresh token is worth nothing afterwards.
+    if (signedIn_ && !refreshTokenString_.empty()) {
+        gateway_.Pub_Auth_Logout(
+            refreshTokenString_, [](const std::string& text) { LOG.Warn("Logout : gateway not told: " + text); },
+            [](std::int32_t code) { LOG.Info("Logout : gateway answered " + std::to_string(code)); },
+            [](const JsonResult&) { LOG.Info("Logout : session ended on the gateway"); });
+    }
     const std::int32_t id = NextRequestId();
     LOG.Info("[" + std::to_string(id) + "] Logout");
     LOG.Info("lo:fb");

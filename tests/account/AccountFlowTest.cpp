@@ -344,6 +344,14 @@ TEST_F(AccountFlowTest, DenyingInTheBrowserIsACancel) {
     ASSERT_TRUE(h.RunUntil([&] { return done > 1; }));
     EXPECT_TRUE(session->users.IsSignedIn());
     EXPECT_EQ(session->users.GetNickname(), "Bob");
+    // Logging out ends the session on the gateway: the refresh token is worth nothing afterwards.
+    const std::string refresh = ZQPrefsStorage::REFRESH_TOKEN.Get();
+    session->users.Logout();
+    h.RunFrames(300);  // the logout call goes out and is answered
+    Result<JsonResult::ExchangeResult> reuse;
+    gateway->Pub_Auth_Refresh(refresh, reuse.OnError(), reuse.OnFail(), reuse.OnSuccess());
+    ASSERT_TRUE(h.RunUntil([&] { return reuse.calls > 0; }));
+    EXPECT_EQ(reuse.fail, 1401);
 }
 
 // Many purchases at once never spend a coin twice: the balance ends exactly at the start minus
