@@ -123,9 +123,9 @@ void BackgroundView::Step(float now, float delta) {
         const float a = static_cast<float>(i) / static_cast<float>(n) * PI;
         const float s = a + now * 0.5f * 0.12f;
         const float u = std::cos(3 * s), v = std::sin(5 * s);
-        const float X = u * std::cos(a) - v * std::sin(a), Y = u * std::sin(a) + v * std::cos(a);
+        const float x = u * std::cos(a) - v * std::sin(a), y = u * std::sin(a) + v * std::cos(a);
         Image* img = obstacleImageArray[i];
-        img->node().Rect().anchoredPosition = {(0.2f + 0.6f * (X + 1) / 2) * panelSize.x, (0.1f + 0.8f * (Y + 1) / 2) * panelSize.y};
+        img->node().Rect().anchoredPosition = {(0.2f + 0.6f * (x + 1) / 2) * panelSize.x, (0.1f + 0.8f * (y + 1) / 2) * panelSize.y};
         Color c = CLOUD_COLORS()[i % 12];
         c.a *= 0.2f * std::cos(a + now * 0.075f) + 0.2f;
         img->color = c;
