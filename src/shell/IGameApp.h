@@ -9,7 +9,7 @@ namespace zq {
 class IGameApp {
 public:
     // Sound and haptic cues a screen plays on a tap, a refusal, a swipe or a success.
-    enum class Cue { Click, Error, Swipe, Congrats };
+    enum class Cue { Click, Error, Swipe, Congrats, CoinsReward, LevelUp };
     // The background mood a screen sets when it appears.
     enum class AudioState { MainMenu, Loading, Game, Ads };
 

@@ -20,6 +20,7 @@ const Logger& Logger::GetLogger(const std::string& name) {
     return *slot;
 }
 
+void Logger::Debug(std::string_view m) const { channel_->Debug(m); }
 void Logger::Info(std::string_view m) const { channel_->Info(m); }
 void Logger::Warn(std::string_view m) const { channel_->Warn(m); }
 void Logger::Error(std::string_view m) const { channel_->Error(m); }

@@ -16,6 +16,7 @@ public:
     // The logger registered under `name`, created on first use.
     static const Logger& GetLogger(const std::string& name);
 
+    void Debug(std::string_view message) const;
     void Info(std::string_view message) const;
     void Warn(std::string_view message) const;
     void Error(std::string_view message) const;

@@ -7,7 +7,10 @@
 #include "app/zelquin/UiDriver.h"
 #include "app/zelquin/WorldGameView.h"
 #include "runtime/gfx/Renderer.h"
+#include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/Node.h"
+#include "screens/HouseInterstitialView.h"
+#include "screens/ToasterContainerView.h"
 #include "shell/Logger.h"
 
 namespace zq {
@@ -60,7 +63,12 @@ void Autopilot::Step() {
         viewSinceSec_ = Now();
         viewShot_ = resultShot_ = tapped_ = false;
     }
+    if (HandleInterstitial()) return;
     const bool ready = driver_.IsViewReady(view);
+    if (view == "ToasterContainerView") {
+        if (ready) HandleToaster();
+        return;
+    }
     if (ready && !viewShot_ && view != "GameView") {
         Screenshot(view);
         viewShot_ = true;
@@ -106,6 +114,43 @@ void Autopilot::Step() {
         failure_ = "the gateway refused the player (restricted)";
         done_ = true;
     }
+}
+
+bool Autopilot::HandleInterstitial() {
+    HouseInterstitialView& ad = app_.GetHouseInterstitial();
+    if (!ad.IsShown()) {
+        interstitialSinceSec_ = -1;
+        interstitialShot_ = interstitialClosed_ = false;
+        return false;
+    }
+    if (interstitialSinceSec_ < 0) interstitialSinceSec_ = Now();
+    if (!interstitialShot_ && Now() - interstitialSinceSec_ >= 1.0) {
+        Screenshot("HouseInterstitial");
+        interstitialShot_ = true;
+    }
+    Node* close = driver_.Find("InterstitialLayer/HouseInterstitialView/Card/ButtonClose");
+    if (!interstitialClosed_ && ad.IsCloseAvailable() && driver_.Idle() && driver_.IsTappable(close)) {
+        driver_.Tap(UiDriver::CenterOf(close));
+        interstitialClosed_ = true;
+    }
+    return true;
+}
+
+void Autopilot::HandleToaster() {
+    ToasterContainerView& toasters = app_.GetToasterContainerView();
+    BaseToasterView* toaster = toasters.CurrentToaster();
+    if (!toaster || !toaster->ViewNode() || CanvasGroup::EffectiveAlpha(*toaster->ViewNode()) < 0.99f) return;
+    const std::string kind = toasters.CurrentKind();
+    if (toasterSeen_ != toaster) {
+        Screenshot("Toaster-" + kind);
+        toasterSeen_ = toaster;
+    }
+    if (toasterTapped_ == toaster || !driver_.Idle()) return;
+    const char* button = kind == "consent" ? "ButtonAccept" : kind == "rateApp" ? "ButtonLater" : "ButtonContinue";
+    Node* node = toaster->ViewNode()->FindDescendant(button);
+    if (!driver_.IsTappable(node)) return;
+    driver_.Tap(UiDriver::CenterOf(node));
+    toasterTapped_ = toaster;
 }
 
 }  // namespace zq

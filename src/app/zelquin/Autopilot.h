@@ -38,6 +38,10 @@ public:
 private:
     // Taps the node once it can be hit; true when it was tapped now.
     bool TapIfReady(const std::string& path);
+    // The house interstitial and the toasters: a picture of each, then the way out a player
+    // would take (close, accept, continue, later). True while one of them holds the screen.
+    bool HandleInterstitial();
+    void HandleToaster();
     double Now() const;
 
     GameApp& app_;
@@ -48,6 +52,11 @@ private:
     bool viewShot_ = false;
     bool resultShot_ = false;
     bool tapped_ = false;
+    double interstitialSinceSec_ = -1;
+    bool interstitialShot_ = false;
+    bool interstitialClosed_ = false;
+    const void* toasterSeen_ = nullptr;
+    const void* toasterTapped_ = nullptr;
     int roundsEnded_ = 0;
     int gatewayFailures_ = 0;
     int shots_ = 0;

@@ -47,6 +47,8 @@
 #include "screens/WearView.h"
 #include "screens/WithdrawConsentView.h"
 #include "services/AdsBridge.h"
+#include "screens/HouseInterstitialView.h"
+#include "screens/ToasterContainerView.h"
 #include "services/AnalyticsBridge.h"
 #include "services/DeviceServices.h"
 #include "services/FeedbackManager.h"
@@ -153,14 +155,21 @@ void GameApp::BuildServices() {
     DeviceServices::Options device;
     device.dataDir = options_.dataDir;
     device.reminders = options_.reminders;
+    device.analyticsUrl = options_.analyticsUrl;
     deviceServices_ = std::make_unique<DeviceServices>(*scheduler, device);
-    adsBridge = std::make_unique<AdsBridge>(nullptr, options_.adsAppKey);
+    // The advertising service: the house interstitial, on a layer it lifts over everything else.
+    houseInterstitial_ = std::make_unique<HouseInterstitialView>(*ViewRoot("InterstitialLayer"), *this, *assetsManager,
+                                                                 *scheduler, *tweener);
+    houseInterstitial_->onEvent = [this](const std::string& what) {
+        if (events_) events_->Note("interstitial", what);
+    };
+    adsBridge = std::make_unique<AdsBridge>(houseInterstitial_.get(), options_.adsAppKey);
     postRoundAdsManager = std::make_unique<PostRoundAdsManager>(
         *adsBridge,
         [this] {
             return PostRoundAdsManager::Player{userManager && userManager->IsSignedIn(), userManager && userManager->IsBuyer()};
         },
-        [] { LOG.Info("A rating request waits for the toaster queue"); });
+        [this] { toasterContainerView->AddFirstToaster(toasterContainerView->NewRateAppToasterIntent()); });
     preRoundAdsManager = std::make_unique<PreRoundAdsManager>();
 
     // Sign-in: the practice gateway's development provider, else the real providers.
@@ -195,8 +204,12 @@ void GameApp::BuildServices() {
     appleSignInManager = std::make_unique<AppleSignInManager>();
     UserManager::Hooks hooks;
     hooks.showGatewayError = [this] { ShowError(errorGatewayDownView.get()); };
-    hooks.queueLevelUpToaster = [](std::int32_t level) { LOG.Info("Level up toaster waits: " + std::to_string(level)); };
-    hooks.queueCoinsToaster = [](std::int32_t coins) { LOG.Info("Coins toaster waits: " + std::to_string(coins)); };
+    hooks.queueLevelUpToaster = [this](std::int32_t level) {
+        toasterContainerView->AddLastToaster(toasterContainerView->NewLevelUpToasterIntent(level));
+    };
+    hooks.queueCoinsToaster = [this](std::int32_t coins) {
+        toasterContainerView->AddLastToaster(toasterContainerView->NewCoinsToasterIntent(coins));
+    };
     userManager = std::make_unique<UserManager>(*gatewayBridge, *googleSignInBridge, *facebookAuthBridge,
                                                 *appleSignInManager, hooks);
 }
@@ -231,6 +244,8 @@ void GameApp::BuildScene() {
     skinsView = std::make_unique<SkinsView>(*this, *propertyManager, *userManager, *assetsManager, loop_);
     wearView = std::make_unique<WearView>(*this, *propertyManager, *userManager, *assetsManager, loop_);
     withdrawConsentView = std::make_unique<WithdrawConsentView>();
+    toasterContainerView = std::make_unique<ToasterContainerView>(
+        *this, ToasterContainerView::Links{options_.privacyPolicyUrl, options_.storeUrl});
 
     // Drawing order is tree order: the round, the backdrop, the menus, the errors on top.
     gameView->SetViewNode(ViewRoot("GameView"));
@@ -255,6 +270,7 @@ void GameApp::BuildScene() {
         v->scheduler = scheduler.get();
         v->tweener = tweener.get();
     }
+    toasterContainerView->SetViewNode(ViewRoot("ToasterContainerView"));
     loadingView->SetViewNode(ViewRoot("LoadingView"));
     errorWebSocketView->SetViewNode(ViewRoot("ErrorWebSocketView"));
     errorGatewayDownView->SetViewNode(ViewRoot("ErrorGatewayDownView"));
@@ -282,7 +298,7 @@ void GameApp::BuildScene() {
 
     BaseView* all[] = {gameView.get(), overlayContainerView.get(), popupContainerView.get(), mainMenuView.get(),
                        loadingView.get(), resultView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
-                       restrictedView.get()};
+                       restrictedView.get(), toasterContainerView.get()};
     for (BaseView* v : all) {
         v->scenesManager = scenesManager.get();
         v->scheduler = scheduler.get();
@@ -290,11 +306,16 @@ void GameApp::BuildScene() {
     }
     for (BaseOverlayView* v : std::initializer_list<BaseOverlayView*>{mainMenuView.get(), loadingView.get(), popupContainerView.get(),
                                                                        errorWebSocketView.get(), errorGatewayDownView.get(),
-                                                                       restrictedView.get()}) {
+                                                                       restrictedView.get(), toasterContainerView.get()}) {
         v->overlayContainerView = overlayContainerView.get();
     }
     scenesManager->overlayContainerView = overlayContainerView.get();
     scenesManager->popupContainerView = popupContainerView.get();
+    scenesManager->toasterContainerView = toasterContainerView.get();
+    scenesManager->toasterWantsToShow = [this] { return toasterContainerView->WantToShow(); };
+    toasterContainerView->onToasterShown = [this](const std::string& kind) {
+        if (events_) events_->Note("toaster", kind);
+    };
     scenesManager->onViewChanged = [this](BaseView& view) {
         LOG.Info("View: " + view.Name());
         if (events_) {
@@ -347,7 +368,7 @@ void GameApp::Start() {
     // The list in its fixed order; views of other screens join it as they are built.
     scenesManager->Init({gameView.get(), mainMenuView.get(), withdrawConsentView.get(), deleteAccountView.get(),
                          leadersView.get(), profileView.get(), loginView.get(), settingsView.get(), skinsView.get(),
-                         storeView.get(), wearView.get(), loadingView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
+                         storeView.get(), wearView.get(), toasterContainerView.get(), loadingView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
                          restrictedView.get()});
     // Every screen starts hidden at once: their closing fades would otherwise show them all
     // over each other for the first 0.2 s.
@@ -366,7 +387,7 @@ void GameApp::Start() {
     if (!IsInEEA() || IsConsentGiven()) {
         ConsentThirdParties(true);
     } else {
-        LOG.Info("Consent is asked before outside services may use the player's data");
+        toasterContainerView->AddFirstToaster(toasterContainerView->NewConsentAcceptanceToasterIntent());
     }
 }
 
@@ -435,7 +456,7 @@ void GameApp::OnUserChanged() {
     AnalyticsBridge::SetUserId(signedIn ? std::optional<std::string>(userManager->GetUserId()) : std::nullopt);
     if (signedIn && IsInEEA() && !userManager->IsConsentGiven()) {
         SetConsentGiven(false, false);
-        LOG.Info("Consent is asked of the signed-in player");
+        toasterContainerView->AddFirstToaster(toasterContainerView->NewConsentAcceptanceToasterIntent());
     } else if (signedIn) {
         ConsentThirdParties(true);
     }
@@ -680,6 +701,8 @@ void GameApp::PlayFeedback(Cue cue) {
         case Cue::Error: feedbackManager->OnUiError(); break;
         case Cue::Swipe: feedbackManager->OnUiSwipe(); break;
         case Cue::Congrats: feedbackManager->OnUiCongrats(); break;
+        case Cue::CoinsReward: feedbackManager->OnUiCoinsReward(); break;
+        case Cue::LevelUp: feedbackManager->OnUiLevelUp(); break;
     }
 }
 

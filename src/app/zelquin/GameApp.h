@@ -54,6 +54,8 @@ class RestrictedView;
 class SkinsView;
 class StoreView;
 class WearView;
+class HouseInterstitialView;
+class ToasterContainerView;
 class ResultView;
 class DeleteAccountView;
 class LeadersView;
@@ -84,6 +86,8 @@ public:
         std::string googleWebClientId, facebookAppId;
         std::string adsAppKey;
         bool reminders = false;  // schedule come-back reminders as user timers
+        std::string storeUrl;          // the rating toaster's "rate now"; empty opens nothing
+        std::string analyticsUrl;      // empty: analytics stay in the data directory
         std::string fontFamily;  // empty: the default
         OAuthLoopbackFlow::Endpoints googleSignIn;    // browser sign-in endpoints and client ids
         OAuthLoopbackFlow::Endpoints facebookSignIn;
@@ -163,6 +167,8 @@ public:
     LoadingView& GetLoadingView() { return *loadingView; }
     ResultView& GetResultView() { return *resultView; }
     WorldGameView& GetGameView() { return *gameView; }
+    ToasterContainerView& GetToasterContainerView() { return *toasterContainerView; }
+    HouseInterstitialView& GetHouseInterstitial() { return *houseInterstitial_; }
 
 private:
     void BuildScene();
@@ -239,6 +245,9 @@ private:
     std::unique_ptr<SkinsView> skinsView;
     std::unique_ptr<WearView> wearView;
     std::unique_ptr<WithdrawConsentView> withdrawConsentView;
+    std::unique_ptr<ToasterContainerView> toasterContainerView;
+    // Built with the services (the advertising bridge shows it), destroyed before the catalogue.
+    std::unique_ptr<HouseInterstitialView> houseInterstitial_;
 
     FrameLoop::Registration inputHook_, updateHook_, worldHook_, uiHook_, presentHook_;
 };

@@ -293,10 +293,12 @@ int main(int argc, char** argv) {
     appOptions.appVersion = settings.versionString;
     appOptions.productLabel = settings.productLabel;
     appOptions.privacyPolicyUrl = settings.privacyPolicyUrl;
-    appOptions.reminders = windowed;
+    appOptions.reminders = settings.reminders && windowed;
     appOptions.googleSignIn = googleSignIn;
     appOptions.facebookSignIn = facebookSignIn;
     appOptions.location = settings.location;
+    appOptions.storeUrl = settings.storeUrl;
+    appOptions.analyticsUrl = settings.analyticsUrl;
     int exitCode = 0;
     RunSummary summary;
     {
