@@ -44,9 +44,13 @@ server::PracticeServerOptions SmallArena(int refuseCode = 0) {
 
 // One client: the app with an autopilot that steers straight ahead (into the border soon).
 struct Client {
-    Client(const std::string& gateway, const std::string& resources, const std::filesystem::path& dataDir)
+    // `consentAnswered`: the player accepted the consent request on an earlier run, so the
+    // consent toaster does not come up over the first main menu.
+    Client(const std::string& gateway, const std::string& resources, const std::filesystem::path& dataDir,
+           bool consentAnswered = true)
         : preferences(PreferenceStore::OpenInMemory()), secrets(dataDir / FileSecretStore::FILE_NAME) {
         ZQPrefsStorage::Bind(*preferences, secrets);
+        if (consentAnswered) ZQPrefsStorage::CONSENT_STATE.Set(true);
         screen.SetSize(renderer.Width(), renderer.Height());
         GameApp::Options o;
         o.gatewayHost = gateway;
