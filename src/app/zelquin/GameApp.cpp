@@ -368,8 +368,8 @@ void GameApp::Start() {
     // The list in its fixed order; views of other screens join it as they are built.
     scenesManager->Init({gameView.get(), mainMenuView.get(), withdrawConsentView.get(), deleteAccountView.get(),
                          leadersView.get(), profileView.get(), loginView.get(), settingsView.get(), skinsView.get(),
-                         storeView.get(), wearView.get(), toasterContainerView.get(), loadingView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
-                         restrictedView.get()});
+                         storeView.get(), wearView.get(), toasterContainerView.get(), loadingView.get(), errorWebSocketView.get(),
+                         errorGatewayDownView.get(), restrictedView.get()});
     // Every screen starts hidden at once: their closing fades would otherwise show them all
     // over each other for the first 0.2 s.
     for (BaseView* view : scenesManager->ViewList())
