@@ -13,6 +13,9 @@ jobs=${ZQ_JOBS:-$(nproc)}
 cmake --build "$dir" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Under the sanitizers headless frames are drawn in software: Mesa's offscreen driver is unloaded
+# before LeakSanitizer looks, so its own allocations would read as leaks of an unknown module.
+if [ "${ZQ_SANITIZE:-0}" = 1 ]; then export ZQ_HEADLESS_RENDERER=${ZQ_HEADLESS_RENDERER:-software}; fi
 skip=()
 if [ "${ZQ_SOAK:-0}" != 1 ]; then
   skip=(-LE soak)

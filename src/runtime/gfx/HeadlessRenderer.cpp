@@ -1,5 +1,6 @@
 #include "runtime/gfx/HeadlessRenderer.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +35,10 @@ std::unique_ptr<Renderer> Offscreen(int width, int height) {
 }  // namespace
 
 std::unique_ptr<Renderer> HeadlessRenderer::Create(int width, int height, Kind kind) {
+    // ZQ_HEADLESS_RENDERER=software asks for the software renderer (the sanitizer runs use it:
+    // Mesa's driver is unloaded before the leak check, so its own allocations read as leaks).
+    if (const char* wanted = std::getenv("ZQ_HEADLESS_RENDERER"); wanted && std::string(wanted) == "software")
+        kind = Kind::Software;
     if (kind == Kind::Best) {
         try {
             return Offscreen(width, height);
