@@ -1,12 +1,20 @@
-# cmake -DROOT=<assets dir> -DOUT=<file.cpp> -DFILES="a|b" -P EmbedResources.cmake
-# Writes the bytes of every listed file (paths relative to ROOT) into a C++ table.
+# cmake -DROOT=<assets dir> -DOUT=<file.cpp> -DFILES="a|b|name=/abs/file" -P EmbedResources.cmake
+# Writes the bytes of every listed file into a C++ table: "a" is ROOT/a stored as "a",
+# "name=/abs/file" is a file from elsewhere (a build output) stored as "name".
 set(body "// Generated from assets/ at build time; do not edit.\n#include <cstddef>\n#include <span>\n\nnamespace zq::embedded {\n")
 string(APPEND body "struct Entry {\n    const char* path;\n    const unsigned char* data;\n    std::size_t size;\n};\n\nnamespace {\n")
 set(table "")
 string(REPLACE "|" ";" FILES "${FILES}")
 set(i 0)
-foreach(rel ${FILES})
-  file(READ ${ROOT}/${rel} hex HEX)
+foreach(item ${FILES})
+  if(item MATCHES "^([^=]+)=(.+)$")
+    set(rel ${CMAKE_MATCH_1})
+    set(src ${CMAKE_MATCH_2})
+  else()
+    set(rel ${item})
+    set(src ${ROOT}/${item})
+  endif()
+  file(READ ${src} hex HEX)
   string(LENGTH "${hex}" hexLen)
   math(EXPR size "${hexLen} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

@@ -25,6 +25,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace zq::server {
 
@@ -95,11 +96,27 @@ PracticeServer::PracticeServer(PracticeServerOptions options) : impl(std::make_u
 PracticeServer::~PracticeServer() { Stop(); }
 
 std::string PracticeServer::DefaultResourceRoot() {
+    // An installed or moved program carries its catalogue beside it ("catalog/") or in the
+    // usual shared-data place; the build tree's copy serves a program run where it was built.
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates;
+    std::error_code ec;
+    if (const fs::path exe = fs::read_symlink("/proc/self/exe", ec); !ec) {
+        candidates.push_back(exe.parent_path() / "catalog");
+        candidates.push_back(exe.parent_path().parent_path() / "share/zelquin/catalog");
+    }
 #ifdef ZQ_GENERATED_DIR
-    return std::string(ZQ_GENERATED_DIR) + "/catalog";
-#else
-    return "generated/catalog";
+    candidates.emplace_back(std::string(ZQ_GENERATED_DIR) + "/catalog");
 #endif
+    for (const auto& c : candidates)
+        if (fs::is_regular_file(c / "dynamic/assets/registry.json", ec)) return c.string();
+    throw std::runtime_error("no practice catalogue found (looked for " +
+                             [&] {
+                                 std::string all;
+                                 for (const auto& c : candidates) all += (all.empty() ? "" : ", ") + c.string();
+                                 return all;
+                             }() +
+                             ")");
 }
 
 void PracticeServer::Start() {

@@ -61,6 +61,9 @@ public:
     const PracticeServerOptions& Options() const;
     PracticeServerStats Stats() const;
 
+    // The catalogue beside the program ("catalog/"), in "../share/zelquin/catalog", or in the
+    // build tree, the first that holds a registry; throws std::runtime_error naming the places
+    // looked at when none does.
     static std::string DefaultResourceRoot();
 
 private:

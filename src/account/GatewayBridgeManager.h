@@ -60,7 +60,7 @@ public:
     const std::string& GatewayHost() const { return gatewayHost; }
 
     // Classifies a finished request: transport failure or HTTP status >= 400 -> onError(client
-    // error text); unparsable body -> onError(error text, empty for a completed request); code
+    // error text); unparsable body -> onError(the reason, never empty); code
     // 1200 -> onSuccess; other codes -> onFail(code). Exactly one is called. With `logBody`
     // false the body never reaches the log (replies that carry tokens).
     template <class T>
@@ -77,7 +77,7 @@ public:
         } catch (const std::exception& e) {
             LogError(std::string("Error while parsing json response: ") + e.what() +
                      (logBody ? ", body: " + LoggedBody(request.Text()) : std::string()));
-            if (onError) onError(request.Error());
+            if (onError) onError(UnreadableReplyText(request, e.what()));
             return;
         }
         if (result.code == JsonResult::CODE_OK) {
@@ -96,6 +96,14 @@ public:
         return body.size() <= MAX_LOGGED_BODY
                    ? body
                    : body.substr(0, MAX_LOGGED_BODY) + "... (" + std::to_string(body.size()) + " bytes)";
+    }
+
+    // Why a completed reply could not be used, for the player and the log: an empty body, or
+    // the parser's reason, with the HTTP status.
+    static std::string UnreadableReplyText(const HttpClient::Request& request, const std::string& why) {
+        const std::string status = " (HTTP " + std::to_string(request.StatusCode()) + ")";
+        if (request.Text().empty()) return "empty reply from the gateway" + status;
+        return "unreadable reply from the gateway" + status + ": " + why;
     }
 
     // Form-URL-encoded query value.

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "runtime/gfx/Texture.h"
+#include "shell/BuiltInResources.h"
 #include "shell/Logger.h"
 #include "shell/Scheduler.h"
 #include "shell/Utils.h"
@@ -17,20 +19,27 @@ namespace {
 
 const Logger& LOG = Logger::GetLogger("AssetsManager");
 
-std::unique_ptr<Texture> LoadPicture(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string why = "cannot open file";
-    if (in) {
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// From `dir` when given, else from the built-in resources.
+std::unique_ptr<Texture> LoadPicture(const std::string& dir, const std::string& fileName) {
+    const std::string path = dir.empty() ? "builtin/" + fileName : (fs::path(dir) / fileName).string();
+    std::optional<std::string> data;
+    if (dir.empty()) {
+        data = BuiltInResources::Read(path);
+    } else if (std::ifstream in(path, std::ios::binary); in) {
+        data.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string why = dir.empty() ? "not a built-in resource" : "cannot open file";
+    if (data) {
+        std::vector<std::uint8_t> bytes(data->begin(), data->end());
         if (auto t = Texture::Decode(bytes, &why)) {
-            t->name = fs::path(path).stem().string();
+            t->name = fs::path(fileName).stem().string();
             return t;
         }
     }
     LOG.Error("Unable to load built-in picture " + path + ": " + why);
     auto t = std::make_unique<Texture>(256, 256);
     t->Fill(Color32{0, 0, 0, 0});
-    t->name = fs::path(path).stem().string();
+    t->name = fs::path(fileName).stem().string();
     return t;
 }
 
@@ -52,9 +61,9 @@ AssetsManager::AssetsManager(Scheduler& scheduler_, HttpClient client_, std::str
       cacheDir((fs::path(dataDir) / PERSISTENT_ASSETS_DIR_NAME).string()),
       currentAssetsData(std::make_unique<AssetsData>(AssetsData::EMPTY())),
       lifetime(std::make_shared<AssetsManager*>(this)) {
-    wearAbilityAtlas = LoadPicture((fs::path(builtinDir) / "wear_ability_atlas.png").string());
-    defaultRegionsAtlas = LoadPicture((fs::path(builtinDir) / "default_regions_atlas.png").string());
-    guestAvatarTexture = LoadPicture((fs::path(builtinDir) / "guest_avatar.png").string());
+    wearAbilityAtlas = LoadPicture(builtinDir, "wear_ability_atlas.png");
+    defaultRegionsAtlas = LoadPicture(builtinDir, "default_regions_atlas.png");
+    guestAvatarTexture = LoadPicture(builtinDir, "guest_avatar.png");
 
     const Texture* wa = wearAbilityAtlas.get();
     const Texture* da = defaultRegionsAtlas.get();

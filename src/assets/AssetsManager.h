@@ -33,14 +33,12 @@ public:
     using OnError = std::function<void(const std::string&)>;
     using OnProgress = std::function<void(AssetsDataLoader::Step, float)>;
 
-    // `builtinDir` holds wear_ability_atlas.png, default_regions_atlas.png and guest_avatar.png;
-    // a missing picture is replaced by a transparent one (and logged).
+    // The built-in pictures (wear_ability_atlas.png, default_regions_atlas.png,
+    // guest_avatar.png) come from `builtinDir` when given, else from the program's built-in
+    // resources ("builtin/<name>", embedded at build time); a picture that cannot be read is
+    // replaced by a transparent one and logged as an error.
     AssetsManager(Scheduler& scheduler, HttpClient client, std::string resourcesHost, std::string dataDir,
-                  std::string builtinDir
-#ifdef ZQ_GENERATED_DIR
-                  = ZQ_GENERATED_DIR "/builtin"
-#endif
-    );
+                  std::string builtinDir = {});
     ~AssetsManager();
     AssetsManager(const AssetsManager&) = delete;
     AssetsManager& operator=(const AssetsManager&) = delete;

@@ -196,6 +196,7 @@ void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hel
         socket->Connect();
     } catch (const std::exception& e) {
         LOG.Error("Error in ws", e);
+        lastConnectionErrorText = e.what();
     }
 }
 

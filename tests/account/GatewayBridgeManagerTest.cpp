@@ -74,10 +74,12 @@ TEST(GatewayBridgeManagerTest, RepliesEndInExactlyOneCallback) {
         {"restricted", 200, R"({"code":1460})", {}, 1460, false},
         {"no code", 200, "{}", {}, 0, false},
         {"status 500 whatever the body", 500, R"({"code":1200})", std::string("HTTP/1.1 500"), {}, false},
-        {"empty body", 200, "", std::string(), {}, false},
-        {"not json", 200, "<html>", std::string(), {}, false},
-        {"json null", 200, "null", std::string(), {}, false},
-        {"wrong type", 200, R"({"code":"1200"})", std::string(), {}, false},
+        {"empty body", 200, "", std::string("empty reply from the gateway (HTTP 200)"), {}, false},
+        {"not json", 200, "<html>", std::string("unreadable reply from the gateway (HTTP 200): "), {}, false},
+        {"json null", 200, "null",
+         std::string("unreadable reply from the gateway (HTTP 200): reply is not a JSON object but null"), {}, false},
+        {"wrong type", 200, R"({"code":"1200"})", std::string("unreadable reply from the gateway (HTTP 200): code: "), {},
+         false},
         {"case differs", 200, R"({"CODE":1200})", {}, 0, false},  // gateway keys bind exactly
     };
     for (const auto& c : cases) {
@@ -88,7 +90,11 @@ TEST(GatewayBridgeManagerTest, RepliesEndInExactlyOneCallback) {
         ASSERT_TRUE(h.RunUntil([&] { return out.calls > 0; }));
         h.RunFrames(3);
         EXPECT_EQ(out.calls, 1);
-        EXPECT_EQ(out.error, c.error);
+        // An error names its cause; the parser's own wording after the prefix is not pinned.
+        ASSERT_EQ(out.error.has_value(), c.error.has_value());
+        if (c.error) {
+            EXPECT_EQ(out.error->rfind(*c.error, 0), 0u) << *out.error;
+        }
         EXPECT_EQ(out.fail, c.fail);
         EXPECT_EQ(out.success.has_value(), c.success);
     }

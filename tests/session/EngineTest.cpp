@@ -199,5 +199,31 @@ TEST_F(EngineTest, UnusableUrlIsLoggedAndChangesNothing) {
     EXPECT_EQ(errors, 0);
 }
 
+// A socket that cannot be made leaves its own reason for the caller to show, never the token.
+TEST_F(EngineTest, RefusedSocketLeavesItsCause) {
+    struct Case {
+        const char* url;
+        const char* caFile;
+        const char* token;
+        const char* cause;
+    } cases[] = {
+        {"http://127.0.0.1/", "", "", "not a ws:// or wss:// address"},
+        {"wss://127.0.0.1:1/", "/nonexistent/ca.pem", "", "cannot use the CA file /nonexistent/ca.pem"},
+        {"ws://127.0.0.1:1/", "", "sec\r\nret", "line break in the handshake header ZQ-Platform"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        Engine::ConnectionSettings settings;
+        settings.caFile = c.caFile;
+        settings.platformToken = c.token;
+        Engine other(MakeScene(), settings);
+        other.Prepare();
+        other.ConnectAsGuest(c.url, u"a", 0);
+        EXPECT_FALSE(other.HasSocket());
+        EXPECT_NE(other.GetLastConnectionErrorText().find(c.cause), std::string::npos) << other.GetLastConnectionErrorText();
+        EXPECT_EQ(other.GetLastConnectionErrorText().find("ret"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace zq::test

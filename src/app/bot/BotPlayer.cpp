@@ -72,7 +72,9 @@ void BotPlayer::Connect(const std::string& serverUrl) {
     engine_.ConnectAsGuest(serverUrl, settings_.name, settings_.skin);
     if (!engine_.HasSocket()) {
         failed_ = true;
-        failureText_ = "unusable server address " + serverUrl;
+        // The socket's own reason (a bad address, an unreadable CA file, a bad header).
+        const std::string& why = engine_.GetLastConnectionErrorText();
+        failureText_ = "cannot connect to " + serverUrl + (why.empty() ? std::string() : ": " + why);
     }
 }
 

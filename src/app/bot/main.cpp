@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                        };
                        return o;
                    }())
-        .AddString("ca-file", caFile, "extra PEM CA bundle trusted for wss:// besides the system store", cli)
+        .AddString("ca-file", caFile, "extra PEM CA bundle trusted for https:// and wss:// besides the system store", cli)
         .AddString("app-version", appVersion, "version in the User-Agent header", cli)
         .AddDouble("fps", fps, "frames per second of the client loop", cli)
         .AddString("log-level", logLevel, "debug, info, warn, error or off", cli)
@@ -240,7 +240,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<GatewayBridgeManager> gatewayBridge;
     if (!gateway.empty()) {
         while (!gateway.empty() && gateway.back() == '/') gateway.pop_back();
-        gatewayBridge = std::make_unique<GatewayBridgeManager>(scheduler, HttpClient(), gateway);
+        HttpClient::Options http;
+        http.caFile = caFile;
+        gatewayBridge = std::make_unique<GatewayBridgeManager>(scheduler, HttpClient(http), gateway);
         GameMode gameMode = mode == "TEAM2" ? GameMode::TEAM2 : GameMode::ARENA;
         for (auto& bot : bots) {
             BotPlayer* player = bot.get();

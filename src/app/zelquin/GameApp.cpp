@@ -89,10 +89,13 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
         pump_->onFocusChanged = [this](bool focused) { OnFocus(focused); };
     }
     feedbackManager = std::make_unique<FeedbackManager>(loop_.Clock(), controllers_.get());
-    gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(), options_.gatewayHost);
+    // The CA file trusted for wss:// is trusted for the gateway's and resources' https:// too.
+    HttpClient::Options http;
+    http.caFile = options_.connection.caFile;
+    gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(http), options_.gatewayHost);
     locationService = LocationService::Open(options_.location, options_.useGeoClue);
     locationManager = std::make_unique<LocationManager>(*scheduler, loop_, *locationService);
-    assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(), options_.resourcesHost, options_.dataDir);
+    assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(http), options_.resourcesHost, options_.dataDir);
     BuildServices();
     propertyManager = std::make_unique<PropertyManager>(
         *assetsManager, PropertyManager::Account{[this] { return userManager->IsSignedIn(); },

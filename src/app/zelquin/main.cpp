@@ -3,6 +3,7 @@
 // window when a display is available, otherwise headless on the virtual clock, where the
 // autopilot (--autoplay) or a UI script (--script) plays.
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <vector>
 #include <cstdlib>
@@ -67,6 +68,7 @@ struct ProgramFlags {
     std::string policy = "food";
     std::string size = "1280x720";
     std::string signIn;  // google or facebook
+    std::string caFile;
 };
 
 // "--autoplay" alone means one round.
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
     parser.AddString("events", flags.eventsFile, "Write what a player would see happen as JSON Lines to this file", cli);
     parser.AddString("script", flags.scriptFile, "Drive the UI with the commands in this file", cli);
     parser.AddString("size", flags.size, "Window or headless picture size, WxH", cli);
+    parser.AddString("ca-file", flags.caFile, "Extra PEM CA bundle trusted for https:// and wss:// besides the system store", cli);
     parser.AddString("sign-in", flags.signIn,
                      "Sign in with google or facebook in the browser (or restore the stored sign-in), print the "
                      "signed-in user and exit",
@@ -154,34 +157,27 @@ int main(int argc, char** argv) {
     std::vector<const char*> argPointers;
     for (const auto& a : args) argPointers.push_back(a.c_str());
     const zq::ConfigParser::Result parsed = parser.Parse(static_cast<int>(argPointers.size()), argPointers.data());
-    if (parsed.action == zq::ConfigParser::Result::Action::EXIT) {
-        (parsed.exitCode == 0 ? std::cout : std::cerr) << parsed.message << (parsed.exitCode == 0 ? "" : "\n");
-        return parsed.exitCode;
-    }
+    if (parsed.action == zq::ConfigParser::Result::Action::EXIT) return parser.Finish(parsed);
     for (const auto& warning : parsed.warnings) std::cerr << "zelquin: warning: " << warning << "\n";
     settings.Normalize();
-    if (const std::string why = settings.CheckConsistency(); !why.empty()) {
-        std::cerr << "zelquin: " << why << "\n";
-        return 2;
+    if (const std::string why = settings.CheckConsistency(); !why.empty()) return parser.UsageError(why);
+    if (!flags.caFile.empty()) {
+        if (std::ifstream ca(flags.caFile); !ca) return parser.UsageError("cannot read --ca-file " + flags.caFile);
     }
     zq::BotPlayer::Policy policy;
-    if (!zq::BotPlayer::ParsePolicy(flags.policy, policy)) {
-        std::cerr << "zelquin: --autopilot must be food, circle or heading\n";
-        return 2;
-    }
+    if (!zq::BotPlayer::ParsePolicy(flags.policy, policy))
+        return parser.UsageError("--autopilot must be food, circle or heading");
     int width = 1280, height = 720;
     if (char tail = 0; std::sscanf(flags.size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 64 ||
                        height < 64 || width > 8192 || height > 8192) {
-        std::cerr << "zelquin: --size must be WxH, e.g. 1280x720\n";
-        return 2;
+        return parser.UsageError("--size must be WxH, e.g. 1280x720");
     }
     std::unique_ptr<zq::UiScript> script;
     if (!flags.scriptFile.empty()) {
         try {
             script = std::make_unique<zq::UiScript>(zq::UiScript::Load(flags.scriptFile));
         } catch (const std::exception& e) {
-            std::cerr << "zelquin: " << e.what() << "\n";
-            return 2;
+            return parser.UsageError(e.what());
         }
     }
 
@@ -194,8 +190,7 @@ int main(int argc, char** argv) {
     try {
         paths.EnsureDataDir();
     } catch (const std::exception& e) {
-        std::cerr << "zelquin: " << e.what() << "\n";
-        return 1;
+        return parser.Failure(e.what());
     }
     zq::CrashReportsManager crashReports(paths.DataDir(),
                                          "zelquin " + settings.versionString + " (" + settings.revisionCode + ") " __VERSION__);
@@ -269,8 +264,7 @@ int main(int argc, char** argv) {
     try {
         events = std::make_unique<zq::EventLog>(*clock, flags.eventsFile);
     } catch (const std::exception& e) {
-        std::cerr << "zelquin: " << e.what() << "\n";
-        return 2;
+        return parser.UsageError(e.what());
     }
 
     zq::Input input;
@@ -283,6 +277,7 @@ int main(int argc, char** argv) {
     appOptions.connection.appVersion = settings.versionString;
     appOptions.connection.revisionCode = settings.revisionCode;
     appOptions.connection.platformToken = settings.platformToken;
+    appOptions.connection.caFile = flags.caFile;
     appOptions.revisionCode = settings.revisionCode;
     appOptions.window = windowed;
     appOptions.language = settings.language;
@@ -328,19 +323,16 @@ int main(int argc, char** argv) {
         });
         if (script) {
             if (!script->IsDone()) {
-                std::fprintf(stderr, "zelquin: the script did not finish (stopped at line %d)\n", script->Line());
-                exitCode = 1;
+                exitCode = parser.Failure("the script did not finish (stopped at line " + std::to_string(script->Line()) + ")");
             } else if (script->HasFailed()) {
                 std::fputs(script->FailureText().c_str(), stderr);
                 exitCode = 1;
             }
         } else if (autopilot) {
             if (autopilot->HasFailed()) {
-                std::fprintf(stderr, "zelquin: autoplay stopped: %s\n", autopilot->FailureText().c_str());
-                exitCode = 1;
+                exitCode = parser.Failure("autoplay stopped: " + autopilot->FailureText());
             } else if (!autopilot->IsDone()) {
-                std::fprintf(stderr, "zelquin: autoplay did not finish its rounds\n");
-                exitCode = 1;
+                exitCode = parser.Failure("autoplay did not finish its rounds");
             }
             if (!flags.screenshotDir.empty())
                 std::printf("screenshots: %d in %s\n", autopilot->ScreenshotsSaved(), flags.screenshotDir.c_str());

@@ -2,12 +2,14 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <openssl/x509_vfy.h>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -112,12 +114,17 @@ public:
         : url_(ParseUrl(url)), headers_(std::move(headers)), options_(std::move(options)) {
         for (auto& [name, value] : headers_) {
             auto bad = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
-            if (bad(name) || bad(value)) throw std::invalid_argument("line break in a handshake header");
+            // The header's name only: a value may be a token.
+            if (bad(name) || bad(value)) throw std::invalid_argument("line break in the handshake header " + name);
         }
         if (url_.secure) {
             sslContext_.emplace(ssl::context::tls_client);
             sslContext_->set_default_verify_paths();
-            if (!options_.caFile.empty()) sslContext_->load_verify_file(options_.caFile);
+            if (!options_.caFile.empty()) {
+                beast::error_code ec;
+                sslContext_->load_verify_file(options_.caFile, ec);
+                if (ec) throw std::runtime_error("cannot use the CA file " + options_.caFile + ": " + ec.message());
+            }
             sslContext_->set_verify_mode(ssl::verify_peer);
             secure_.emplace(io_, *sslContext_);
         } else {
@@ -162,10 +169,20 @@ public:
         auto& stream = secure_->next_layer();
         if (!SSL_set_tlsext_host_name(stream.native_handle(), url_.host.c_str()))
             return Fail("TLS setup for " + url_.host + " failed");
-        stream.set_verify_callback(ssl::host_name_verification(url_.host));
+        // OpenSSL's own name check, so a mismatch is reported as such in the verify result.
+        boost::system::error_code ipError;
+        boost::asio::ip::make_address(url_.host, ipError);
+        X509_VERIFY_PARAM* param = SSL_get0_param(stream.native_handle());
+        if (!(ipError ? X509_VERIFY_PARAM_set1_host(param, url_.host.c_str(), url_.host.size())
+                      : X509_VERIFY_PARAM_set1_ip_asc(param, url_.host.c_str())))
+            return Fail("TLS setup for " + url_.host + " failed");
         stream.async_handshake(ssl::stream_base::client, [this](beast::error_code ec2) {
-            if (ec2) return Fail("TLS handshake with " + url_.host + " failed: " + ec2.message());
-            Handshake();
+            if (!ec2) return Handshake();
+            std::string why = ec2.message();
+            // Which certificate check failed (expired, unknown issuer, name mismatch, ...).
+            const long verify = SSL_get_verify_result(secure_->next_layer().native_handle());
+            if (verify != X509_V_OK) why += " (certificate: " + std::string(X509_verify_cert_error_string(verify)) + ")";
+            Fail("TLS handshake with " + url_.host + " failed: " + why);
         });
     }
 
