@@ -110,13 +110,11 @@ std::string PracticeServer::DefaultResourceRoot() {
 #endif
     for (const auto& c : candidates)
         if (fs::is_regular_file(c / "dynamic/assets/registry.json", ec)) return c.string();
-    throw std::runtime_error("no practice catalogue found (looked for " +
-                             [&] {
-                                 std::string all;
-                                 for (const auto& c : candidates) all += (all.empty() ? "" : ", ") + c.string();
-                                 return all;
-                             }() +
-                             ")");
+    throw std::runtime_error("no practice catalogue found (looked for " + [&] {
+        std::string all;
+        for (const auto& c : candidates) all += (all.empty() ? "" : ", ") + c.string();
+        return all;
+    }() + ")");
 }
 
 void PracticeServer::Start() {

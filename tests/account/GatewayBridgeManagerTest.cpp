@@ -76,10 +76,13 @@ TEST(GatewayBridgeManagerTest, RepliesEndInExactlyOneCallback) {
         {"status 500 whatever the body", 500, R"({"code":1200})", std::string("HTTP/1.1 500"), {}, false},
         {"empty body", 200, "", std::string("empty reply from the gateway (HTTP 200)"), {}, false},
         {"not json", 200, "<html>", std::string("unreadable reply from the gateway (HTTP 200): "), {}, false},
-        {"json null", 200, "null",
-         std::string("unreadable reply from the gateway (HTTP 200): reply is not a JSON object but null"), {}, false},
-        {"wrong type", 200, R"({"code":"1200"})", std::string("unreadable reply from the gateway (HTTP 200): code: "), {},
+        {"json null",
+         200,
+         "null",
+         std::string("unreadable reply from the gateway (HTTP 200): reply is not a JSON object but null"),
+         {},
          false},
+        {"wrong type", 200, R"({"code":"1200"})", std::string("unreadable reply from the gateway (HTTP 200): code: "), {}, false},
         {"case differs", 200, R"({"CODE":1200})", {}, 0, false},  // gateway keys bind exactly
     };
     for (const auto& c : cases) {

@@ -17,7 +17,7 @@ TEST(BuiltInResources, PicturesAreEmbeddedAndHoldTheirRegions) {
         const char* path;
         int minWidth, minHeight;
     } pictures[] = {
-        {"builtin/wear_ability_atlas.png", 219, 116},  // velocity ends at x 219, magnet at y 116
+        {"builtin/wear_ability_atlas.png", 219, 116},     // velocity ends at x 219, magnet at y 116
         {"builtin/default_regions_atlas.png", 110, 116},  // skin base ends at 46+64, 52+64
         {"builtin/guest_avatar.png", 1, 1},
     };

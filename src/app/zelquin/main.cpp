@@ -3,16 +3,16 @@
 // window when a display is available, otherwise headless on the virtual clock, where the
 // autopilot (--autoplay) or a UI script (--script) plays.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <vector>
-#include <cstdlib>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/zelquin/Autopilot.h"
 #include "app/zelquin/EventLog.h"
@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
     parser.AddString("events", flags.eventsFile, "Write what a player would see happen as JSON Lines to this file", cli);
     parser.AddString("script", flags.scriptFile, "Drive the UI with the commands in this file", cli);
     parser.AddString("size", flags.size, "Window or headless picture size, WxH", cli);
-    parser.AddString("ca-file", flags.caFile, "Extra PEM CA bundle trusted for https:// and wss:// besides the system store", cli);
+    parser.AddString("ca-file", flags.caFile, "Extra PEM CA bundle trusted for https:// and wss:// besides the system store",
+                     cli);
     parser.AddString("sign-in", flags.signIn,
                      "Sign in with google or facebook in the browser (or restore the stored sign-in), print the "
                      "signed-in user and exit",

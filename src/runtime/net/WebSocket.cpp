@@ -1,5 +1,10 @@
 #include "runtime/net/WebSocket.h"
 
+#include <openssl/x509_vfy.h>
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <stdexcept>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -9,11 +14,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <openssl/x509_vfy.h>
-#include <chrono>
-#include <deque>
-#include <optional>
-#include <stdexcept>
 
 namespace zq {
 
