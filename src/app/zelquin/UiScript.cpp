@@ -268,11 +268,14 @@ bool UiScript::Run(const Command& c) {
         const Label* label = node ? node->GetComponent<Label>() : nullptr;
         const TextInput* field = node ? node->GetComponent<TextInput>() : nullptr;
         const std::string shown = field ? field->Text() : label ? label->text : std::string();
-        if ((label || field) && shown == c.args[1]) return true;
+        // A hidden label keeps its last text: it shows nothing.
+        const bool visible = node && node->ActiveInHierarchy();
+        if ((label || field) && visible && shown == c.args[1]) return true;
         if (elapsed > NODE_TIMEOUT_SEC)
-            Fail(!node ? "no node " + c.args[0]
-                       : (!label && !field) ? c.args[0] + " shows no text"
-                                            : "expected \"" + c.args[1] + "\", the node shows \"" + shown + "\"",
+            Fail(!node                 ? "no node " + c.args[0]
+                 : (!label && !field) ? c.args[0] + " shows no text"
+                 : !visible           ? c.args[0] + " is hidden (its text is \"" + shown + "\")"
+                                      : "expected \"" + c.args[1] + "\", the node shows \"" + shown + "\"",
                  c.args[0]);
         return false;
     }

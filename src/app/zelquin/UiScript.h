@@ -8,7 +8,7 @@
 //                                  up, down, pageup, pagedown, home, end
 //   wait SECONDS                   lets the frame clock run
 //   screenshot NAME                saves NAME.png in the screenshot folder
-//   expect-text NODE-PATH TEXT     the node's label shows TEXT
+//   expect-text NODE-PATH TEXT     the node's label shows TEXT (a hidden node shows none)
 //   expect-toggle NODE-PATH on|off the node's switch is in that state
 //   autoplay [N]                   plays N rounds (default 1) with the autopilot
 //   browser-approve NAME           at the sign-in page the game opened: approve as NAME
