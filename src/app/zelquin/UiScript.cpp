@@ -272,7 +272,7 @@ bool UiScript::Run(const Command& c) {
         const bool visible = node && node->ActiveInHierarchy();
         if ((label || field) && visible && shown == c.args[1]) return true;
         if (elapsed > NODE_TIMEOUT_SEC)
-            Fail(!node                 ? "no node " + c.args[0]
+            Fail(!node                ? "no node " + c.args[0]
                  : (!label && !field) ? c.args[0] + " shows no text"
                  : !visible           ? c.args[0] + " is hidden (its text is \"" + shown + "\")"
                                       : "expected \"" + c.args[1] + "\", the node shows \"" + shown + "\"",
