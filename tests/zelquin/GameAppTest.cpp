@@ -2,6 +2,7 @@
 // loopback: start-up to the main menu, guest rounds through the menus, the result texts, the
 // gateway down and back, a refused player, and a connection lost in the middle of a round.
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,7 +13,7 @@
 #include "app/zelquin/EventLog.h"
 #include "app/zelquin/GameApp.h"
 #include "app/zelquin/UiDriver.h"
-#include "app/zelquin/WorldGameView.h"
+#include "app/zelquin/GameViewHost.h"
 #include "assets/PropertyManager.h"
 #include "runtime/FileSecretStore.h"
 #include "runtime/FrameLoop.h"
@@ -144,6 +145,50 @@ TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {
                                                                              : "index.game.result.tryHit"));
 }
 
+// The round shows the HUD over the world, and without an autopilot the game view's own
+// controls steer: the keyboard turns and hurries the worm; the result state hands them back.
+TEST(GameApp, TheRoundShowsTheHudAndItsControlsSteer) {
+    server::PracticeServer server(SmallArena());
+    server.Start();
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
+    c.Autoplay(1);
+    Engine& engine = c.app->GetEngine();
+    GameViewHost& host = c.app->GetGameView();
+    ASSERT_TRUE(c.RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE && host.IsShown(); }, 30))
+        << c.Current();
+
+    GameView& view = host.View();
+    EXPECT_TRUE(view.IsInitialized());
+    EXPECT_TRUE(view.IsPlaying());
+    EXPECT_TRUE(view.HudCanvas().Root().ActiveInHierarchy());
+    EXPECT_TRUE(view.ScoreTableNode().ActiveInHierarchy());
+    EXPECT_TRUE(view.MiniMap().ActiveInHierarchy());
+    ASSERT_TRUE(c.RunUntil([&] { return view.WormLabelLayer().ChildCount() > 0; }, 5));
+    const std::string ownLabel = "nick_" + std::to_string(engine.GetGameParams().wormThisId);
+    EXPECT_NE(view.WormLabelLayer().FindDescendant(ownLabel), nullptr);
+
+    // The autopilot lets go; the arrow key and Up take over.
+    auto autopilotSteering = std::move(c.app->steeringSource);
+    c.app->steeringSource = nullptr;
+    const float before = engine.GetLastSentControlData().direction;
+    c.input.FeedKey(Input::Key::Right, true);
+    c.input.FeedKey(Input::Key::Up, true);
+    for (int i = 0; i < 20 && engine.GetState() == Engine::State::STATE_ONLINE; ++i) c.loop.RunFrame();
+    const WormStep sent = engine.GetLastSentControlData();
+    c.input.FeedKey(Input::Key::Right, false);
+    c.input.FeedKey(Input::Key::Up, false);
+    c.app->steeringSource = std::move(autopilotSteering);
+    const float turned = std::remainder(sent.direction - before, 2.0f * 3.14159265f);
+    EXPECT_GT(std::abs(turned), 0.3f) << "20 frames at 3.6 rad/s";
+    EXPECT_TRUE(sent.haste);
+
+    ASSERT_TRUE(c.RunUntil([&] { return c.autopilot->IsDone(); }, 60)) << "stuck on " << c.Current();
+    EXPECT_EQ(c.events.Rounds().size(), 1u);
+    EXPECT_FALSE(view.IsPlaying());
+}
+
 TEST(GameApp, ResultTextsFollowTheRank) {
     server::PracticeServer server(SmallArena());
     server.Start();
@@ -171,7 +216,7 @@ TEST(GameApp, ResultTextsFollowTheRank) {
         EXPECT_EQ(r.scoreText->text, "120");
     }
     EXPECT_EQ(c.Current(), "GameView");
-    EXPECT_EQ(c.app->GetGameView().GetMode(), WorldGameView::Mode::Result);
+    EXPECT_EQ(c.app->GetGameView().GetMode(), GameViewHost::Mode::Result);
 }
 
 TEST(GameApp, TheGatewayDownThenBackReachesTheMenuOnRetry) {

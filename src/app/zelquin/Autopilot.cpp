@@ -1,13 +1,15 @@
 #include "app/zelquin/Autopilot.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/zelquin/GameApp.h"
 #include "app/zelquin/UiDriver.h"
-#include "app/zelquin/WorldGameView.h"
+#include "app/zelquin/GameViewHost.h"
 #include "runtime/gfx/Renderer.h"
 #include "runtime/ui/CanvasGroup.h"
+#include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
 #include "screens/HouseInterstitialView.h"
 #include "screens/ToasterContainerView.h"
@@ -18,6 +20,8 @@ namespace {
 const Logger& LOG = Logger::GetLogger("Autopilot");
 // The round's own picture is taken once the worm has moved a little.
 constexpr double GAME_SHOT_AFTER_SEC = 3.0;
+// A virtual clock may run far ahead of the server: the wait for the scoreboard is in real time.
+constexpr auto GAME_SHOT_LATEST = std::chrono::seconds(5);
 }  // namespace
 
 Autopilot::Autopilot(GameApp& app, UiDriver& driver, Options options) : app_(app), driver_(driver), options_(std::move(options)) {
@@ -61,6 +65,7 @@ void Autopilot::Step() {
     if (view != view_) {
         view_ = view;
         viewSinceSec_ = Now();
+        viewSinceReal_ = std::chrono::steady_clock::now();
         viewShot_ = resultShot_ = tapped_ = false;
     }
     if (HandleInterstitial()) return;
@@ -81,9 +86,13 @@ void Autopilot::Step() {
         // A signed-in player has the user's play button instead of the guest's.
         if (!TapIfReady("MainMenuView/ButtonGuestPlay")) TapIfReady("MainMenuView/ButtonUserPlay");
     } else if (view == "GameView") {
-        WorldGameView& game = app_.GetGameView();
-        if (game.GetMode() == WorldGameView::Mode::Game) {
-            if (!viewShot_ && Now() - viewSinceSec_ >= GAME_SHOT_AFTER_SEC) {
+        GameViewHost& game = app_.GetGameView();
+        if (game.GetMode() == GameViewHost::Mode::Game) {
+            // ... and the first scoreboard has come, so the picture shows the whole HUD.
+            const auto& rows = game.View().GetScoreTable().EntryList();
+            const bool ranked = !rows.empty() && !rows.front()->Nickname().text.empty();
+            const bool late = std::chrono::steady_clock::now() - viewSinceReal_ >= GAME_SHOT_LATEST;
+            if (!viewShot_ && Now() - viewSinceSec_ >= GAME_SHOT_AFTER_SEC && (ranked || late)) {
                 Screenshot("GameView");
                 viewShot_ = true;
             }

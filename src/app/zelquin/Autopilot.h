@@ -3,6 +3,7 @@
 // steers the worm with the bot's policy, presses continue on the result, retries a lost game
 // connection, and saves a PNG of every screen it passes. It stops after the asked rounds, on
 // the restricted screen, or when the gateway stays down.
+#include <chrono>
 #include <string>
 
 #include "app/bot/BotPlayer.h"
@@ -49,6 +50,7 @@ private:
     Options options_;
     std::string view_;
     double viewSinceSec_ = 0;
+    std::chrono::steady_clock::time_point viewSinceReal_;
     bool viewShot_ = false;
     bool resultShot_ = false;
     bool tapped_ = false;

@@ -1,7 +1,5 @@
 #include "app/zelquin/GameApp.h"
 
-#include <cmath>
-
 #include "account/AppleSignInManager.h"
 #include "account/EEAMap.h"
 #include "account/FacebookAuthBridge.h"
@@ -10,7 +8,7 @@
 #include "account/LocationManager.h"
 #include "account/UserManager.h"
 #include "app/zelquin/EventLog.h"
-#include "app/zelquin/WorldGameView.h"
+#include "app/zelquin/GameViewHost.h"
 #include "assets/AssetsDataLoader.h"
 #include "assets/AssetsManager.h"
 #include "assets/AvatarStorage.h"
@@ -100,7 +98,26 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     propertyManager = std::make_unique<PropertyManager>(
         *assetsManager, PropertyManager::Account{[this] { return userManager->IsSignedIn(); },
                                                  [this](std::int16_t id, PropertyType type) { return userManager->HasProperty(id, type); }});
-    gameView = std::make_unique<WorldGameView>(loop_.Clock(), *assetsManager);
+    GameView::Context view;
+    view.clock = &loop_.Clock();
+    view.assetsManager = assetsManager.get();
+    view.i18n = &localisation_;
+    view.input = &input_;
+    view.screen = &screen_;
+    view.fonts = fonts_.get();
+    view.tweener = tweener.get();
+    view.onStateGame = [this] {
+        SetAudioState(AudioState::Game);
+        PlayFeedback(Cue::Congrats);
+    };
+    view.onStateResult = [this] {
+        feedbackManager->SetAudioState(FeedbackManager::AudioState::CONGRATULATIONS);
+        PlayFeedback(Cue::Congrats);
+    };
+    view.fadeOutMenuBackground = [this] {
+        if (backgroundView) backgroundView->FadeOut();
+    };
+    gameView = std::make_unique<GameViewHost>(std::move(view));
 
     Engine::Scene scene;
     scene.clock = &loop_.Clock();
@@ -108,9 +125,9 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     scene.miniMapTexture = &assetsManager->GetMiniMapTexture();
     scene.feedbackManager = feedbackManager.get();
     scene.shouldShowPlayerNames = [this] { return !settingsView || settingsView->ShouldShowPlayerNames(); };
-    gameView->World().InstallInto(scene);
+    gameView->View().InstallInto(scene);
     engine = std::make_unique<Engine>(scene, options_.connection);
-    gameView->World().Attach(*engine);
+    gameView->View().Attach(*engine);
 
     // Input first, then the world, then drawing; views add their own per-frame steps in Init.
     inputHook_ = loop_.Add(FrameStage::INPUT, [this] {
@@ -135,12 +152,12 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
         }
     });
     updateHook_ = loop_.Add(FrameStage::UPDATE, [this] {
-        gameView->Update(renderer_.Width(), renderer_.Height());
+        gameView->Update();
         engine->Update();
     });
     if (options_.window) {
         worldHook_ = loop_.Add(FrameStage::RENDER_WORLD, [this] {
-            renderer_.BeginFrame(gameView->IsShown() ? gameView->World().ClearColor() : UiKit::Hex(0x141828));
+            renderer_.BeginFrame(gameView->IsShown() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
             gameView->Render(renderer_);
         });
         uiHook_ = loop_.Add(FrameStage::RENDER_UI, [this] { canvas_->Draw(renderer_, loop_.Clock().TimeSec()); });
@@ -259,7 +276,6 @@ void GameApp::BuildScene() {
     background->Rect().SetStretch();
     backgroundView = std::make_unique<BackgroundView>(*background, *tweener, loop_);
     overlayContainerView->backgroundFadeIn = [this] { backgroundView->FadeIn(); };
-    gameView->backgroundFadeOut = [this] { backgroundView->FadeOut(); };
     mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
     popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
     BasePopupView* popups[] = {withdrawConsentView.get(), deleteAccountView.get(), leadersView.get(),
@@ -428,28 +444,13 @@ void GameApp::InstallEngineCallbacks() {
         const std::string mode(Utils::NameOfGameMode(mainMenuView->GetGameMode()));
         AnalyticsBridge::LogEvent("game_start", {{"gameMode", mode}});
         if (events_) events_->RoundStart(mode);
-        SetAudioState(AudioState::Game);
-        gameView->SetMode(WorldGameView::Mode::Game);
+        gameView->SetMode(GameViewHost::Mode::Game);
         scenesManager->SetScene(gameView.get());
     });
     engine->SetOnGameEnded([this](float durationSec) { OnGameEnded(durationSec); });
     engine->SetOnControlDataRequested([this](const std::function<void(WormStep)>& callback) {
-        callback(steeringSource ? steeringSource() : PointerStep());
+        callback(steeringSource ? steeringSource() : gameView->View().Controls().GetControlData());
     });
-}
-
-WormStep GameApp::PointerStep() const {
-    // Towards the pointer from the screen's centre; a held button (or a second finger) hurries.
-    Vector2 at = input_.MousePosition();
-    bool haste = input_.GetMouseButton(0) || input_.GetKey(Input::Key::Space);
-    if (input_.TouchCount() > 0) {
-        at = input_.GetTouch(0).position;
-        haste = input_.TouchCount() > 1;
-    }
-    const float dx = at.x - static_cast<float>(renderer_.Width()) / 2.0f;
-    const float dy = at.y - static_cast<float>(renderer_.Height()) / 2.0f;
-    if (dx == 0.0f && dy == 0.0f) return engine->GetLastSentControlData();
-    return {std::atan2(dy, dx), haste};
 }
 
 void GameApp::OnUserChanged() {
@@ -626,7 +627,7 @@ void GameApp::ShowFinalResults(int score, int rank) {
         board = GetI18n("index.game.result.tryHit");
     }
     resultView->SetParams(message, score, place, board);
-    gameView->SetMode(WorldGameView::Mode::Result);
+    gameView->SetMode(GameViewHost::Mode::Result);
     scenesManager->SetScene(gameView.get());
 }
 
@@ -748,7 +749,7 @@ void GameApp::Resume() {
 
 void GameApp::RenderNow() {
     canvas_->Layout(renderer_.Width(), renderer_.Height());
-    renderer_.BeginFrame(gameView->IsShown() ? gameView->World().ClearColor() : UiKit::Hex(0x141828));
+    renderer_.BeginFrame(gameView->IsShown() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
     gameView->Render(renderer_);
     canvas_->Draw(renderer_, loop_.Clock().TimeSec());
     renderer_.Present();

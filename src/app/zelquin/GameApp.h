@@ -68,7 +68,7 @@ class Scheduler;
 class Screen;
 class SdlEventPump;
 class Tweener;
-class WorldGameView;
+class GameViewHost;
 
 class GameApp final : public IGameApp {
 public:
@@ -136,7 +136,7 @@ public:
     bool DrawsEveryFrame() const { return options_.window; }
     // Runs before the UI routes input each frame: a driver feeds Input here.
     std::function<void()> inputFeeder;
-    // Steering while a round runs; empty: the pointer steers (towards it from the centre).
+    // Steering while a round runs; empty: the game view's controls steer.
     std::function<WormStep()> steeringSource;
     // Shows a sign-in page to the person; empty: the system browser. A driver may play it.
     std::function<bool(const std::string& url)> openBrowser;
@@ -166,7 +166,7 @@ public:
     WearView& GetWearView() { return *wearView; }
     LoadingView& GetLoadingView() { return *loadingView; }
     ResultView& GetResultView() { return *resultView; }
-    WorldGameView& GetGameView() { return *gameView; }
+    GameViewHost& GetGameView() { return *gameView; }
     ToasterContainerView& GetToasterContainerView() { return *toasterContainerView; }
     HouseInterstitialView& GetHouseInterstitial() { return *houseInterstitial_; }
 
@@ -186,7 +186,6 @@ private:
     void BuildServices();
     void OnGameEnded(float durationSec);
     void ShowResults();
-    WormStep PointerStep() const;
     void ShowError(class BaseView* view);
 
     FrameLoop& loop_;
@@ -222,7 +221,7 @@ private:
     std::unique_ptr<LocationManager> locationManager;
     std::unique_ptr<AssetsManager> assetsManager;
     std::unique_ptr<PropertyManager> propertyManager;
-    std::unique_ptr<WorldGameView> gameView;
+    std::unique_ptr<GameViewHost> gameView;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<MessageProcessor> messageProcessor;
     std::unique_ptr<ScenesManager> scenesManager;
