@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/zelquin/GameApp.h"
-#include "app/zelquin/UiDriver.h"
 #include "app/zelquin/GameViewHost.h"
+#include "app/zelquin/UiDriver.h"
 #include "runtime/gfx/Renderer.h"
 #include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/Label.h"
