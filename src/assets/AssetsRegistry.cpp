@@ -123,16 +123,21 @@ R::Region ParseRegion(const Json& j, const std::string& w) {
     return r;
 }
 
+// The members every property has; absent ones stay at their defaults.
+void ParseProperty(const Json& j, const std::string& w, R::Property& p) {
+    p.description = Str(j, "description", w);
+    p.guest = Bool(j, "guest", w);
+    p.nonbuyable = Bool(j, "nonbuyable", w);
+    p.nonbuyableCause = Str(j, "nonbuyableCause", w);
+    p.price = I32(j, "price", w);
+    p.priceBefore = I32(j, "priceBefore", w);
+    p.prime = Str(j, "prime", w);
+}
+
 R::Wear ParseWear(const Json& j, const std::string& w) {
     RequireObject(j, w);
     R::Wear x;
-    x.description = Str(j, "description", w);
-    x.guest = Bool(j, "guest", w);
-    x.nonbuyable = Bool(j, "nonbuyable", w);
-    x.nonbuyableCause = Str(j, "nonbuyableCause", w);
-    x.price = I32(j, "price", w);
-    x.priceBefore = I32(j, "priceBefore", w);
-    x.prime = Str(j, "prime", w);
+    ParseProperty(j, w, x);
     Json base = j.Get("base");
     if (!base.IsNull()) {
         if (!base.IsArray()) RequireArray(base, w + ".base");
@@ -149,13 +154,7 @@ R::Skin ParseSkin(const Json& j, const std::string& w) {
     RequireObject(j, w);
     R::Skin s;
     s.id = ToInt16(j.Get("id"), w + ".id");
-    s.description = Str(j, "description", w);
-    s.guest = Bool(j, "guest", w);
-    s.nonbuyable = Bool(j, "nonbuyable", w);
-    s.nonbuyableCause = Str(j, "nonbuyableCause", w);
-    s.price = I32(j, "price", w);
-    s.priceBefore = I32(j, "priceBefore", w);
-    s.prime = Str(j, "prime", w);
+    ParseProperty(j, w, s);
     s.base = StrList(j, "base", w);
     s.glow = StrList(j, "glow", w);
     return s;
@@ -279,18 +278,12 @@ AssetsRegistry AssetsRegistry::Parse(std::string_view jsonText) {
     r.textDict = StringDict<LangMap>(root, "textDict", ParseLangMap);
     r.regionDict = StringDict<Region>(root, "regionDict", ParseRegion);
     r.teamDict = NumberDict<std::uint8_t, Team>(root, "teamDict", ParseTeam);
-    r.eyesUnknown = Record<Wear>(root, "eyesUnknown", ParseWear);
-    r.eyesDict = NumberDict<std::int16_t, Wear>(root, "eyesDict", ParseWear);
-    r.eyesVariantArray = Variants(root, "eyesVariantArray");
-    r.mouthUnknown = Record<Wear>(root, "mouthUnknown", ParseWear);
-    r.mouthDict = NumberDict<std::int16_t, Wear>(root, "mouthDict", ParseWear);
-    r.mouthVariantArray = Variants(root, "mouthVariantArray");
-    r.hatUnknown = Record<Wear>(root, "hatUnknown", ParseWear);
-    r.hatDict = NumberDict<std::int16_t, Wear>(root, "hatDict", ParseWear);
-    r.hatVariantArray = Variants(root, "hatVariantArray");
-    r.glassesUnknown = Record<Wear>(root, "glassesUnknown", ParseWear);
-    r.glassesDict = NumberDict<std::int16_t, Wear>(root, "glassesDict", ParseWear);
-    r.glassesVariantArray = Variants(root, "glassesVariantArray");
+    for (const WearKind& kind : WearKinds()) {
+        const std::string name = kind.name;
+        r.*kind.unknown = Record<Wear>(root, (name + "Unknown").c_str(), ParseWear);
+        r.*kind.dict = NumberDict<std::int16_t, Wear>(root, (name + "Dict").c_str(), ParseWear);
+        r.*kind.variantArray = Variants(root, (name + "VariantArray").c_str());
+    }
     {
         Json g = root.Get("skinGroupArrayDict");
         if (!g.IsNull()) {
@@ -332,34 +325,42 @@ const AssetsRegistry::LangMap* AssetsRegistry::FindText(const std::string& textI
     return textDict ? textDict->Find(textId) : nullptr;
 }
 
+const std::array<AssetsRegistry::WearKind, 4>& AssetsRegistry::WearKinds() {
+    static const std::array<WearKind, 4> KINDS{{
+        {PropertyType::EYES, "eyes", &R::eyesUnknown, &R::eyesDict, &R::eyesVariantArray},
+        {PropertyType::MOUTH, "mouth", &R::mouthUnknown, &R::mouthDict, &R::mouthVariantArray},
+        {PropertyType::HAT, "hat", &R::hatUnknown, &R::hatDict, &R::hatVariantArray},
+        {PropertyType::GLASSES, "glasses", &R::glassesUnknown, &R::glassesDict, &R::glassesVariantArray},
+    }};
+    return KINDS;
+}
+
+const AssetsRegistry::WearKind* AssetsRegistry::WearKindOf(PropertyType type) {
+    for (const WearKind& kind : WearKinds())
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
+namespace {
+template <class T>
+using RegistryMember = std::shared_ptr<const T> R::*;
+
+// One member of the kind of `type`, or null.
+template <class T>
+const T* WearMember(const R& r, PropertyType type, RegistryMember<T> R::WearKind::*member) {
+    const R::WearKind* kind = R::WearKindOf(type);
+    return kind ? (r.*(kind->*member)).get() : nullptr;
+}
+}  // namespace
+
 const AssetsRegistry::WearDict* AssetsRegistry::WearDictOf(PropertyType type) const {
-    switch (type) {
-        case PropertyType::EYES: return eyesDict.get();
-        case PropertyType::MOUTH: return mouthDict.get();
-        case PropertyType::HAT: return hatDict.get();
-        case PropertyType::GLASSES: return glassesDict.get();
-        default: return nullptr;
-    }
+    return WearMember(*this, type, &WearKind::dict);
 }
-
 const AssetsRegistry::Wear* AssetsRegistry::WearUnknownOf(PropertyType type) const {
-    switch (type) {
-        case PropertyType::EYES: return eyesUnknown.get();
-        case PropertyType::MOUTH: return mouthUnknown.get();
-        case PropertyType::HAT: return hatUnknown.get();
-        case PropertyType::GLASSES: return glassesUnknown.get();
-        default: return nullptr;
-    }
+    return WearMember(*this, type, &WearKind::unknown);
 }
-
 const AssetsRegistry::VariantArray* AssetsRegistry::WearVariantsOf(PropertyType type) const {
-    switch (type) {
-        case PropertyType::EYES: return eyesVariantArray.get();
-        case PropertyType::MOUTH: return mouthVariantArray.get();
-        case PropertyType::HAT: return hatVariantArray.get();
-        case PropertyType::GLASSES: return glassesVariantArray.get();
-        default: return nullptr;
-    }
+    return WearMember(*this, type, &WearKind::variantArray);
 }
 
 }  // namespace zq

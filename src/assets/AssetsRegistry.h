@@ -2,6 +2,7 @@
 // The parsed catalogue (registry.json). A plain record passed by value: copies share the maps and
 // lists, which are never changed after parsing. Absent members stay null (empty pointer, 0, false,
 // empty text). Object-shaped members keep the document's key order.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -63,7 +64,8 @@ public:
     struct MagicRegion {
         std::string region;
     };
-    struct Wear : Valuable {
+    // What a skin and a wear item share: price, buyability and the texts shown in the store.
+    struct Property : Valuable {
         std::string description;
         bool guest = false;
         bool nonbuyable = false;
@@ -71,13 +73,15 @@ public:
         std::int32_t price = 0;
         std::int32_t priceBefore = 0;
         std::string prime;
-        std::vector<MagicRegion> base;
 
         std::int32_t GetPrice() const override { return price; }
         bool IsGuest() const override { return guest; }
         bool IsNonbuyable() const override { return nonbuyable; }
         const std::string& GetNonbuyableCause() const override { return nonbuyableCause; }
         const std::string& GetDescription() const override { return description; }
+    };
+    struct Wear : Property {
+        std::vector<MagicRegion> base;
     };
     struct SkinGroup {
         std::string id;
@@ -85,23 +89,10 @@ public:
         std::string description;
         std::vector<std::int16_t> list;
     };
-    struct Skin : Valuable {
+    struct Skin : Property {
         std::int16_t id = 0;
-        std::string description;
-        bool guest = false;
-        bool nonbuyable = false;
-        std::string nonbuyableCause;
-        std::int32_t price = 0;
-        std::int32_t priceBefore = 0;
-        std::string prime;
         std::vector<std::string> base;
         std::vector<std::string> glow;
-
-        std::int32_t GetPrice() const override { return price; }
-        bool IsGuest() const override { return guest; }
-        bool IsNonbuyable() const override { return nonbuyable; }
-        const std::string& GetNonbuyableCause() const override { return nonbuyableCause; }
-        const std::string& GetDescription() const override { return description; }
     };
     struct TeamSkin {
         std::string prime;
@@ -165,6 +156,19 @@ public:
     static std::string ChooseText(const LangMap* texts, std::string_view languageCode);
     // The localised text of a `textDict` id, or nullptr when the id is unknown.
     const LangMap* FindText(const std::string& textId) const;
+
+    // The members of one kind of wear, so code over all four kinds reads them as data.
+    struct WearKind {
+        PropertyType type;
+        const char* name;  // prefix of the kind's member names ("eyes" for eyesDict)
+        std::shared_ptr<const Wear> AssetsRegistry::*unknown;
+        std::shared_ptr<const WearDict> AssetsRegistry::*dict;
+        std::shared_ptr<const VariantArray> AssetsRegistry::*variantArray;
+    };
+    // Eyes, mouth, hat and glasses, in that order.
+    static const std::array<WearKind, 4>& WearKinds();
+    // The kind of a wear type, or null for SKIN and values outside the enumeration.
+    static const WearKind* WearKindOf(PropertyType type);
 
     // The wear map, fallback and variant groups of one kind (EYES, MOUTH, HAT or GLASSES).
     const WearDict* WearDictOf(PropertyType type) const;

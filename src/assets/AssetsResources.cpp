@@ -1,6 +1,8 @@
 #include "assets/AssetsResources.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "runtime/gfx/Texture.h"
 #include "shell/MathUtils.h"
@@ -26,11 +28,17 @@ struct Resolver {
             throw AssetsResources::BuildError(where + ": region \"" + id + "\" is not in regionDict");
         return it->second;
     }
-    RegionArray Regions(const std::vector<std::string>& ids, const std::string& where) const {
+    // The regions of a list's ids, in list order; `idOf` reads the id of one element.
+    template <class List, class IdOf>
+    RegionArray Regions(const List& list, IdOf idOf, const std::string& where) const {
         auto out = std::make_shared<std::vector<RegionPtr>>();
-        out->reserve(ids.size());
-        for (const auto& id : ids) out->push_back(Region(id, where));
+        out->reserve(list.size());
+        for (const auto& element : list) out->push_back(Region(idOf(element), where));
         return out;
+    }
+    RegionArray Regions(const std::vector<std::string>& ids, const std::string& where) const {
+        return Regions(
+            ids, [](const std::string& id) -> const std::string& { return id; }, where);
     }
     Color Colour(const std::string& id, const std::string& where) const {
         auto it = colors.find(id);
@@ -38,12 +46,18 @@ struct Resolver {
         return it->second;
     }
     AssetsResources::WearSkinData Wear(const AssetsRegistry::Wear& w, const std::string& where) const {
-        auto out = std::make_shared<std::vector<RegionPtr>>();
-        out->reserve(w.base.size());
-        for (const auto& m : w.base) out->push_back(Region(m.region, where));
-        return {out};
+        return {Regions(
+            w.base, [](const AssetsRegistry::MagicRegion& m) -> const std::string& { return m.region; }, where)};
     }
 };
+
+// The entry under `id`, or the fallback when the map lacks it.
+template <class Map>
+const typename Map::mapped_type& FindOr(const Map& map, const typename Map::key_type& id,
+                                        const typename Map::mapped_type& fallback) {
+    auto it = map.find(id);
+    return it == map.end() ? fallback : it->second;
+}
 
 template <class T>
 const T& Required(const std::shared_ptr<const T>& p, const char* name) {
@@ -112,24 +126,20 @@ std::shared_ptr<AssetsResources> AssetsResources::NewFromRegistry(
         if (!r->wormSkinDict.emplace(s.id, std::move(d)).second) throw BuildError("repeated skin id " + std::to_string(s.id));
     }
 
-    struct WearKind {
-        const char* name;
-        const std::shared_ptr<const AssetsRegistry::WearDict>& dict;
-        const std::shared_ptr<const AssetsRegistry::Wear>& unknown;
-        std::unordered_map<std::int16_t, WearSkinData>& out;
-        WearSkinData& outUnknown;
-    };
-    WearKind kinds[] = {
-        {"eyes", reg.eyesDict, reg.eyesUnknown, r->eyesSkinDict, r->eyesSkinUnknown},
-        {"mouth", reg.mouthDict, reg.mouthUnknown, r->mouthSkinDict, r->mouthSkinUnknown},
-        {"hat", reg.hatDict, reg.hatUnknown, r->hatSkinDict, r->hatSkinUnknown},
-        {"glasses", reg.glassesDict, reg.glassesUnknown, r->glassesSkinDict, r->glassesSkinUnknown},
-    };
-    for (auto& k : kinds) {
-        const std::string kind = k.name;
-        for (const auto& [id, w] : Required(k.dict, (kind + "Dict").c_str()))
-            k.out.emplace(id, res.Wear(w, kind + " " + std::to_string(id)));
-        k.outUnknown = res.Wear(Required(k.unknown, (kind + "Unknown").c_str()), kind + "Unknown");
+    // This object's members for each of the registry's kinds of wear, in the same order.
+    const std::array<std::pair<WearSkinDict AssetsResources::*, WearSkinData AssetsResources::*>, 4> wearSkins{{
+        {&AssetsResources::eyesSkinDict, &AssetsResources::eyesSkinUnknown},
+        {&AssetsResources::mouthSkinDict, &AssetsResources::mouthSkinUnknown},
+        {&AssetsResources::hatSkinDict, &AssetsResources::hatSkinUnknown},
+        {&AssetsResources::glassesSkinDict, &AssetsResources::glassesSkinUnknown},
+    }};
+    for (std::size_t i = 0; i < wearSkins.size(); ++i) {
+        const AssetsRegistry::WearKind& kind = AssetsRegistry::WearKinds()[i];
+        const auto [dict, unknown] = wearSkins[i];
+        const std::string name = kind.name;
+        for (const auto& [id, w] : Required(reg.*kind.dict, (name + "Dict").c_str()))
+            (r.get()->*dict).emplace(id, res.Wear(w, name + " " + std::to_string(id)));
+        r.get()->*unknown = res.Wear(Required(reg.*kind.unknown, (name + "Unknown").c_str()), name + "Unknown");
     }
 
     for (const auto& [code, p] : Required(reg.portionDict, "portionDict"))
@@ -157,32 +167,28 @@ std::shared_ptr<AssetsResources> AssetsResources::NewFromRegistry(
 }
 
 const AssetsResources::WormSkinData& AssetsResources::GetWormSkinById(std::int16_t id) const {
-    auto it = wormSkinDict.find(id);
-    return it == wormSkinDict.end() ? wormSkinUnknown : it->second;
+    return FindOr(wormSkinDict, id, wormSkinUnknown);
 }
 const AssetsResources::TeamSkinData& AssetsResources::GetTeamSkinById(std::uint8_t code) const {
-    auto it = teamSkinDict.find(code);
-    return it == teamSkinDict.end() ? teamSkinUnknown : it->second;
+    return FindOr(teamSkinDict, code, teamSkinUnknown);
 }
-
-#define ZQ_WEAR_LOOKUP(Name, dict, unknown)                                                   \
-    const AssetsResources::RegionArray& AssetsResources::Name(std::int16_t id) const {        \
-        auto it = dict.find(id);                                                              \
-        return it == dict.end() ? unknown.baseRegion : it->second.baseRegion;                 \
-    }
-ZQ_WEAR_LOOKUP(GetEyesSkinById, eyesSkinDict, eyesSkinUnknown)
-ZQ_WEAR_LOOKUP(GetMouthSkinById, mouthSkinDict, mouthSkinUnknown)
-ZQ_WEAR_LOOKUP(GetHatSkinById, hatSkinDict, hatSkinUnknown)
-ZQ_WEAR_LOOKUP(GetGlassesSkinById, glassesSkinDict, glassesSkinUnknown)
-#undef ZQ_WEAR_LOOKUP
-
+const RegionArray& AssetsResources::GetEyesSkinById(std::int16_t id) const {
+    return FindOr(eyesSkinDict, id, eyesSkinUnknown).baseRegion;
+}
+const RegionArray& AssetsResources::GetMouthSkinById(std::int16_t id) const {
+    return FindOr(mouthSkinDict, id, mouthSkinUnknown).baseRegion;
+}
+const RegionArray& AssetsResources::GetHatSkinById(std::int16_t id) const {
+    return FindOr(hatSkinDict, id, hatSkinUnknown).baseRegion;
+}
+const RegionArray& AssetsResources::GetGlassesSkinById(std::int16_t id) const {
+    return FindOr(glassesSkinDict, id, glassesSkinUnknown).baseRegion;
+}
 const AssetsResources::PortionSkinData& AssetsResources::GetPortionSkinById(std::uint8_t code) const {
-    auto it = portionSkinDict.find(code);
-    return it == portionSkinDict.end() ? portionSkinUnknown : it->second;
+    return FindOr(portionSkinDict, code, portionSkinUnknown);
 }
 const RegionPtr& AssetsResources::GetAbilitySkinById(std::uint8_t code) const {
-    auto it = abilitySkinDict.find(code);
-    return it == abilitySkinDict.end() ? abilitySkinUnknown.baseRegion : it->second.baseRegion;
+    return FindOr(abilitySkinDict, code, abilitySkinUnknown).baseRegion;
 }
 
 std::vector<WormLookDescriptor> AssetsResources::GetRandomLookSet(int count,

@@ -94,6 +94,8 @@ public:
     static Color ParseColor(std::string_view hex);
 
 private:
+    using WearSkinDict = std::unordered_map<std::int16_t, WearSkinData>;
+
     AssetsResources();
 
     std::vector<std::unique_ptr<Texture>> allTextureList;
@@ -106,13 +108,13 @@ private:
     WormSkinData wormSkinUnknown;
     std::unordered_map<std::uint8_t, TeamSkinData> teamSkinDict;
     TeamSkinData teamSkinUnknown;
-    std::unordered_map<std::int16_t, WearSkinData> eyesSkinDict;
+    WearSkinDict eyesSkinDict;
     WearSkinData eyesSkinUnknown;
-    std::unordered_map<std::int16_t, WearSkinData> mouthSkinDict;
+    WearSkinDict mouthSkinDict;
     WearSkinData mouthSkinUnknown;
-    std::unordered_map<std::int16_t, WearSkinData> hatSkinDict;
+    WearSkinDict hatSkinDict;
     WearSkinData hatSkinUnknown;
-    std::unordered_map<std::int16_t, WearSkinData> glassesSkinDict;
+    WearSkinDict glassesSkinDict;
     WearSkinData glassesSkinUnknown;
 };
 

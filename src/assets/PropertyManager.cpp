@@ -1,5 +1,6 @@
 #include "assets/PropertyManager.h"
 
+#include <array>
 #include <random>
 
 #include "assets/AssetsManager.h"
@@ -14,17 +15,6 @@ const AssetsRegistry::Wear& DefaultWear() {
     return WEAR;
 }
 
-const AssetsRegistry::WearDict* WearDictOf(const AssetsRegistry& registry, PropertyType type) {
-    switch (type) {
-        case PropertyType::EYES: return registry.eyesDict.get();
-        case PropertyType::MOUTH: return registry.mouthDict.get();
-        case PropertyType::HAT: return registry.hatDict.get();
-        case PropertyType::GLASSES: return registry.glassesDict.get();
-        case PropertyType::SKIN: break;
-    }
-    return nullptr;
-}
-
 bool IsKnownType(PropertyType type) { return static_cast<int>(type) <= 4; }
 
 }  // namespace
@@ -32,15 +22,16 @@ bool IsKnownType(PropertyType type) { return static_cast<int>(type) <= 4; }
 PropertyManager::PropertyManager(const AssetsManager& manager, Account account)
     : assetsManager(manager), account_(std::move(account)) {}
 
+PropertyManager::ItemIdMember PropertyManager::ItemIdField(PropertyType type) {
+    // Indexed by the type's value.
+    static constexpr std::array<ItemIdMember, 5> FIELDS{&PropertyManager::skinId, &PropertyManager::eyesId,
+                                                        &PropertyManager::mouthId, &PropertyManager::glassesId,
+                                                        &PropertyManager::hatId};
+    return FIELDS[static_cast<std::size_t>(type)];
+}
+
 std::int16_t PropertyManager::GetCurrentItemId(PropertyType type) const {
-    switch (type) {
-        case PropertyType::SKIN: return skinId;
-        case PropertyType::EYES: return eyesId;
-        case PropertyType::MOUTH: return mouthId;
-        case PropertyType::HAT: return hatId;
-        case PropertyType::GLASSES: return glassesId;
-    }
-    return 0;
+    return IsKnownType(type) ? this->*ItemIdField(type) : 0;
 }
 
 void PropertyManager::AddOnWearListener(std::function<void()> listener) {
@@ -66,7 +57,7 @@ const Valuable* PropertyManager::GetValuable(std::int16_t id, PropertyType type)
         return nullptr;
     }
     if (!IsKnownType(type)) return nullptr;
-    const AssetsRegistry::WearDict* dict = WearDictOf(registry, type);
+    const AssetsRegistry::WearDict* dict = registry.WearDictOf(type);
     const AssetsRegistry::Wear* wear = dict ? dict->Find(id) : nullptr;
     return wear ? wear : &DefaultWear();
 }
@@ -92,16 +83,9 @@ bool PropertyManager::IsAvailableProperty(std::int16_t id, PropertyType type) co
 void PropertyManager::WearProperty(std::int16_t id, PropertyType type) {
     if (!IsKnownType(type)) return;
     if (assetsManager.IsLoaded() && !IsAvailableProperty(id, type)) return;
-    std::int16_t* field = nullptr;
-    switch (type) {
-        case PropertyType::SKIN: field = &skinId; break;
-        case PropertyType::EYES: field = &eyesId; break;
-        case PropertyType::MOUTH: field = &mouthId; break;
-        case PropertyType::HAT: field = &hatId; break;
-        case PropertyType::GLASSES: field = &glassesId; break;
-    }
-    if (*field == id) return;
-    *field = id;
+    std::int16_t& field = this->*ItemIdField(type);
+    if (field == id) return;
+    field = id;
     NotifyOnWear();
 }
 

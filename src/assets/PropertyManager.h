@@ -43,6 +43,9 @@ public:
     void SetAccount(Account account) { account_ = std::move(account); }
 
 private:
+    using ItemIdMember = std::int16_t PropertyManager::*;
+    // The worn-id field of a type inside the enumeration.
+    static ItemIdMember ItemIdField(PropertyType type);
     void StepSkin(int direction);
     bool IsSignedIn() const { return account_.isSignedIn && account_.isSignedIn(); }
 
