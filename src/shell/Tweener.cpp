@@ -135,22 +135,30 @@ void Tweener::LocalPosition(const std::string& subjectName, Node* transform, Vec
           std::move(onReady));
 }
 
+void Tweener::Offset(std::string identifier, RectTransform* rt, Vector2 (RectTransform::*get)() const,
+                     void (RectTransform::*set)(Vector2), Vector2 target, float intervalSec, const EaseFloat* easing,
+                     OnReady onReady) {
+    if (!rt) return;
+    Vector2 o = (rt->*get)();
+    Node::Handle h = rt->node().GetHandle();
+    Start(
+        std::move(identifier), &rt->node(), 2, {o.x, o.y, 0, 0}, {target.x, target.y, 0, 0}, intervalSec, easing,
+        [h, set](const Values& v) {
+            if (Node* n = h.Get()) (n->Rect().*set)({v[0], v[1]});
+        },
+        std::move(onReady));
+}
+
 void Tweener::OffsetMin(const std::string& subjectName, RectTransform* rt, Vector2 target, float intervalSec,
                         const EaseFloat* easing, OnReady onReady) {
-    if (!rt) return;
-    Vector2 o = rt->offsetMin();
-    Node::Handle h = rt->node().GetHandle();
-    Start(subjectName + "-offsetMin", &rt->node(), 2, {o.x, o.y, 0, 0}, {target.x, target.y, 0, 0}, intervalSec, easing,
-          [h](const Values& v) { if (Node* n = h.Get()) n->Rect().SetOffsetMin({v[0], v[1]}); }, std::move(onReady));
+    Offset(subjectName + "-offsetMin", rt, &RectTransform::offsetMin, &RectTransform::SetOffsetMin, target, intervalSec, easing,
+           std::move(onReady));
 }
 
 void Tweener::OffsetMax(const std::string& subjectName, RectTransform* rt, Vector2 target, float intervalSec,
                         const EaseFloat* easing, OnReady onReady) {
-    if (!rt) return;
-    Vector2 o = rt->offsetMax();
-    Node::Handle h = rt->node().GetHandle();
-    Start(subjectName + "-offsetMax", &rt->node(), 2, {o.x, o.y, 0, 0}, {target.x, target.y, 0, 0}, intervalSec, easing,
-          [h](const Values& v) { if (Node* n = h.Get()) n->Rect().SetOffsetMax({v[0], v[1]}); }, std::move(onReady));
+    Offset(subjectName + "-offsetMax", rt, &RectTransform::offsetMax, &RectTransform::SetOffsetMax, target, intervalSec, easing,
+           std::move(onReady));
 }
 
 void Tweener::Color(const std::string& subjectName, Image* image, zq::Color target, float intervalSec,
@@ -164,58 +172,63 @@ void Tweener::Color(const std::string& subjectName, Image* image, zq::Color targ
           std::move(onReady));
 }
 
+namespace {
+// The alpha each fadeable widget keeps.
+float& AlphaOf(CanvasGroup& group) { return group.alpha; }
+float& AlphaOf(Label& label) { return label.color.a; }
+}  // namespace
+
+template <typename Widget>
+void Tweener::FadeTo(const std::string& subjectName, Widget* widget, float target, float intervalSec, const EaseFloat* easing,
+                     OnReady onReady) {
+    if (!widget) return;
+    Node::Handle h = widget->node().GetHandle();
+    Start(
+        subjectName + "-alpha", &widget->node(), 1, {AlphaOf(*widget), 0, 0, 0}, {target, 0, 0, 0}, intervalSec, easing,
+        [h](const Values& v) {
+            if (auto* w = Live<Widget>(h)) AlphaOf(*w) = v[0];
+        },
+        std::move(onReady));
+}
+
+void Tweener::FadeTo(const std::string& subjectName, std::function<float()> getter, std::function<void(float)> setter,
+                     float target, float intervalSec, const EaseFloat* easing, OnReady onReady) {
+    if (!setter) return;
+    // Without a getter the fade starts from the other end.
+    const float a = getter ? getter() : 1.0f - target;
+    Start(
+        subjectName + "-alpha", nullptr, 1, {a, 0, 0, 0}, {target, 0, 0, 0}, intervalSec, easing,
+        [setter = std::move(setter)](const Values& v) { setter(v[0]); }, std::move(onReady));
+}
+
 void Tweener::FadeIn(const std::string& subjectName, CanvasGroup* g, float intervalSec, const EaseFloat* easing,
                      OnReady onReady) {
-    if (!g) return;
-    Node::Handle h = g->node().GetHandle();
-    Start(subjectName + "-alpha", &g->node(), 1, {g->alpha, 0, 0, 0}, {1, 0, 0, 0}, intervalSec, easing,
-          [h](const Values& v) { if (auto* cg = Live<CanvasGroup>(h)) cg->alpha = v[0]; }, std::move(onReady));
+    FadeTo(subjectName, g, 1.0f, intervalSec, easing, std::move(onReady));
 }
-
 void Tweener::FadeOut(const std::string& subjectName, CanvasGroup* g, float intervalSec, const EaseFloat* easing,
                       OnReady onReady) {
-    if (!g) return;
-    Node::Handle h = g->node().GetHandle();
-    Start(subjectName + "-alpha", &g->node(), 1, {g->alpha, 0, 0, 0}, {0, 0, 0, 0}, intervalSec, easing,
-          [h](const Values& v) { if (auto* cg = Live<CanvasGroup>(h)) cg->alpha = v[0]; }, std::move(onReady));
+    FadeTo(subjectName, g, 0.0f, intervalSec, easing, std::move(onReady));
 }
-
 void Tweener::FadeIn(const std::string& subjectName, Label* label, float intervalSec, const EaseFloat* easing,
                      OnReady onReady) {
-    if (!label) return;
-    Node::Handle h = label->node().GetHandle();
-    Start(subjectName + "-alpha", &label->node(), 1, {label->color.a, 0, 0, 0}, {1, 0, 0, 0}, intervalSec, easing,
-          [h](const Values& v) { if (auto* l = Live<Label>(h)) l->color.a = v[0]; }, std::move(onReady));
+    FadeTo(subjectName, label, 1.0f, intervalSec, easing, std::move(onReady));
 }
-
 void Tweener::FadeOut(const std::string& subjectName, Label* label, float intervalSec, const EaseFloat* easing,
                       OnReady onReady) {
-    if (!label) return;
-    Node::Handle h = label->node().GetHandle();
-    Start(subjectName + "-alpha", &label->node(), 1, {label->color.a, 0, 0, 0}, {0, 0, 0, 0}, intervalSec, easing,
-          [h](const Values& v) { if (auto* l = Live<Label>(h)) l->color.a = v[0]; }, std::move(onReady));
+    FadeTo(subjectName, label, 0.0f, intervalSec, easing, std::move(onReady));
 }
-
 void Tweener::FadeIn(const std::string& subjectName, std::function<float()> getter, std::function<void(float)> setter,
                      float intervalSec, const EaseFloat* easing, OnReady onReady) {
-    if (!setter) return;
-    float a = getter ? getter() : 0.0f;
-    Start(subjectName + "-alpha", nullptr, 1, {a, 0, 0, 0}, {1, 0, 0, 0}, intervalSec, easing,
-          [setter = std::move(setter)](const Values& v) { setter(v[0]); }, std::move(onReady));
+    FadeTo(subjectName, std::move(getter), std::move(setter), 1.0f, intervalSec, easing, std::move(onReady));
 }
-
 void Tweener::FadeOut(const std::string& subjectName, std::function<float()> getter, std::function<void(float)> setter,
                       float intervalSec, const EaseFloat* easing, OnReady onReady) {
-    if (!setter) return;
-    float a = getter ? getter() : 1.0f;
-    Start(subjectName + "-alpha", nullptr, 1, {a, 0, 0, 0}, {0, 0, 0, 0}, intervalSec, easing,
-          [setter = std::move(setter)](const Values& v) { setter(v[0]); }, std::move(onReady));
+    FadeTo(subjectName, std::move(getter), std::move(setter), 0.0f, intervalSec, easing, std::move(onReady));
 }
 
 void Tweener::Fade(const std::string& subjectName, CanvasGroup* g, bool fadeIn, float intervalSec,
                    const EaseFloat* easing, OnReady onReady) {
-    if (fadeIn) FadeIn(subjectName, g, intervalSec, easing, std::move(onReady));
-    else FadeOut(subjectName, g, intervalSec, easing, std::move(onReady));
+    FadeTo(subjectName, g, fadeIn ? 1.0f : 0.0f, intervalSec, easing, std::move(onReady));
 }
 
 void Tweener::Fade(const std::string& subjectName, Button* button, bool fadeIn, float intervalSec,
@@ -226,11 +239,11 @@ void Tweener::Fade(const std::string& subjectName, Button* button, bool fadeIn, 
     if (!g) g = n.AddComponent<CanvasGroup>();
     if (fadeIn) {
         n.SetActive(true);
-        FadeIn(subjectName, g, intervalSec, easing, std::move(onReady));
+        FadeTo(subjectName, g, 1.0f, intervalSec, easing, std::move(onReady));
         return;
     }
     Node::Handle h = n.GetHandle();
-    FadeOut(subjectName, g, intervalSec, easing, [h, onReady = std::move(onReady)] {
+    FadeTo(subjectName, g, 0.0f, intervalSec, easing, [h, onReady = std::move(onReady)] {
         if (Node* node = h.Get()) node->SetActive(false);
         if (onReady) onReady();
     });

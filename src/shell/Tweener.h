@@ -80,6 +80,15 @@ public:
 
 private:
     using Values = std::array<float, 4>;
+    // Either corner offset of a rectangle, through its getter and setter.
+    void Offset(std::string identifier, RectTransform* rectTransform, Vector2 (RectTransform::*get)() const,
+                void (RectTransform::*set)(Vector2), Vector2 target, float intervalSec, const EaseFloat* easing, OnReady onReady);
+    // Every fade: the alpha of a canvas group or label, or any float, moves to `target`.
+    template <typename Widget>
+    void FadeTo(const std::string& subjectName, Widget* widget, float target, float intervalSec, const EaseFloat* easing,
+                OnReady onReady);
+    void FadeTo(const std::string& subjectName, std::function<float()> getter, std::function<void(float)> setter, float target,
+                float intervalSec, const EaseFloat* easing, OnReady onReady);
     void Start(std::string identifier, Node* subject, int count, Values initial, Values target, float intervalSec,
                const EaseFloat* easing, std::function<void(const Values&)> setter, OnReady onReady);
 
