@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 
 namespace zq {
 
@@ -48,6 +49,22 @@ constexpr std::array<LanguageDates, 6> LANGUAGES{{
      "{W}, {D} {M} {Y} р."},
 }};
 
+const LanguageDates* FindLanguage(std::string_view code) {
+    for (const auto& l : LANGUAGES)
+        if (l.code == code) return &l;
+    return nullptr;
+}
+
+// The weekday (Sunday 0) of a real calendar day; none for anything else. Year 0 is not a year
+// anyone registered in: the gateway sends it for a missing date.
+std::optional<unsigned> Weekday(std::int32_t year, std::int32_t month, std::int32_t day) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok()) return std::nullopt;
+    return std::chrono::weekday{std::chrono::sys_days{date}}.c_encoding();
+}
+
 }  // namespace
 
 std::string LongDateFormat::Plain(std::int32_t year, std::int32_t month, std::int32_t day) {
@@ -56,25 +73,16 @@ std::string LongDateFormat::Plain(std::int32_t year, std::int32_t month, std::in
 
 std::string LongDateFormat::Format(std::string_view languageCode, std::int32_t year, std::int32_t month,
                                    std::int32_t day) {
-    const LanguageDates* lang = nullptr;
-    for (const auto& l : LANGUAGES) {
-        if (l.code == languageCode) lang = &l;
-    }
-    // Year 0 is not a year anyone registered in; the gateway sends it for a missing date.
-    if (!lang || year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
-        return Plain(year, month, day);
-    }
-    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                                           std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok()) return Plain(year, month, day);
-    const unsigned weekday = std::chrono::weekday{std::chrono::sys_days{date}}.c_encoding();
+    const LanguageDates* lang = FindLanguage(languageCode);
+    const std::optional<unsigned> weekday = Weekday(year, month, day);
+    if (!lang || !weekday) return Plain(year, month, day);
 
     std::string out;
     const std::string_view pattern = lang->pattern;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}') {
             switch (pattern[i + 1]) {
-                case 'W': out += lang->weekdays[weekday]; break;
+                case 'W': out += lang->weekdays[*weekday]; break;
                 case 'D': out += std::to_string(day); break;
                 case 'M': out += lang->months[static_cast<std::size_t>(month - 1)]; break;
                 case 'Y': out += std::to_string(year); break;
