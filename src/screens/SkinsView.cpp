@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
-#include "account/UserManager.h"
 #include "assets/AssetsManager.h"
 #include "assets/PropertyManager.h"
-#include "runtime/ui/Button.h"
-#include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
 #include "screens/SkinGroupView.h"
 #include "screens/StoreItemPanel.h"
-#include "screens/StorePurchase.h"
 #include "screens/WavingWormView.h"
 #include "shell/IGameApp.h"
 #include "shell/Logger.h"
-#include "shell/ScenesManager.h"
 #include "shell/Tweener.h"
 #include "shell/UiKit.h"
 
@@ -23,7 +18,6 @@ namespace zq {
 
 namespace {
 const Logger& LOG = Logger::GetLogger("SkinsView");
-constexpr float PREVIEW_X = 130.0f;
 }  // namespace
 
 std::string SkinsView::SkinGroup::GetName() const {
@@ -48,20 +42,13 @@ void SkinsView::SkinGroup::NextItem() {
 }
 
 SkinsView::SkinsView(IGameApp& app, PropertyManager& properties, UserManager& users, AssetsManager& assets, FrameLoop& loop)
-    : BasePopupView("SkinsView", ViewType::INTERRUPTABLE),
-      propertyManager_(properties),
-      userManager_(users),
-      assetsManager_(assets),
-      loop_(loop),
-      itemPanel_(std::make_unique<StoreItemPanel>()) {
-    gameApp = &app;
-}
+    : BaseStorePopupView("SkinsView", CANVAS_GROUP, LOG, app, properties, users, assets, loop) {}
 
 SkinsView::~SkinsView() = default;
 
 void SkinsView::Build() {
     Node* root = ViewNode();
-    canvasGroup_ = root->AddComponent<CanvasGroup>();
+    BuildCanvasGroup(root);
 
     // Group tabs down the left side.
     storeGroupsContainer = root->CreateChild("StoreGroupsContainer");
@@ -70,39 +57,11 @@ void SkinsView::Build() {
     groupDescText = UiKit::Text(root, "GroupDescText", "", 24, Label::Alignment::MIDDLE_CENTER, UiKit::TextColor());
     UiKit::Place(&groupDescText->node(), {0.5f, 0.5f}, {700, 56}, {PREVIEW_X, 196});
 
-    Node* preview = root->CreateChild("WavingWormView");
-    UiKit::Place(preview, {0.5f, 0.5f}, {640, 170}, {PREVIEW_X, 60});
-    wavingWormView = std::make_unique<WavingWormView>(*preview, assetsManager_);
-    for (const auto& [name, text, x, prev] :
-         {std::tuple{"ButtonPrev", "<", PREVIEW_X - 380.0f, true}, std::tuple{"ButtonNext", ">", PREVIEW_X + 380.0f, false}}) {
-        Button* b = UiKit::MakeButton(root, name, text, UiKit::Hex(0x2c3147, 0.9f), 36);
-        UiKit::Place(&b->node(), {0.5f, 0.5f}, {64, 96}, {x, 60});
-        const bool isPrev = prev;
-        b->onClick.AddListener([this, isPrev] { isPrev ? WormViewPrevClick() : WormViewNextClick(); });
-    }
-
-    itemPanel_->Build(root, PREVIEW_X);
-    itemPanel_->buyButton->onClick.AddListener([this] { ButtonBuyClick(); });
+    BuildPreview(root, 60);
+    BuildItemPanel(root);
 }
 
-void SkinsView::Init() {
-    if (ViewNode()) Build();
-    assetsManager_.AddUpdateListener([this] { RebuildGroups(); });
-    RebuildGroups();
-    NotifyStoreItemChange(false);
-    propertyManager_.AddOnWearListener([this] { NotifyStoreItemChange(false); });
-    if (wavingWormView) {
-        wavingWormView->AddSwipeLeftListener([this] { WormViewPrevClick(); });
-        wavingWormView->AddSwipeRightListener([this] { WormViewNextClick(); });
-        update_ = loop_.Add(FrameStage::UPDATE, [this] {
-            if (ViewNode() && ViewNode()->ActiveInHierarchy()) {
-                wavingWormView->Tick(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
-            }
-        });
-    }
-}
-
-void SkinsView::RebuildGroups() {
+void SkinsView::AdoptCatalogue() {
     // The tabs point into the groups: they go first.
     for (auto& v : groupViews_) Node::Destroy(&v->ViewNode());
     groupViews_.clear();
@@ -167,67 +126,30 @@ std::optional<std::int16_t> SkinsView::GetStoreSkinId() const {
     return currentSkinGroup->GetItemId();
 }
 
-void SkinsView::NotifyStoreItemChange(bool shouldWear) {
-    const WormLookDescriptor worn = propertyManager_.GetCurrentLook();
+std::optional<SkinsView::Item> SkinsView::GetStoreItem() const {
     const auto id = GetStoreSkinId();
-    if (!id) return;
-    const Valuable* valuable = propertyManager_.GetValuable(*id, PropertyType::SKIN);
-    const bool available = propertyManager_.IsAvailableProperty(*id, PropertyType::SKIN);
-    bool locked = !available && (!valuable || valuable->IsNonbuyable());
-    if (ViewNode()) {
-        const AssetsRegistry registry = assetsManager_.GetAssetsRegistry();
-        locked = itemPanel_->ShowState(*gameApp, registry, valuable, available, userManager_.IsSignedIn());
-        itemPanel_->ShowDescription(*gameApp, registry, valuable);
-    }
-    if (wavingWormView) {
-        wavingWormView->SetLook(worn.WithSkin(*id));
-        wavingWormView->FlickSkin(locked);
-    }
-    if (shouldWear) propertyManager_.WearProperty(*id, PropertyType::SKIN);
+    if (!id) return std::nullopt;
+    return Item{*id, PropertyType::SKIN};
+}
+
+void SkinsView::ShowOnPreview(const WormLookDescriptor& worn, const Item& item, bool locked) {
+    wavingWormView->SetLook(worn.WithSkin(item.id));
+    wavingWormView->FlickSkin(locked);
 }
 
 void SkinsView::BuyStoreSkin() {
     if (auto id = GetStoreSkinId()) BuySkin(*id);
 }
 
-void SkinsView::BuySkin(std::int16_t skinId) {
-    StorePurchase::Buy(
-        LOG, *this, propertyManager_, userManager_,
-        [this] {
-            if (scenesManager) scenesManager->SetScene(scenesManager->FindView("ErrorGatewayDownView"));
-        },
-        skinId, PropertyType::SKIN);
-}
-
-void SkinsView::ButtonBuyClick() {
-    gameApp->PlayFeedback(IGameApp::Cue::Click);
-    BuyStoreSkin();
-}
-
-void SkinsView::WormViewPrevClick() {
-    if (!currentSkinGroup) return;
-    gameApp->PlayFeedback(IGameApp::Cue::Click);
-    currentSkinGroup->PrevItem();
-}
-
-void SkinsView::WormViewNextClick() {
-    if (!currentSkinGroup) return;
-    gameApp->PlayFeedback(IGameApp::Cue::Click);
-    currentSkinGroup->NextItem();
+void SkinsView::StepItem(int direction) {
+    if (direction < 0) currentSkinGroup->PrevItem();
+    else currentSkinGroup->NextItem();
 }
 
 void SkinsView::WillAppear() {
-    BasePopupView::WillAppear();
-    gameApp->SetAudioState(IGameApp::AudioState::MainMenu);
-    gameApp->PlayFeedback(IGameApp::Cue::Swipe);
-    SetViewParams(gameApp->GetI18n("index.game.popup.menu.skins.tab"), true);
-    SlideIn(CANVAS_GROUP, canvasGroup_);
+    Appear(gameApp->GetI18n("index.game.popup.menu.skins.tab"));
+    SlideIn();
     ApplySkinsGroups();
-}
-
-void SkinsView::WillDisappear() {
-    BasePopupView::WillDisappear();
-    SlideOut(CANVAS_GROUP, canvasGroup_);
 }
 
 }  // namespace zq

@@ -9,21 +9,18 @@
 
 #include "assets/AssetsRegistry.h"
 #include "runtime/FrameLoop.h"
-#include "shell/BasePopupView.h"
+#include "screens/BaseStorePopupView.h"
 
 namespace zq {
 
 class AssetsManager;
-class CanvasGroup;
 class Label;
 class Node;
 class PropertyManager;
 class SkinGroupView;
-class StoreItemPanel;
 class UserManager;
-class WavingWormView;
 
-class SkinsView final : public BasePopupView {
+class SkinsView final : public BaseStorePopupView {
 public:
     static constexpr const char* CANVAS_GROUP = "3f6c1d0a9b8e4f27a5d2c8e1b7f04a69";
 
@@ -46,46 +43,33 @@ public:
               FrameLoop& loop);
     ~SkinsView() override;
 
-    void Init() override;
     void WillAppear() override;
-    void WillDisappear() override;
 
     void SetSkinGroup(SkinGroup* group);
     void ApplySkinsGroups();
-    void NotifyStoreItemChange(bool shouldWear);
     std::optional<std::int16_t> GetStoreSkinId() const;
+    std::optional<Item> GetStoreItem() const override;
     void BuyStoreSkin();
-    void BuySkin(std::int16_t skinId);
-
-    void ButtonBuyClick();
-    void WormViewPrevClick();
-    void WormViewNextClick();
+    void BuySkin(std::int16_t skinId) { Buy(skinId, PropertyType::SKIN); }
 
     const std::vector<std::unique_ptr<SkinGroup>>& SkinGroupList() const { return skinGroupList; }
     SkinGroup* CurrentSkinGroup() const { return currentSkinGroup; }
-    WavingWormView& Preview() { return *wavingWormView; }
-    const StoreItemPanel& ItemPanel() const { return *itemPanel_; }
     Label* GroupDescText() const { return groupDescText; }
 
 private:
-    void Build();
-    void RebuildGroups();
+    void Build() override;
+    // The catalogue's skin groups, rebuilt with their tabs.
+    void AdoptCatalogue() override;
+    bool CanStep() const override { return currentSkinGroup != nullptr; }
+    void StepItem(int direction) override;
+    void ShowOnPreview(const WormLookDescriptor& worn, const Item& item, bool locked) override;
 
-    PropertyManager& propertyManager_;
-    UserManager& userManager_;
-    AssetsManager& assetsManager_;
-    FrameLoop& loop_;
-
-    CanvasGroup* canvasGroup_ = nullptr;
-    std::unique_ptr<WavingWormView> wavingWormView;
     Label* groupDescText = nullptr;
-    std::unique_ptr<StoreItemPanel> itemPanel_;
     Node* storeGroupsContainer = nullptr;
     std::vector<std::unique_ptr<SkinGroupView>> groupViews_;
 
     std::vector<std::unique_ptr<SkinGroup>> skinGroupList;
     SkinGroup* currentSkinGroup = nullptr;
-    FrameLoop::Registration update_;
 };
 
 }  // namespace zq

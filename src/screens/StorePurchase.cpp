@@ -1,6 +1,5 @@
 #include "screens/StorePurchase.h"
 
-#include <array>
 #include <string>
 
 #include "account/UserManager.h"
@@ -8,21 +7,14 @@
 #include "assets/Valuable.h"
 #include "shell/BasePopupView.h"
 #include "shell/Logger.h"
+#include "shell/Utils.h"
 
 namespace zq {
 
-namespace {
-std::string EnumName(PropertyType type) {
-    switch (type) {
-        case PropertyType::SKIN: return "SKIN";
-        case PropertyType::EYES: return "EYES";
-        case PropertyType::MOUTH: return "MOUTH";
-        case PropertyType::GLASSES: return "GLASSES";
-        case PropertyType::HAT: return "HAT";
-    }
-    return std::to_string(static_cast<int>(type));
+std::string StorePurchase::TypeName(PropertyType type) {
+    const auto name = Utils::NameOfPropertyType(type);
+    return name ? std::string(*name) : std::to_string(static_cast<int>(type));
 }
-}  // namespace
 
 void StorePurchase::Buy(const Logger& log, BasePopupView& screen, PropertyManager& propertyManager, UserManager& userManager,
                         std::function<void()> showGatewayDown, std::int16_t id, PropertyType type) {
@@ -34,7 +26,7 @@ void StorePurchase::Buy(const Logger& log, BasePopupView& screen, PropertyManage
     const Logger* logger = &log;
     PropertyManager* wardrobe = &propertyManager;
     UserManager* users = &userManager;
-    log.Info("Requesting to buy property: " + std::to_string(id) + " of type " + EnumName(type));
+    log.Info("Requesting to buy property: " + std::to_string(id) + " of type " + TypeName(type));
     userManager.DoBuyProperty(
         id, type,
         [logger, capture, showGatewayDown](const std::string& text) mutable {

@@ -6,6 +6,7 @@
 // wears the bought item. Nothing is changed locally before the gateway has said yes.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "shell/GameTypes.h"
 
@@ -23,6 +24,8 @@ public:
     // `showGatewayDown` switches to the gateway-down screen. Every reference must outlive the call.
     static void Buy(const Logger& log, BasePopupView& screen, PropertyManager& propertyManager, UserManager& userManager,
                     std::function<void()> showGatewayDown, std::int16_t id, PropertyType type);
+    // The type's name as logs and purchase requests carry it ("SKIN"); the number outside the enumeration.
+    static std::string TypeName(PropertyType type);
 };
 
 }  // namespace zq

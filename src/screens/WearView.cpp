@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "account/UserManager.h"
 #include "assets/AssetsManager.h"
 #include "assets/AssetsResources.h"
 #include "assets/PropertyManager.h"
 #include "runtime/ui/Button.h"
-#include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
 #include "screens/StoreItemPanel.h"
@@ -16,24 +14,16 @@
 #include "screens/WearVariantView.h"
 #include "shell/IGameApp.h"
 #include "shell/Logger.h"
-#include "shell/ScenesManager.h"
 #include "shell/Tweener.h"
 #include "shell/UiKit.h"
-#include "shell/Utils.h"
 
 namespace zq {
 
 namespace {
 
 const Logger& LOG = Logger::GetLogger("WearView");
-constexpr float PREVIEW_X = 130.0f;
 constexpr float MARKER_SIZE = 44.0f;
 constexpr float MARKER_STEP = 58.0f;
-
-std::string EnumName(PropertyType type) {
-    auto name = Utils::NameOfPropertyType(type);
-    return name ? std::string(*name) : std::string();
-}
 
 }  // namespace
 
@@ -141,8 +131,8 @@ AssetsRegistry::VariantArray WearView::CheckedVariantArray(PropertyType type, co
             if (dict && dict->Contains(id)) {
                 kept.push_back(id);
             } else {
-                log.Warn("Variant group " + std::to_string(g) + " of " + EnumName(type) + " names item " + std::to_string(id) +
-                         ", which the catalogue lacks; skipped");
+                log.Warn("Variant group " + std::to_string(g) + " of " + StorePurchase::TypeName(type) + " names item " +
+                         std::to_string(id) + ", which the catalogue lacks; skipped");
             }
         }
         if (!kept.empty()) checked.push_back(std::move(kept));
@@ -151,80 +141,40 @@ AssetsRegistry::VariantArray WearView::CheckedVariantArray(PropertyType type, co
 }
 
 WearView::WearView(IGameApp& app, PropertyManager& properties, UserManager& users, AssetsManager& assets, FrameLoop& loop)
-    : BasePopupView("WearView", ViewType::INTERRUPTABLE),
-      propertyManager_(properties),
-      userManager_(users),
-      assetsManager_(assets),
-      loop_(loop),
-      itemPanel_(std::make_unique<StoreItemPanel>()) {
-    gameApp = &app;
-}
+    : BaseStorePopupView("WearView", CANVAS_GROUP, LOG, app, properties, users, assets, loop) {}
 
 WearView::~WearView() = default;
 
 void WearView::Build() {
     Node* root = ViewNode();
-    canvasGroup_ = root->AddComponent<CanvasGroup>();
+    BuildCanvasGroup(root);
 
     // The four kinds down the left side.
     const std::array<std::pair<const char*, const char*>, 4> tabs{{{"ButtonEyes", "index.game.popup.menu.wear.eyes"},
                                                                    {"ButtonMouth", "index.game.popup.menu.wear.mouth"},
                                                                    {"ButtonHat", "index.game.popup.menu.wear.hat"},
                                                                    {"ButtonGlasses", "index.game.popup.menu.wear.glasses"}}};
-    std::array<Button*, 4> buttons{};
     for (std::size_t i = 0; i < tabs.size(); ++i) {
-        buttons[i] = UiKit::MakeButton(root, tabs[i].first, gameApp->GetI18n(tabs[i].second), UiKit::Hex(0x4a5796), 24);
+        Button* button = UiKit::MakeButton(root, tabs[i].first, gameApp->GetI18n(tabs[i].second), UiKit::Hex(0x4a5796), 24);
         // Pivot in the middle: the chosen tab grows about its centre.
-        UiKit::Place(&buttons[i]->node(), {0, 1}, {220, 60}, {96 + 110, -170 - 76.0f * static_cast<float>(i)}, {0.5f, 0.5f});
-        UiKit::CaptionOf(buttons[i])->bold = true;
+        UiKit::Place(&button->node(), {0, 1}, {220, 60}, {96 + 110, -170 - 76.0f * static_cast<float>(i)}, {0.5f, 0.5f});
+        UiKit::CaptionOf(button)->bold = true;
+        WearType* kind = wearType[i];
+        kind->button = button;
+        button->onClick.AddListener([this, kind] { TabClick(kind); });
     }
-    buttonEyes = buttons[0];
-    buttonMouth = buttons[1];
-    buttonHat = buttons[2];
-    buttonGlasses = buttons[3];
-    buttonEyes->onClick.AddListener([this] { ButtonEyesClick(); });
-    buttonMouth->onClick.AddListener([this] { ButtonMouthClick(); });
-    buttonHat->onClick.AddListener([this] { ButtonHatClick(); });
-    buttonGlasses->onClick.AddListener([this] { ButtonGlassesClick(); });
+    buttonEyes = EYES.button;
+    buttonMouth = MOUTH.button;
+    buttonHat = HAT.button;
+    buttonGlasses = GLASSES.button;
 
-    Node* preview = root->CreateChild("WavingWormView");
-    UiKit::Place(preview, {0.5f, 0.5f}, {640, 170}, {PREVIEW_X, 110});
-    wavingWormView = std::make_unique<WavingWormView>(*preview, assetsManager_);
-    for (const auto& [name, text, x, prev] :
-         {std::tuple{"ButtonPrev", "<", PREVIEW_X - 380.0f, true}, std::tuple{"ButtonNext", ">", PREVIEW_X + 380.0f, false}}) {
-        Button* b = UiKit::MakeButton(root, name, text, UiKit::Hex(0x2c3147, 0.9f), 36);
-        UiKit::Place(&b->node(), {0.5f, 0.5f}, {64, 96}, {x, 110});
-        const bool isPrev = prev;
-        b->onClick.AddListener([this, isPrev] { isPrev ? WormViewPrevClick() : WormViewNextClick(); });
-    }
+    BuildPreview(root, 110);
 
     wearVariantContainer = root->CreateChild("WearVariantContainer");
     UiKit::Place(wearVariantContainer, {0.5f, 0.5f}, {600, MARKER_SIZE + 8}, {PREVIEW_X, -10});
     wearVariantContainer->SetActive(false);
 
-    itemPanel_->Build(root, PREVIEW_X);
-    itemPanel_->buyButton->onClick.AddListener([this] { ButtonBuyClick(); });
-}
-
-void WearView::Init() {
-    if (ViewNode()) Build();
-    EYES.button = buttonEyes;
-    MOUTH.button = buttonMouth;
-    HAT.button = buttonHat;
-    GLASSES.button = buttonGlasses;
-    assetsManager_.AddUpdateListener([this] { AdoptCatalogue(); });
-    AdoptCatalogue();
-    NotifyStoreItemChange(false);
-    propertyManager_.AddOnWearListener([this] { NotifyStoreItemChange(false); });
-    if (wavingWormView) {
-        wavingWormView->AddSwipeLeftListener([this] { WormViewPrevClick(); });
-        wavingWormView->AddSwipeRightListener([this] { WormViewNextClick(); });
-        update_ = loop_.Add(FrameStage::UPDATE, [this] {
-            if (ViewNode() && ViewNode()->ActiveInHierarchy()) {
-                wavingWormView->Tick(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
-            }
-        });
-    }
+    BuildItemPanel(root);
 }
 
 void WearView::AdoptCatalogue() {
@@ -235,7 +185,7 @@ void WearView::AdoptCatalogue() {
     glassesDict = registry.glassesDict;
     colorDict = registry.colorDict;
     for (WearType* kind : wearType) {
-        kind->SetDict(kind == &EYES ? eyesDict : kind == &MOUTH ? mouthDict : kind == &HAT ? hatDict : glassesDict);
+        kind->SetDict(registry.*AssetsRegistry::WearKindOf(kind->type)->dict);
         kind->SetVariantArray(CheckedVariantArray(kind->type, registry.WearVariantsOf(kind->type), kind->dict.get(), LOG));
     }
 }
@@ -258,10 +208,12 @@ void WearView::TabClick(WearType* type) {
 void WearView::SetWearType(WearType* type) {
     currentWearType = type;
     for (WearType* kind : wearType) {
-        if (kind->button) tweener->LocalScale("wear_button_" + EnumName(kind->type), &kind->button->node(), {1, 1, 1}, 0.2f);
+        if (kind->button)
+            tweener->LocalScale("wear_button_" + StorePurchase::TypeName(kind->type), &kind->button->node(), {1, 1, 1}, 0.2f);
     }
     if (!type) return;
-    if (type->button) tweener->LocalScale("wear_button_" + EnumName(type->type), &type->button->node(), {1.1f, 1.1f, 1}, 0.2f);
+    if (type->button)
+        tweener->LocalScale("wear_button_" + StorePurchase::TypeName(type->type), &type->button->node(), {1.1f, 1.1f, 1}, 0.2f);
     type->Apply();
 }
 
@@ -272,84 +224,41 @@ std::optional<WearView::Item> WearView::GetStoreItem() const {
     return Item{*id, currentWearType->type};
 }
 
-void WearView::NotifyStoreItemChange(bool shouldWear) {
-    const WormLookDescriptor worn = propertyManager_.GetCurrentLook();
-    const auto item = GetStoreItem();
-    if (!item) return;
-    const Valuable* valuable = propertyManager_.GetValuable(item->id, item->type);
-    const bool available = propertyManager_.IsAvailableProperty(item->id, item->type);
-    bool locked = !available && (!valuable || valuable->IsNonbuyable());
-    if (ViewNode()) {
-        const AssetsRegistry registry = assetsManager_.GetAssetsRegistry();
-        locked = itemPanel_->ShowState(*gameApp, registry, valuable, available, userManager_.IsSignedIn());
-        itemPanel_->ShowDescription(*gameApp, registry, valuable);
+void WearView::ShowOnPreview(const WormLookDescriptor& worn, const Item& item, bool locked) {
+    switch (item.type) {
+        case PropertyType::EYES:
+            wavingWormView->SetLook(worn.WithEyes(item.id));
+            wavingWormView->FlickEyes(locked);
+            break;
+        case PropertyType::MOUTH:
+            wavingWormView->SetLook(worn.WithMouth(item.id));
+            wavingWormView->FlickMouth(locked);
+            break;
+        case PropertyType::HAT:
+            wavingWormView->SetLook(worn.WithHat(item.id));
+            wavingWormView->FlickHat(locked);
+            break;
+        case PropertyType::GLASSES:
+            wavingWormView->SetLook(worn.WithGlasses(item.id));
+            wavingWormView->FlickGlasses(locked);
+            break;
+        case PropertyType::SKIN: break;
     }
-    if (wavingWormView) {
-        switch (item->type) {
-            case PropertyType::EYES:
-                wavingWormView->SetLook(worn.WithEyes(item->id));
-                wavingWormView->FlickEyes(locked);
-                break;
-            case PropertyType::MOUTH:
-                wavingWormView->SetLook(worn.WithMouth(item->id));
-                wavingWormView->FlickMouth(locked);
-                break;
-            case PropertyType::HAT:
-                wavingWormView->SetLook(worn.WithHat(item->id));
-                wavingWormView->FlickHat(locked);
-                break;
-            case PropertyType::GLASSES:
-                wavingWormView->SetLook(worn.WithGlasses(item->id));
-                wavingWormView->FlickGlasses(locked);
-                break;
-            case PropertyType::SKIN: break;
-        }
-    }
-    if (shouldWear) propertyManager_.WearProperty(item->id, item->type);
 }
 
 void WearView::BuyStoreItem() {
     if (auto item = GetStoreItem()) BuyWear(item->id, item->type);
 }
 
-void WearView::BuyWear(std::int16_t propertyId, PropertyType propertyType) {
-    StorePurchase::Buy(
-        LOG, *this, propertyManager_, userManager_,
-        [this] {
-            if (scenesManager) scenesManager->SetScene(scenesManager->FindView("ErrorGatewayDownView"));
-        },
-        propertyId, propertyType);
-}
-
-void WearView::ButtonBuyClick() {
-    gameApp->PlayFeedback(IGameApp::Cue::Click);
-    BuyStoreItem();
-}
-
-void WearView::WormViewPrevClick() {
-    if (!currentWearType) return;
-    gameApp->PlayFeedback(IGameApp::Cue::Click);
-    currentWearType->PrevGroup();
-}
-
-void WearView::WormViewNextClick() {
-    if (!currentWearType) return;
-    gameApp->PlayFeedback(IGameApp::Cue::Click);
-    currentWearType->NextGroup();
+void WearView::StepItem(int direction) {
+    if (direction < 0) currentWearType->PrevGroup();
+    else currentWearType->NextGroup();
 }
 
 void WearView::WillAppear() {
-    BasePopupView::WillAppear();
-    gameApp->SetAudioState(IGameApp::AudioState::MainMenu);
-    gameApp->PlayFeedback(IGameApp::Cue::Swipe);
-    SetViewParams(gameApp->GetI18n("index.game.popup.menu.wear.tab"), true);
+    Appear(gameApp->GetI18n("index.game.popup.menu.wear.tab"));
     SetWearType(currentWearType ? currentWearType : &EYES);
-    SlideIn(CANVAS_GROUP, canvasGroup_);
-}
-
-void WearView::WillDisappear() {
-    BasePopupView::WillDisappear();
-    SlideOut(CANVAS_GROUP, canvasGroup_);
+    SlideIn();
 }
 
 }  // namespace zq

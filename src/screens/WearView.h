@@ -13,31 +13,23 @@
 #include "assets/AssetsRegistry.h"
 #include "runtime/Color.h"
 #include "runtime/FrameLoop.h"
-#include "shell/BasePopupView.h"
+#include "screens/BaseStorePopupView.h"
 #include "shell/GameTypes.h"
 
 namespace zq {
 
 class AssetsManager;
 class Button;
-class CanvasGroup;
 class Logger;
 class Node;
 class PropertyManager;
-class StoreItemPanel;
 class UserManager;
-class WavingWormView;
 class WearVariantView;
 
-class WearView final : public BasePopupView {
+class WearView final : public BaseStorePopupView {
 public:
     static constexpr const char* CANVAS_GROUP = "b81e5d2f0c7a4936be4f1a8d6c2e9037";
     static constexpr std::int32_t NOTHING_SHOWN = -10;
-
-    struct Item {
-        std::int16_t id = 0;
-        PropertyType type = PropertyType::EYES;
-    };
 
     class WearType {
     public:
@@ -69,23 +61,17 @@ public:
              FrameLoop& loop);
     ~WearView() override;
 
-    void Init() override;
     void WillAppear() override;
-    void WillDisappear() override;
 
     void SetWearType(WearType* type);
-    std::optional<Item> GetStoreItem() const;
+    std::optional<Item> GetStoreItem() const override;
     void BuyStoreItem();
-    void BuyWear(std::int16_t propertyId, PropertyType propertyType);
-    void NotifyStoreItemChange(bool shouldWear);
+    void BuyWear(std::int16_t propertyId, PropertyType propertyType) { Buy(propertyId, propertyType); }
 
     void ButtonEyesClick() { TabClick(&EYES); }
     void ButtonMouthClick() { TabClick(&MOUTH); }
     void ButtonHatClick() { TabClick(&HAT); }
     void ButtonGlassesClick() { TabClick(&GLASSES); }
-    void ButtonBuyClick();
-    void WormViewPrevClick();
-    void WormViewNextClick();
 
     // The groups of one kind as the screen uses them: ids that a group of two or more lists but
     // the kind's map lacks are left out (each with one warning), and groups left empty go.
@@ -99,28 +85,21 @@ public:
     const std::array<WearType*, 4> wearType{&EYES, &MOUTH, &HAT, &GLASSES};
 
     WearType* CurrentWearType() const { return currentWearType; }
-    WavingWormView& Preview() { return *wavingWormView; }
-    const StoreItemPanel& ItemPanel() const { return *itemPanel_; }
     const std::vector<std::unique_ptr<WearVariantView>>& Markers() const { return markers_; }
     Node* WearVariantContainer() const { return wearVariantContainer; }
 
 private:
-    void Build();
-    void AdoptCatalogue();
+    void Build() override;
+    void AdoptCatalogue() override;
+    bool CanStep() const override { return currentWearType != nullptr; }
+    void StepItem(int direction) override;
+    void ShowOnPreview(const WormLookDescriptor& worn, const Item& item, bool locked) override;
     void TabClick(WearType* type);
     // The colour of a variant's marker: its item's prime colour, white without one.
     Color MarkerColour(const WearType& type, std::int16_t id) const;
 
-    PropertyManager& propertyManager_;
-    UserManager& userManager_;
-    AssetsManager& assetsManager_;
-    FrameLoop& loop_;
-
-    CanvasGroup* canvasGroup_ = nullptr;
-    std::unique_ptr<WavingWormView> wavingWormView;
     Node* wearVariantContainer = nullptr;
     std::vector<std::unique_ptr<WearVariantView>> markers_;
-    std::unique_ptr<StoreItemPanel> itemPanel_;
     Button* buttonEyes = nullptr;
     Button* buttonMouth = nullptr;
     Button* buttonHat = nullptr;
@@ -129,7 +108,6 @@ private:
     WearType* currentWearType = nullptr;
     std::shared_ptr<const AssetsRegistry::WearDict> eyesDict, mouthDict, hatDict, glassesDict;
     std::shared_ptr<const AssetsRegistry::Dict<std::string, std::string>> colorDict;
-    FrameLoop::Registration update_;
 };
 
 }  // namespace zq
