@@ -1,17 +1,25 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
-# zq_library(<name> DIR <dir> [RECURSE] [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# zq_library(<name> DIR <dir> [RECURSE] [FILES <stems...> | EXCLUDE <stems...>] [DEPS <targets...>]
+#            [PRIVATE_DEPS <targets...>])
 # A static library of every .cpp under <dir>; PRIVATE_DEPS are what only its .cpp files include
 # (their headers and settings reach no user of the library). Headers are included as they sit
 # below src/ (or the project root), but each library sees only its own headers and those of the
 # libraries it links: an include of a layer above, or of one it does not link, fails to compile.
+# Two libraries may share a folder: FILES takes only the named classes (<stem>.h, <stem>.cpp),
+# EXCLUDE takes all but them; each library then shows only its own headers.
 function(zq_library name)
-  cmake_parse_arguments(A "RECURSE" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "RECURSE" "DIR" "DEPS;PRIVATE_DEPS;FILES;EXCLUDE" ${ARGN})
   zq_check_layer_deps(${name} ${A_DIR} ${A_DEPS} ${A_PRIVATE_DEPS})
   if(A_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${A_DIR}/*.h)
+  if(A_FILES OR A_EXCLUDE)
+    zq_filter_stems(srcs "${A_FILES}" "${A_EXCLUDE}")
+    zq_filter_stems(headers "${A_FILES}" "${A_EXCLUDE}")
   endif()
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -19,15 +27,28 @@ function(zq_library name)
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})
-  zq_layer_include_dir(${name} ${A_DIR} ${A_RECURSE} include_dir)
+  zq_layer_include_dir(${name} ${A_DIR} "${A_RECURSE}" "${headers}" include_dir)
   target_include_directories(${name} PUBLIC ${include_dir})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# Keeps the paths of <var> whose file stem is in <only> (when given) and not in <except>.
+function(zq_filter_stems var only except)
+  set(kept)
+  foreach(path ${${var}})
+    get_filename_component(stem ${path} NAME_WE)
+    if((NOT only OR stem IN_LIST only) AND NOT stem IN_LIST except)
+      list(APPEND kept ${path})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # A folder of links that shows <dir>'s headers under their usual names (runtime/Rect.h,
 # session/Worm.h) and nothing else. A library that takes only the top of a folder (the runtime
-# core beside gfx/, net/, ui/) links its headers one by one; the glob notices new ones.
-function(zq_layer_include_dir name dir recurse out)
+# core beside gfx/, net/, ui/) or a part of it (the shell's two libraries) links its headers
+# one by one; the glob notices new ones.
+function(zq_layer_include_dir name dir recurse headers out)
   if(dir MATCHES "^${PROJECT_SOURCE_DIR}/src/")
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${dir})
   else()
@@ -39,7 +60,6 @@ function(zq_layer_include_dir name dir recurse out)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${dir} ${root}/${rel} SYMBOLIC)
   else()
-    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
     file(REMOVE_RECURSE ${root})
     file(MAKE_DIRECTORY ${root}/${rel})
     foreach(header ${headers})

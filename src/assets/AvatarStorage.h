@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/gfx/Sprite.h"
 #include "runtime/net/HttpClient.h"
-#include "runtime/ui/Sprite.h"
 #include "shell/Scheduler.h"
 
 namespace zq {

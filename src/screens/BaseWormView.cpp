@@ -5,9 +5,9 @@
 #include <string>
 
 #include "assets/AssetsManager.h"
+#include "runtime/gfx/Sprite.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Node.h"
-#include "runtime/ui/Sprite.h"
 
 namespace zq {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "account/LeadersJson.h"
 #include "runtime/Color.h"
-#include "runtime/ui/Sprite.h"
+#include "runtime/gfx/Sprite.h"
 #include "shell/BasePopupView.h"
 #include "shell/Scheduler.h"
 

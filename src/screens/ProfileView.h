@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/ui/Sprite.h"
+#include "runtime/gfx/Sprite.h"
 #include "shell/BasePopupView.h"
 
 namespace zq {

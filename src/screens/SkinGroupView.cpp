@@ -4,12 +4,12 @@
 #include <cmath>
 #include <memory>
 
+#include "runtime/gfx/Sprite.h"
 #include "runtime/gfx/Texture.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
-#include "runtime/ui/Sprite.h"
 #include "shell/Tweener.h"
 #include "shell/UiKit.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/gfx/Sprite.h"
 #include "runtime/gfx/Texture.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Node.h"
-#include "runtime/ui/Sprite.h"
 
 namespace zq {
 

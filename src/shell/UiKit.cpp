@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/gfx/Sprite.h"
 #include "runtime/gfx/Texture.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Node.h"
 #include "runtime/ui/RectMask.h"
-#include "runtime/ui/Sprite.h"
 #include "runtime/ui/TextInput.h"
 
 namespace zq {

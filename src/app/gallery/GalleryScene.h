@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/gfx/Sprite.h"
 #include "runtime/ui/Canvas.h"
-#include "runtime/ui/Sprite.h"
 
 namespace zq {
 

@@ -6,8 +6,8 @@
 //           (vertical), or from the other end when fillOrigin is 1 — progress bars.
 #include <memory>
 
+#include "runtime/gfx/Sprite.h"
 #include "runtime/ui/Graphic.h"
-#include "runtime/ui/Sprite.h"
 
 namespace zq {
 

@@ -4,7 +4,7 @@
 // image colour.
 #include <memory>
 
-#include "runtime/ui/Sprite.h"
+#include "runtime/gfx/Sprite.h"
 
 namespace zq {
 

@@ -42,7 +42,10 @@ struct Sprite {
         auto s = std::make_shared<Sprite>();
         float tw = static_cast<float>(tex->Width()), th = static_cast<float>(tex->Height());
         s->uv = {x / tw, 1.0f - (y + h) / th, w / tw, h / th};
-        s->border[0] = left; s->border[1] = bottom; s->border[2] = right; s->border[3] = top;
+        s->border[0] = left;
+        s->border[1] = bottom;
+        s->border[2] = right;
+        s->border[3] = top;
         s->texture = std::move(tex);
         return s;
     }
