@@ -3,40 +3,16 @@
 // marker, and the own name label land where they should.
 #ifdef ZQ_HAVE_PRACTICE_SERVER
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "app/bot/BotViewer.h"
-#include "assets/AssetsManager.h"
-#include "runtime/FrameLoop.h"
-#include "runtime/RealFrameClock.h"
-#include "runtime/gfx/Texture.h"
 #include "runtime/ui/Label.h"
-#include "server/PracticeServer.h"
-#include "session/Engine.h"
-#include "session/MessageProcessor.h"
-#include "shell/Scheduler.h"
-#include "tests/support/TempDir.h"
+#include "tests/bot/BotRound.h"
 
 namespace zq {
 namespace {
-
-template <class F>
-bool RunUntil(FrameLoop& loop, F done, double wallSec) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSec);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        loop.RunFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    return true;
-}
 
 // Pixels of a box (origin top-left) brighter than the darkest floor by far.
 int BrightPixels(const Texture& t, int x0, int y0, int x1, int y1) {
@@ -59,53 +35,22 @@ class HudRound : public ::testing::TestWithParam<HudCase> {};
 
 TEST_P(HudRound, ShowsScoreboardMinimapAndLabels) {
     const HudCase& c = GetParam();
-    server::PracticeServerOptions options;
-    options.bots = 8;
-    options.seed = 5;
-    server::PracticeServer server(options);
-    server.Start();
-
-    test::TempDir data, shots;
-    RealFrameClock clock;
-    FrameLoop loop{clock};
-    Scheduler scheduler{loop};
-    AssetsManager assets(scheduler, HttpClient(), server.ResourceUrl(), data.path().string());
-    bool loaded = false, failed = false;
-    assets.Reload([&] { loaded = true; }, [&](const std::string&) { failed = true; });
-    ASSERT_TRUE(RunUntil(
-        loop, [&] { return loaded || failed; }, 30.0));
-    ASSERT_TRUE(loaded);
-
+    test::BotRound round([](server::PracticeServerOptions& o) {
+        o.bots = 8;
+        o.seed = 5;
+    });
     BotViewer::Options viewOptions;
-    viewOptions.screenshotDir = shots.path().string();
     viewOptions.screenshotEverySec = 1.0;
     viewOptions.language = c.language;
-    BotViewer viewer(clock, assets, viewOptions);
-    Engine::Scene scene;
-    scene.clock = &clock;
-    scene.scheduler = &scheduler;
-    viewer.InstallInto(scene);
-    Engine engine(scene);
-    MessageProcessor processor(engine);
-    engine.SetMessageProcessor(&processor);
-    viewer.Attach(engine);
-    bool started = false;
-    engine.SetOnGameStarted([&] { started = true; });
-    engine.SetOnControlDataRequested([&](const std::function<void(WormStep)>& send) { send({clock.TimeSec() * 0.6f, false}); });
-    auto step = loop.Add(FrameStage::UPDATE, [&] {
-        viewer.Update();
-        engine.Update();
-    });
-    auto draw = loop.Add(FrameStage::RENDER_WORLD, [&] { viewer.Render(); });
-
-    engine.Prepare();
-    engine.ConnectAsGuest(server.GameUrl(c.mode), u"tester", 2);
-    ASSERT_TRUE(RunUntil(
-        loop, [&] { return started; }, 20.0));
+    ASSERT_TRUE(round.Join(viewOptions, c.mode, u"tester", 2, 0.6f));
+    BotViewer& viewer = *round.viewer;
+    Engine& engine = *round.engine;
     GameView& view = viewer.View();
-    // A scoreboard message and a few screenshots.
-    ASSERT_TRUE(RunUntil(
-        loop, [&] { return view.GetScoreTable().EntryList().size() > 2 && viewer.ScreenshotsSaved() >= 3; }, 15.0));
+    // A scoreboard message and a few screenshots, then one more picture that surely shows it.
+    ASSERT_TRUE(round.RunUntil("a scoreboard of three rows and three pictures",
+                               [&] { return view.GetScoreTable().EntryList().size() > 2 && viewer.ScreenshotsSaved() >= 3; }));
+    const int shotsSoFar = viewer.ScreenshotsSaved();
+    ASSERT_TRUE(round.RunUntil("a picture with the scoreboard", [&] { return viewer.ScreenshotsSaved() > shotsSoFar; }));
     EXPECT_TRUE(view.IsPlaying());
 
     const auto& rows = view.GetScoreTable().EntryList();
@@ -117,9 +62,7 @@ TEST_P(HudRound, ShowsScoreboardMinimapAndLabels) {
     }
     EXPECT_TRUE(engine.GetWormThis().HasWormLabel());
 
-    std::ifstream in(viewer.LastScreenshot(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto shot = Texture::Decode(bytes);
+    const auto shot = round.LastPicture();
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->Width(), 1280);
     ASSERT_EQ(shot->Height(), 720);

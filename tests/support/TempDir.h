@@ -2,6 +2,7 @@
 // A fresh directory per test, removed afterwards.
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>

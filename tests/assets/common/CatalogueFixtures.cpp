@@ -1,11 +1,8 @@
 #include "common/CatalogueFixtures.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace zq::test {
 
@@ -41,22 +38,10 @@ std::string PngBytes(int w, int h, Color32 fill) {
     Texture t(w, h);
     t.Fill(fill);
     TempDir dir;
-    const auto path = (dir.path / "p.png").string();
+    const auto path = (dir / "p.png").string();
     std::string error;
     if (!t.SavePng(path, &error)) throw std::runtime_error("SavePng: " + error);
     return ReadFile(path);
-}
-
-TempDir::TempDir() {
-    std::random_device rd;
-    path = std::filesystem::temp_directory_path() /
-           ("zq_assets_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(path);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/gfx/Texture.h"
+#include "tests/support/TempDir.h"
 
 namespace zq::test {
 
@@ -16,15 +17,6 @@ std::string SmallRegistryJson(int revision, int regionCount = 6, const std::stri
 
 // PNG bytes of a w x h picture filled with one colour.
 std::string PngBytes(int w, int h, Color32 fill = {200, 40, 40, 255});
-
-// A fresh empty directory under the system temp dir, removed by the destructor.
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path path;
-};
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);

@@ -1,8 +1,11 @@
 #include "common/Loopback.h"
 
+#include "tests/support/RunUntil.h"
+
 #include <chrono>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -13,14 +16,11 @@
 
 namespace zq::test {
 
-bool LoopHarness::RunUntil(const std::function<bool()>& done, double wallSec) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSec);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        loop.RunFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+::testing::AssertionResult LoopHarness::RunUntil(const std::function<bool()>& done, double wallSec,
+                                                 std::source_location caller) {
+    const std::string what = "the condition at " + std::filesystem::path(caller.file_name()).filename().string() + ":" +
+                             std::to_string(caller.line());
+    return test::RunUntil(loop, what, done, {.wallSec = wallSec});
 }
 
 void LoopHarness::RunFrames(int frames) {

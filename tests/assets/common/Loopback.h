@@ -8,8 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "runtime/FrameLoop.h"
 #include "runtime/VirtualFrameClock.h"
@@ -24,9 +27,10 @@ struct LoopHarness {
     Scheduler scheduler{loop};
     HttpClient client;
 
-    // Runs 20 ms frames until `done` holds; false when it still does not after `wallSec` real
-    // seconds (a guard against a hung test, not a timing assertion).
-    bool RunUntil(const std::function<bool()>& done, double wallSec = 20.0);
+    // Runs 20 ms frames until `done` holds; a failure naming the caller's line when it still
+    // does not after `wallSec` real seconds (a guard against a hung test, not a timing check).
+    ::testing::AssertionResult RunUntil(const std::function<bool()>& done, double wallSec = 60.0,
+                                        std::source_location caller = std::source_location::current());
     // Runs frames for `frames` frames, sleeping a little between them.
     void RunFrames(int frames);
 };

@@ -50,7 +50,7 @@ struct CatalogueSite {
     test::TempDir root;
     std::unique_ptr<server::PracticeServer> server;
 
-    void Write(const std::string& urlPath, const std::string& bytes) { test::WriteFile(root.path / urlPath.substr(1), bytes); }
+    void Write(const std::string& urlPath, const std::string& bytes) { test::WriteFile(root.path() / urlPath.substr(1), bytes); }
     void Catalogue(int revisionJson, const std::string& registry) {
         Write("/dynamic/assets/revision.json", std::to_string(revisionJson));
         Write("/dynamic/assets/registry.json", registry);
@@ -59,7 +59,7 @@ struct CatalogueSite {
         server::PracticeServerOptions o;
         o.bots = 0;
         o.resourcePort = port;
-        o.resourceRoot = root.path.string();
+        o.resourceRoot = root.path().string();
         server = std::make_unique<server::PracticeServer>(o);
         server->Start();
         return server->ResourceUrl();
@@ -82,7 +82,7 @@ TEST(AssetsDataLoaderTest, ColdThenWarmLoadOfThePracticeCatalogue) {
     test::LoopHarness h;
 
     Outcomes cold;
-    auto l1 = MakeLoader(h, practice.ResourceUrl(), data.path, AssetsRegistry::EMPTY_REVISION, cold);
+    auto l1 = MakeLoader(h, practice.ResourceUrl(), data.path(), AssetsRegistry::EMPTY_REVISION, cold);
     l1->Start();
     RunToEnd(h, cold);
     ASSERT_EQ(cold.success, 1) << cold.lastError;
@@ -106,7 +106,7 @@ TEST(AssetsDataLoaderTest, ColdThenWarmLoadOfThePracticeCatalogue) {
     EXPECT_LE(last, 1.0f);
 
     Outcomes warm;
-    auto l2 = MakeLoader(h, practice.ResourceUrl(), data.path, AssetsRegistry::EMPTY_REVISION, warm);
+    auto l2 = MakeLoader(h, practice.ResourceUrl(), data.path(), AssetsRegistry::EMPTY_REVISION, warm);
     EXPECT_EQ(l2->Number(), l1->Number() + 1);
     l2->Start();
     RunToEnd(h, warm);
@@ -127,7 +127,7 @@ TEST(AssetsDataLoaderTest, SkipsOnRevisionAndAfterTheRegistry) {
     test::LoopHarness h;
 
     Outcomes same;
-    MakeLoader(h, base, data.path, 5, same)->Start();
+    MakeLoader(h, base, data.path(), 5, same)->Start();
     RunToEnd(h, same);
     EXPECT_EQ(same.skipped, 1);
     EXPECT_EQ(same.ProgressOf(Step::FETCH_REGISTRY), 0);  // the registry was never fetched
@@ -136,12 +136,12 @@ TEST(AssetsDataLoaderTest, SkipsOnRevisionAndAfterTheRegistry) {
     site.Catalogue(6, test::SmallRegistryJson(5));  // revision.json ahead of the registry
     const std::string base2 = site.Start();
     Outcomes behind;
-    MakeLoader(h, base2, data.path, 5, behind)->Start();
+    MakeLoader(h, base2, data.path(), 5, behind)->Start();
     RunToEnd(h, behind);
     EXPECT_EQ(behind.skipped, 1);
     EXPECT_GT(behind.ProgressOf(Step::FETCH_REGISTRY), 0);
     EXPECT_EQ(behind.ProgressOf(Step::DOWNLOAD_ASSETS), 0);
-    EXPECT_FALSE(fs::exists(data.path / "download_assets"));
+    EXPECT_FALSE(fs::exists(data.path() / "download_assets"));
 }
 
 TEST(AssetsDataLoaderTest, RegionProgressEveryTenRegions) {
@@ -152,7 +152,7 @@ TEST(AssetsDataLoaderTest, RegionProgressEveryTenRegions) {
     test::TempDir data;
     test::LoopHarness h;
     Outcomes out;
-    MakeLoader(h, base, data.path, 1, out)->Start();
+    MakeLoader(h, base, data.path(), 1, out)->Start();
     RunToEnd(h, out);
     ASSERT_EQ(out.success, 1) << out.lastError;
     std::vector<float> resolve;
@@ -177,11 +177,11 @@ TEST(AssetsDataLoaderTest, CacheValidationBySize) {
         site.Catalogue(3, test::SmallRegistryJson(3, 6, "/tex/atlas.png", sizeGiven ? std::int64_t(png.size()) : 0));
         const std::string base = site.Start();
         test::TempDir data;
-        const auto cached = fs::path(AssetsManager::LocalAssetPath((data.path / "download_assets").string(),
+        const auto cached = fs::path(AssetsManager::LocalAssetPath((data.path() / "download_assets").string(),
                                                                    base + "/tex/atlas.png"));
         test::WriteFile(cached, otherPng + "x");  // a different length than the registry's size
         Outcomes out;
-        auto l = MakeLoader(h, base, data.path, 1, out);
+        auto l = MakeLoader(h, base, data.path(), 1, out);
         l->Start();
         RunToEnd(h, out);
         ASSERT_EQ(out.success, 1) << out.lastError;
@@ -206,11 +206,11 @@ TEST(AssetsDataLoaderTest, CachedFileThatDoesNotDecodeIsFetchedAgainOnce) {
         site.Catalogue(3, test::SmallRegistryJson(3, 6, "/tex/atlas.png", 0));  // no size to check
         const std::string base = site.Start();
         test::TempDir data;
-        const auto cached = fs::path(AssetsManager::LocalAssetPath((data.path / "download_assets").string(),
+        const auto cached = fs::path(AssetsManager::LocalAssetPath((data.path() / "download_assets").string(),
                                                                    base + "/tex/atlas.png"));
         test::WriteFile(cached, "a broken earlier download");
         Outcomes out;
-        auto l = MakeLoader(h, base, data.path, 1, out);
+        auto l = MakeLoader(h, base, data.path(), 1, out);
         l->Start();
         RunToEnd(h, out);
         if (serverFixed) {
@@ -263,7 +263,7 @@ TEST(AssetsDataLoaderTest, BadCataloguesEndInOneErrorOutcome) {
         const std::string base = site.Start();
         test::TempDir data;
         Outcomes out;
-        MakeLoader(h, base, data.path, 1, out)->Start();
+        MakeLoader(h, base, data.path(), 1, out)->Start();
         RunToEnd(h, out);
         EXPECT_EQ(out.error, 1);
         EXPECT_NE(out.lastError.find(c.expected), std::string::npos) << out.lastError;
@@ -280,18 +280,18 @@ TEST(AssetsDataLoaderTest, CacheNeverWritesOutsideItsDirectory) {
     test::TempDir data;
     test::LoopHarness h;
     Outcomes out;
-    MakeLoader(h, base, data.path, 1, out)->Start();
+    MakeLoader(h, base, data.path(), 1, out)->Start();
     RunToEnd(h, out);
     // Whatever the outcome, every file the loader made lies directly in the cache directory.
-    for (const auto& e : fs::recursive_directory_iterator(data.path)) {
+    for (const auto& e : fs::recursive_directory_iterator(data.path())) {
         if (e.is_directory()) {
-            EXPECT_EQ(e.path(), data.path / "download_assets");
+            EXPECT_EQ(e.path(), data.path() / "download_assets");
             continue;
         }
-        EXPECT_EQ(e.path().parent_path(), data.path / "download_assets") << e.path();
+        EXPECT_EQ(e.path().parent_path(), data.path() / "download_assets") << e.path();
         EXPECT_EQ(e.path().extension(), ".bin");
     }
-    EXPECT_FALSE(fs::exists(data.path.parent_path() / "escape"));
+    EXPECT_FALSE(fs::exists(data.path().parent_path() / "escape"));
     if (out.data) out.data->GetResources().Dispose();
 }
 
@@ -310,7 +310,7 @@ TEST(AssetsDataLoaderTest, InterruptDuringADownloadKeepsFinishedFiles) {
     test::TempDir data;
     test::LoopHarness h;
     Outcomes out;
-    auto l = MakeLoader(h, raw.BaseUrl(), data.path, 1, out);
+    auto l = MakeLoader(h, raw.BaseUrl(), data.path(), 1, out);
     l->Start();
     // Downloads run in document order: first.png completes, then slow.png stalls.
     ASSERT_TRUE(h.RunUntil([&] { return raw.Requests("/tex/slow.png") > 0; }));
@@ -320,7 +320,7 @@ TEST(AssetsDataLoaderTest, InterruptDuringADownloadKeepsFinishedFiles) {
     RunToEnd(h, out);
     EXPECT_EQ(out.interrupted, 1);
     raw.Release();
-    const fs::path dir = data.path / "download_assets";
+    const fs::path dir = data.path() / "download_assets";
     const std::string first = AssetsManager::LocalAssetPath(dir.string(), raw.BaseUrl() + "/tex/first.png");
     EXPECT_EQ(test::ReadFile(first), png);
     // The interrupted download leaves nothing behind, under its name or any other.
@@ -336,15 +336,15 @@ TEST(AssetsDataLoaderTest, CutConnectionsAndServerErrors) {
     test::TempDir data;
     test::LoopHarness h;
     Outcomes cut;
-    MakeLoader(h, raw.BaseUrl(), data.path, 1, cut)->Start();
+    MakeLoader(h, raw.BaseUrl(), data.path(), 1, cut)->Start();
     RunToEnd(h, cut);
     EXPECT_EQ(cut.error, 1);
     EXPECT_NE(cut.lastError.find("Error while downloading asset"), std::string::npos) << cut.lastError;
-    EXPECT_TRUE(fs::is_empty(data.path / "download_assets"));
+    EXPECT_TRUE(fs::is_empty(data.path() / "download_assets"));
 
     raw.Set("/dynamic/assets/registry.json", {500, "{\"oops\":1}"});
     Outcomes err;
-    MakeLoader(h, raw.BaseUrl(), data.path, 1, err)->Start();
+    MakeLoader(h, raw.BaseUrl(), data.path(), 1, err)->Start();
     RunToEnd(h, err);
     EXPECT_EQ(err.error, 1);
     EXPECT_NE(err.lastError.find("Error while fetching registry.json , result: ProtocolError, http code 500"),

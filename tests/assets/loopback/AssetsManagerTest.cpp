@@ -38,14 +38,14 @@ struct Site {
 
     void Serve(int revision, const std::string& registry, const std::vector<std::string>& textures) {
         server.reset();
-        fs::remove_all(root.path);
-        for (const auto& t : textures) test::WriteFile(root.path / t.substr(1), test::PngBytes(64, 64));
-        test::WriteFile(root.path / "dynamic/assets/revision.json", std::to_string(revision));
-        test::WriteFile(root.path / "dynamic/assets/registry.json", registry);
+        fs::remove_all(root.path());
+        for (const auto& t : textures) test::WriteFile(root.path() / t.substr(1), test::PngBytes(64, 64));
+        test::WriteFile(root.path() / "dynamic/assets/revision.json", std::to_string(revision));
+        test::WriteFile(root.path() / "dynamic/assets/registry.json", registry);
         server::PracticeServerOptions o;
         o.bots = 0;
         o.resourcePort = port;
-        o.resourceRoot = root.path.string();
+        o.resourceRoot = root.path().string();
         server = std::make_unique<server::PracticeServer>(o);
         server->Start();
         port = server->ResourcePort();
@@ -64,7 +64,7 @@ std::string WithExtraTexture(int revision) {
 TEST(AssetsManagerTest, BuiltInLookBeforeAnyCatalogue) {
     test::LoopHarness h;
     test::TempDir data;
-    AssetsManager m(h.scheduler, h.client, "http://127.0.0.1:1", data.path.string());
+    AssetsManager m(h.scheduler, h.client, "http://127.0.0.1:1", data.path().string());
     EXPECT_FALSE(m.IsLoaded());
     EXPECT_EQ(m.GetAssetsRegistry().revision, -10000);
     const auto& eyes = *m.GetResources().GetEyesSkinById(77);
@@ -99,7 +99,7 @@ TEST(AssetsManagerTest, SecondReloadWhileLoadingIsIgnoredAndTheFirstIsAdopted) {
     site.Serve(3, test::SmallRegistryJson(3), {"/tex/atlas.png"});
     test::LoopHarness h;
     test::TempDir data;
-    AssetsManager m(h.scheduler, h.client, site.Url(), data.path.string());
+    AssetsManager m(h.scheduler, h.client, site.Url(), data.path().string());
     int updates = 0;
     m.AddUpdateListener([&] { ++updates; });
     Calls first, second;
@@ -126,7 +126,7 @@ TEST(AssetsManagerTest, ThrottleAfterALoadAndFailuresKeepTheData) {
     site.Serve(3, test::SmallRegistryJson(3), {"/tex/atlas.png"});
     test::LoopHarness h;
     test::TempDir data;
-    AssetsManager m(h.scheduler, h.client, site.Url(), data.path.string());
+    AssetsManager m(h.scheduler, h.client, site.Url(), data.path().string());
     Calls load;
     m.Reload(load.OnSuccess(), load.OnError());
     ASSERT_TRUE(h.RunUntil([&] { return load.Total() > 0; }));
@@ -167,7 +167,7 @@ TEST(AssetsManagerTest, StuckLoaderTimesOutAndItsLateOutcomeIsIgnored) {
     raw.Set("/dynamic/assets/revision.json", {200, "12345", "application/json", 2, true});  // stalls
     test::LoopHarness h;
     test::TempDir data;
-    AssetsManager m(h.scheduler, h.client, raw.BaseUrl(), data.path.string());
+    AssetsManager m(h.scheduler, h.client, raw.BaseUrl(), data.path().string());
     Calls stuck;
     m.Reload(stuck.OnSuccess(), stuck.OnError());
     ASSERT_TRUE(h.RunUntil([&] { return raw.Requests("/dynamic/assets/revision.json") > 0; }));
@@ -200,7 +200,7 @@ TEST(AssetsManagerTest, AdoptionPrunesFilesTheNewCatalogueNoLongerNames) {
     site.Serve(3, WithExtraTexture(3), {"/tex/atlas.png", "/tex/extra.png"});
     test::LoopHarness h;
     test::TempDir data;
-    AssetsManager m(h.scheduler, h.client, site.Url(), data.path.string());
+    AssetsManager m(h.scheduler, h.client, site.Url(), data.path().string());
     Calls first;
     m.Reload(first.OnSuccess(), first.OnError());
     ASSERT_TRUE(h.RunUntil([&] { return first.Total() > 0; }));
@@ -239,7 +239,7 @@ TEST(AssetsManagerLateSuccessTest, AReplacedLoaderThatStillSucceedsIsNotAdopted)
     site.Serve(3, test::SmallRegistryJson(3, 25), {"/tex/atlas.png"});
     test::LoopHarness h;
     test::TempDir data;
-    AssetsManager m(h.scheduler, h.client, site.Url(), data.path.string());
+    AssetsManager m(h.scheduler, h.client, site.Url(), data.path().string());
     int updates = 0;
     m.AddUpdateListener([&] { ++updates; });
     Calls first;

@@ -112,20 +112,20 @@ TEST(HttpClientTest, FileAndImageSinks) {
     HttpClient::RequestOptions file;
     file.url = raw.BaseUrl() + "/p.png";
     file.sink = HttpClient::Sink::FILE;
-    file.filePath = (dir.path / "p.png").string();
+    file.filePath = (dir.path() / "p.png").string();
     auto ok = Finish(h, h.client.Send(file));
     EXPECT_TRUE(ok->IsSuccess()) << ok->Error();
-    EXPECT_EQ(test::ReadFile(dir.path / "p.png"), png);
+    EXPECT_EQ(test::ReadFile(dir.path() / "p.png"), png);
     EXPECT_EQ(ok->DownloadedBytes(), png.size());
 
     // Failed downloads leave no file under any name.
     for (const char* path : {"/cut.png", "/absent.png"}) {
         file.url = raw.BaseUrl() + path;
-        file.filePath = (dir.path / "failed.png").string();
+        file.filePath = (dir.path() / "failed.png").string();
         auto failed = Finish(h, h.client.Send(file));
         EXPECT_FALSE(failed->IsSuccess());
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
     HttpClient::RequestOptions image;
     image.url = raw.BaseUrl() + "/p.png";
@@ -150,13 +150,13 @@ TEST(HttpClientTest, BodyPastItsBoundEndsTheTransferAndLeavesNoFile) {
     HttpClient::RequestOptions file;
     file.url = raw.BaseUrl() + "/big";
     file.sink = HttpClient::Sink::FILE;
-    file.filePath = (dir.path / "big.bin").string();
+    file.filePath = (dir.path() / "big.bin").string();
     file.maxBodyBytes = 100000;
     auto r = Finish(h, h.client.Send(file));
     EXPECT_EQ(r->GetResult(), Result::DataProcessingError);
     EXPECT_NE(r->Error().find("larger than 100000"), std::string::npos) << r->Error();
     EXPECT_LE(r->DownloadedBytes(), 100000u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
 }
 
 TEST(HttpClientTest, StalledRepliesAreEndedWithTheirReason) {
