@@ -27,6 +27,7 @@
 #include "session/MessageProcessor.h"
 #include "shell/HttpUtils.h"
 #include "shell/ZQPrefsStorage.h"
+#include "tests/support/PracticeServerFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -105,13 +106,11 @@ private:
 class AccountFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server::PracticeServerOptions o;
-        o.bots = 0;
-        o.dataDir = (dir / "server").string();
-        o.arenaRadius = 12.0f;           // a round that steers for the border ends in a second or two
-        o.accessTokenLifetimeSec = 600;  // ten minutes: fresh, until the client's clock moves on
-        practice = std::make_unique<server::PracticeServer>(o);
-        practice->Start();
+        practice.emplace([&](server::PracticeServerOptions& o) {
+            o.dataDir = (dir / "server").string();
+            o.arenaRadius = 12.0f;           // a round that steers for the border ends in a second or two
+            o.accessTokenLifetimeSec = 600;  // ten minutes: fresh, until the client's clock moves on
+        });
         preferences = PreferenceStore::OpenInMemory();
         secrets = std::make_unique<FileSecretStore>(dir / FileSecretStore::FILE_NAME);
         ZQPrefsStorage::Bind(*preferences, *secrets);
@@ -151,7 +150,7 @@ protected:
 
     test::TempDir dir;
     test::LoopHarness h;
-    std::unique_ptr<server::PracticeServer> practice;
+    std::optional<test::PracticeServerFixture> practice;
     std::unique_ptr<PreferenceStore> preferences;
     std::unique_ptr<FileSecretStore> secrets;
     std::unique_ptr<GatewayBridgeManager> gateway;

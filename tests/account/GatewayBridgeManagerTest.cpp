@@ -6,6 +6,7 @@
 #include "assets/WormLookDescriptor.h"
 #include "common/Loopback.h"
 #include "server/PracticeServer.h"
+#include "tests/support/PracticeServerFixture.h"
 
 namespace zq {
 namespace {
@@ -37,10 +38,7 @@ struct Outcome {
 };
 
 TEST(GatewayBridgeManagerTest, GuestCallsAgainstThePracticeGateway) {
-    server::PracticeServerOptions o;
-    o.bots = 0;
-    server::PracticeServer practice(o);
-    practice.Start();
+    test::PracticeServerFixture practice;
     test::LoopHarness h;
     GatewayBridgeManager gateway(h.scheduler, h.client, practice.GatewayUrl());
 

@@ -50,8 +50,9 @@ struct BotRound {
         engine->SetMessageProcessor(processor.get());
         viewer->Attach(*engine);
         engine->SetOnGameStarted([this] { started = true; });
-        engine->SetOnControlDataRequested(
-            [this, turnRate](const std::function<void(WormStep)>& send) { send({clock.TimeSec() * turnRate, false}); });
+        engine->SetOnControlDataRequested([this, turnRate](const std::function<void(WormStep)>& send) {
+            send({clock.TimeSec() * turnRate, false});
+        });
         step = loop.Add(FrameStage::UPDATE, [this] {
             viewer->Update();
             engine->Update();

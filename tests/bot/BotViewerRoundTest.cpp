@@ -28,7 +28,7 @@ TEST(WorldViewRound, BotViewerPicturesARoundWithLooksFromTheCatalogue) {
     ASSERT_TRUE(round.Join(viewOptions, "ARENA", u"painter", 1, 0.8f));  // a slow circle
     BotViewer& viewer = *round.viewer;
     Engine& engine = *round.engine;
-    EXPECT_LE(viewer.ScreenshotsSaved(), 1);  // none before the round shows, the first as it does
+    EXPECT_LE(viewer.ScreenshotsSaved(), 1);               // none before the round shows, the first as it does
     test::RunFor(round.loop, 2.0, test::BotRound::PAUSE);  // worms grow in, the camera settles
 
     // The view rectangle the engine culls with is the camera's.

@@ -47,6 +47,8 @@
 #include "shell/Toggle.h"
 #include "shell/Tweener.h"
 #include "shell/ZQPrefsStorage.h"
+#include "tests/support/PracticeServerFixture.h"
+#include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -175,14 +177,8 @@ struct Client {
 
     // Frames of 50 ms of game time, each a few milliseconds of real time for the network.
     template <class F>
-    bool RunUntil(F done, double realSeconds = 10.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            loop.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+    ::testing::AssertionResult RunUntil(F done, double realSeconds = 60.0) {
+        return test::RunUntil(loop, "the condition", done, {.wallSec = realSeconds, .pause = std::chrono::milliseconds(2)});
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -269,11 +265,7 @@ void SignIn(Client& c, const std::string& name, bool withGoogle) {
 }
 
 TEST(AccountScreens, SignInProfileLeadersSettingsRestartLogoutAndDeletion) {
-    server::PracticeServerOptions options;
-    options.bots = 0;
-    options.logLevel = "warn";
-    server::PracticeServer server(options);
-    server.Start();
+    test::PracticeServerFixture server;
     test::TempDir dir;
     std::string deletedUserId, deletedAccessToken;
     {

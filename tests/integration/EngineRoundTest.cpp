@@ -3,34 +3,36 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "app/bot/TraceWriter.h"
-#include "runtime/Json.h"
 #include "runtime/FrameLoop.h"
-#include "runtime/RealFrameClock.h"
+#include "runtime/Json.h"
+#include "runtime/VirtualFrameClock.h"
 #include "runtime/gfx/Texture.h"
-#include "server/PracticeServer.h"
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
 #include "shell/Scheduler.h"
+#include "tests/support/PracticeServerFixture.h"
+#include "tests/support/RunUntil.h"
 
 namespace zq {
 namespace {
 
+// The engine on a virtual clock of 50 ms frames: its own delays (the close five seconds after
+// game over) come after so many frames, not after wall time that a loaded machine stretches.
 struct Round {
-    explicit Round(float arenaRadius) : server([&] {
-        server::PracticeServerOptions o;
-        o.bots = 4;
-        o.arenaRadius = arenaRadius;
-        o.seed = 7;
-        return o;
-    }()) {
-        server.Start();
+    explicit Round(float arenaRadius)
+        : server([&](server::PracticeServerOptions& o) {
+              o.bots = 4;
+              o.arenaRadius = arenaRadius;
+              o.seed = 7;
+          }) {
         Engine::Scene scene;
         scene.clock = &clock;
         scene.scheduler = &scheduler;
@@ -40,18 +42,13 @@ struct Round {
         engine->SetMessageProcessor(processor.get());
         step = loop.Add(FrameStage::UPDATE, [this] { engine->Update(); });
     }
-    // Runs frames at about 60 Hz until `done` or `seconds` have passed.
-    template <class F>
-    void RunUntil(F done, double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            loop.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        }
+    // The server's frames come in real time: a short real pause between frames lets them arrive.
+    ::testing::AssertionResult RunUntil(std::string_view what, const std::function<bool()>& done) {
+        return test::RunUntil(loop, what, done, {.pause = std::chrono::milliseconds(8)});
     }
 
-    server::PracticeServer server;
-    RealFrameClock clock;
+    test::PracticeServerFixture server;
+    VirtualFrameClock clock{0.05};
     FrameLoop loop{clock};
     Scheduler scheduler{loop};
     Texture miniMap{80, 80};
@@ -87,15 +84,14 @@ TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
     ASSERT_TRUE(engine.Prepare());
     engine.ConnectAsGuest(r.server.GameUrl("ARENA"), u"probe", 2);
     ASSERT_TRUE(engine.HasSocket());
-    r.RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE; }, 10);
-    ASSERT_EQ(engine.GetState(), Engine::State::STATE_ONLINE);
+    ASSERT_TRUE(r.RunUntil("the round to start", [&] { return engine.GetState() == Engine::State::STATE_ONLINE; }));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(engine.GetWormThis().GetConfig().name, u"probe");
     EXPECT_EQ(engine.GetWormThis().GetConfig().skin, 2);
     // The arena is at least the size asked for; it widens for its population.
     EXPECT_GE(engine.GetGameParams().worldRadius, 20.0f);
 
-    r.RunUntil([&] { return ended > 0; }, 60);
+    ASSERT_TRUE(r.RunUntil("game over", [&] { return ended > 0; }));
     ASSERT_EQ(ended, 1) << "no game over";
     EXPECT_EQ(engine.GetState(), Engine::State::STATE_COMPLETION);
     EXPECT_GT(asked, 5);
@@ -140,7 +136,7 @@ TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
     EXPECT_GT(visibleOwn, 0);
 
     // Five seconds later the engine closes quietly.
-    r.RunUntil([&] { return engine.GetState() == Engine::State::STATE_IDLE; }, 8);
+    ASSERT_TRUE(r.RunUntil("the delayed close", [&] { return engine.GetState() == Engine::State::STATE_IDLE; }));
     EXPECT_EQ(engine.GetState(), Engine::State::STATE_IDLE);
     EXPECT_FALSE(engine.HasSocket());
     EXPECT_EQ(errors, 0);
@@ -148,10 +144,12 @@ TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
     // The engine is ready for another round on the same objects.
     ASSERT_TRUE(engine.Prepare());
     engine.ConnectAsGuest(r.server.GameUrl("TEAM2"), u"again", 1);
-    r.RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE; }, 10);
+    ASSERT_TRUE(r.RunUntil("the second round to start", [&] { return engine.GetState() == Engine::State::STATE_ONLINE; }));
     EXPECT_EQ(engine.GetGameParams().gameMode, GameMode::TEAM2);
     EXPECT_EQ(started, 2);
-    r.RunUntil([&] { return types.count(MessageProcessor::UPDATE_SCORE_BOARD) && types.count(MessageProcessor::UPDATE_MINI_MAP); }, 15);
+    EXPECT_TRUE(r.RunUntil("a scoreboard and a minimap", [&] {
+        return types.count(MessageProcessor::UPDATE_SCORE_BOARD) && types.count(MessageProcessor::UPDATE_MINI_MAP);
+    }));
     EXPECT_TRUE(types.count(MessageProcessor::UPDATE_SCORE_BOARD));
     EXPECT_TRUE(types.count(MessageProcessor::UPDATE_MINI_MAP));
     EXPECT_GT(engine.GetWormThisRankOf(), 0);
@@ -165,10 +163,9 @@ TEST(EngineRound, ServerGoingAwayIsAConnectionError) {
     engine.SetOnConnectionError([&] { ++errors; });
     engine.Prepare();
     engine.ConnectAsGuest(r->server.GameUrl(), u"x", 0);
-    r->RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE; }, 10);
-    ASSERT_EQ(engine.GetState(), Engine::State::STATE_ONLINE);
+    ASSERT_TRUE(r->RunUntil("the round to start", [&] { return engine.GetState() == Engine::State::STATE_ONLINE; }));
     r->server.Stop();
-    r->RunUntil([&] { return errors > 0; }, 10);
+    EXPECT_TRUE(r->RunUntil("the connection error", [&] { return errors > 0; }));
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(engine.GetState(), Engine::State::STATE_IDLE);
     EXPECT_FALSE(engine.HasSocket());

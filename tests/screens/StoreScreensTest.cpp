@@ -51,6 +51,7 @@
 #include "shell/ScenesManager.h"
 #include "shell/Scheduler.h"
 #include "shell/Tweener.h"
+#include "tests/support/PracticeServerFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -106,12 +107,10 @@ std::string EditedCatalogue(const fs::path& root, const std::function<void(nlohm
 
 struct StoreScene {
     explicit StoreScene(const std::string& language = "en", const std::function<void(nlohmann::json&)>& edit = {}) {
-        server::PracticeServerOptions o;
-        o.bots = 0;
-        o.dataDir = (dir.path() / "server").string();
-        if (edit) o.resourceRoot = EditedCatalogue(dir.path() / "catalog", edit);
-        practice = std::make_unique<server::PracticeServer>(o);
-        practice->Start();
+        practice.emplace([&](server::PracticeServerOptions& o) {
+            o.dataDir = (dir.path() / "server").string();
+            if (edit) o.resourceRoot = EditedCatalogue(dir.path() / "catalog", edit);
+        });
 
         canvas.fonts = &fonts;
         i18n.InitLanguage(language);
@@ -250,7 +249,7 @@ struct StoreScene {
     }
 
     test::TempDir dir;
-    std::unique_ptr<server::PracticeServer> practice;
+    std::optional<test::PracticeServerFixture> practice;
     VirtualFrameClock clock{1.0 / 60.0};
     FrameLoop loop{clock};
     Scheduler scheduler{loop};

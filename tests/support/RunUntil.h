@@ -23,8 +23,8 @@ namespace zq::test {
 
 struct Wait {
     double clockSec = std::numeric_limits<double>::infinity();  // frame-clock seconds from the start
-    double wallSec = 60.0;                                       // real seconds before it counts as hung
-    std::chrono::milliseconds pause{1};                          // real pause after a frame, for other threads
+    double wallSec = 60.0;                                      // real seconds before it counts as hung
+    std::chrono::milliseconds pause{1};                         // real pause after a frame, for other threads
 };
 
 // Runs `step()` (one frame) until `done()` holds. `clock` (may be null: no clock limit) is the
@@ -43,9 +43,9 @@ template <class Step, class Done>
             char figures[160];
             std::snprintf(figures, sizeof figures, "%.2f s on the frame clock, %.1f s of wall time, %ld frames", clockSec,
                           wallSec, frames);
-            return ::testing::AssertionFailure() << "still waiting for " << what << " after " << figures << " ("
-                                                 << (clockSec > wait.clockSec ? "frame-clock" : "wall-clock")
-                                                 << " limit reached)";
+            return ::testing::AssertionFailure()
+                   << "still waiting for " << what << " after " << figures << " ("
+                   << (clockSec > wait.clockSec ? "frame-clock" : "wall-clock") << " limit reached)";
         }
         step();
         ++frames;
@@ -56,7 +56,8 @@ template <class Step, class Done>
 // The same on a frame loop, whose clock sets the frame-clock limit.
 template <class Done>
 ::testing::AssertionResult RunUntil(FrameLoop& loop, std::string_view what, Done&& done, const Wait& wait = {}) {
-    return StepUntil(what, [&loop] { loop.RunFrame(); }, std::forward<Done>(done), wait, &loop.Clock());
+    return StepUntil(
+        what, [&loop] { loop.RunFrame(); }, std::forward<Done>(done), wait, &loop.Clock());
 }
 
 // Runs frames for `clockSec` seconds of the loop's clock (a settling time, not a wait for something).

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@
 #include "server/PracticeServer.h"
 #include "shell/ScenesManager.h"
 #include "shell/ZQPrefsStorage.h"
+#include "tests/support/PracticeServerFixture.h"
+#include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -83,19 +85,16 @@ struct Client {
     // Frames until `done`, at most `realSeconds` of wall time; the virtual clock runs about four
     // times faster than the servers' real one, which only shortens the client's own waits.
     template <class F>
-    bool RunUntil(F done, double realSeconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (std::chrono::steady_clock::now() < end) {
-            loop.RunFrame();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        }
-        return false;
+    ::testing::AssertionResult RunUntil(std::string_view what, F done, double realSeconds = 60) {
+        return test::RunUntil(loop, what, done, {.wallSec = realSeconds, .pause = PAUSE});
     }
-    bool WaitForView(const std::string& name, double realSeconds = 20) {
-        return RunUntil([&] { return driver->IsViewReady(name); }, realSeconds);
+    ::testing::AssertionResult WaitForView(const std::string& name, double realSeconds = 60) {
+        return RunUntil(
+            name, [&] { return driver->IsViewReady(name); }, realSeconds);
     }
     std::string Current() const { return driver->CurrentView(); }
+
+    static constexpr std::chrono::milliseconds PAUSE{4};
 
     VirtualFrameClock clock{1.0 / 60.0};
     FrameLoop loop{clock};
@@ -111,8 +110,7 @@ struct Client {
 };
 
 TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {
-    server::PracticeServer server(SmallArena());
-    server.Start();
+    test::PracticeServerFixture server(SmallArena());
     test::TempDir dir;
     Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
     ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
@@ -123,7 +121,9 @@ TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {
     EXPECT_TRUE(c.app->GetPropertyManager().IsAvailableProperty(skin, PropertyType::SKIN));
 
     c.Autoplay(2);
-    ASSERT_TRUE(c.RunUntil([&] { return c.autopilot->IsDone(); }, 90)) << "stuck on " << c.Current();
+    ASSERT_TRUE(c.RunUntil(
+        "two autoplayed rounds", [&] { return c.autopilot->IsDone(); }, 180))
+        << "stuck on " << c.Current();
     EXPECT_FALSE(c.autopilot->HasFailed()) << c.autopilot->FailureText();
     ASSERT_EQ(c.events.Rounds().size(), 2u);
     for (const auto& round : c.events.Rounds()) {
@@ -148,16 +148,16 @@ TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {
 // The round shows the HUD over the world, and without an autopilot the game view's own
 // controls steer: the keyboard turns and hurries the worm; the result state hands them back.
 TEST(GameApp, TheRoundShowsTheHudAndItsControlsSteer) {
-    server::PracticeServer server(SmallArena());
-    server.Start();
+    test::PracticeServerFixture server(SmallArena());
     test::TempDir dir;
     Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
     ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
     c.Autoplay(1);
     Engine& engine = c.app->GetEngine();
     GameViewHost& host = c.app->GetGameView();
-    ASSERT_TRUE(c.RunUntil([&] { return engine.GetState() == Engine::State::STATE_ONLINE && host.IsShown(); }, 30))
-        << c.Current();
+    ASSERT_TRUE(c.RunUntil("the round on screen", [&] {
+        return engine.GetState() == Engine::State::STATE_ONLINE && host.IsShown();
+    })) << c.Current();
 
     GameView& view = host.View();
     EXPECT_TRUE(view.IsInitialized());
@@ -165,7 +165,7 @@ TEST(GameApp, TheRoundShowsTheHudAndItsControlsSteer) {
     EXPECT_TRUE(view.HudCanvas().Root().ActiveInHierarchy());
     EXPECT_TRUE(view.ScoreTableNode().ActiveInHierarchy());
     EXPECT_TRUE(view.MiniMap().ActiveInHierarchy());
-    ASSERT_TRUE(c.RunUntil([&] { return view.WormLabelLayer().ChildCount() > 0; }, 5));
+    ASSERT_TRUE(c.RunUntil("a worm label", [&] { return view.WormLabelLayer().ChildCount() > 0; }));
     const std::string ownLabel = "nick_" + std::to_string(engine.GetGameParams().wormThisId);
     EXPECT_NE(view.WormLabelLayer().FindDescendant(ownLabel), nullptr);
 
@@ -184,14 +184,15 @@ TEST(GameApp, TheRoundShowsTheHudAndItsControlsSteer) {
     EXPECT_GT(std::abs(turned), 0.3f) << "20 frames at 3.6 rad/s";
     EXPECT_TRUE(sent.haste);
 
-    ASSERT_TRUE(c.RunUntil([&] { return c.autopilot->IsDone(); }, 60)) << "stuck on " << c.Current();
+    ASSERT_TRUE(c.RunUntil(
+        "the end of the round", [&] { return c.autopilot->IsDone(); }, 120))
+        << "stuck on " << c.Current();
     EXPECT_EQ(c.events.Rounds().size(), 1u);
     EXPECT_FALSE(view.IsPlaying());
 }
 
 TEST(GameApp, ResultTextsFollowTheRank) {
-    server::PracticeServer server(SmallArena());
-    server.Start();
+    test::PracticeServerFixture server(SmallArena());
     test::TempDir dir;
     Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
     ASSERT_TRUE(c.WaitForView("MainMenuView"));
@@ -220,61 +221,47 @@ TEST(GameApp, ResultTextsFollowTheRank) {
 }
 
 TEST(GameApp, TheGatewayDownThenBackReachesTheMenuOnRetry) {
-    int gatewayPort = 0, resourcePort = 0;
-    std::string gateway, resources;
-    {
-        server::PracticeServer probe(SmallArena());
-        probe.Start();
-        gatewayPort = probe.GatewayPort();
-        resourcePort = probe.ResourcePort();
-        gateway = probe.GatewayUrl();
-        resources = probe.ResourceUrl();
-    }  // nothing listens there now
+    test::PracticeServerFixture server(SmallArena());
+    server.Stop();  // nothing listens there now
     test::TempDir dir;
-    Client c(gateway, resources, dir.path());
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
     ASSERT_TRUE(c.WaitForView("ErrorGatewayDownView")) << c.Current();
     EXPECT_FALSE(c.app->IsGameLoaded());
 
-    server::PracticeServerOptions o = SmallArena();
-    o.gatewayPort = gatewayPort;
-    o.resourcePort = resourcePort;
-    server::PracticeServer server(o);
-    server.Start();
+    server.Restart();
     c.Autoplay(0);  // it only presses retry until the menu shows
-    ASSERT_TRUE(c.WaitForView("MainMenuView", 40)) << c.Current();
+    ASSERT_TRUE(c.WaitForView("MainMenuView", 90)) << c.Current();
     EXPECT_TRUE(c.app->IsGameLoaded());
 }
 
 TEST(GameApp, ARefusedPlayerLandsOnTheRestrictedScreen) {
-    server::PracticeServer server(SmallArena(1460));
-    server.Start();
+    test::PracticeServerFixture server(SmallArena(1460));
     test::TempDir dir;
     Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
     ASSERT_TRUE(c.WaitForView("MainMenuView"));
     c.Autoplay(1);
-    ASSERT_TRUE(c.RunUntil([&] { return c.autopilot->IsDone(); }, 30)) << c.Current();
+    ASSERT_TRUE(c.RunUntil("the refusal", [&] { return c.autopilot->IsDone(); })) << c.Current();
     EXPECT_EQ(c.Current(), "RestrictedView");
     EXPECT_TRUE(c.autopilot->HasFailed());
     // It stays: nothing on it leads anywhere.
-    c.RunUntil([] { return false; }, 1);
+    test::RunFor(c.loop, 4.0, Client::PAUSE);
     EXPECT_EQ(c.Current(), "RestrictedView");
 }
 
 TEST(GameApp, AConnectionLostMidRoundShowsTheErrorAndRetryReturnsToTheMenu) {
-    auto server = std::make_unique<server::PracticeServer>(SmallArena());
-    server->Start();
+    test::PracticeServerFixture server(SmallArena());
     test::TempDir dir;
-    Client c(server->GatewayUrl(), server->ResourceUrl(), dir.path());
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
     ASSERT_TRUE(c.WaitForView("MainMenuView"));
     c.app->GetMainMenuView();
     c.driver->Tap(UiDriver::CenterOf(c.driver->Find("MainMenuView/ButtonGuestPlay")));
-    ASSERT_TRUE(c.RunUntil([&] { return c.Current() == "GameView"; }, 20)) << c.Current();
-    server->Stop();
+    ASSERT_TRUE(c.RunUntil("the round view", [&] { return c.Current() == "GameView"; })) << c.Current();
+    server.Stop();
     ASSERT_TRUE(c.WaitForView("ErrorWebSocketView")) << c.Current();
     ASSERT_EQ(c.events.Rounds().size(), 1u);
     EXPECT_EQ(c.events.Rounds()[0].ended, "connection lost");
     c.driver->Tap(UiDriver::CenterOf(c.driver->Find("ErrorWebSocketView/Panel/ButtonContinue")));
-    EXPECT_TRUE(c.WaitForView("MainMenuView", 5)) << c.Current();
+    EXPECT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
 }
 
 }  // namespace

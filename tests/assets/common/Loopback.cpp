@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -16,10 +15,7 @@
 
 namespace zq::test {
 
-::testing::AssertionResult LoopHarness::RunUntil(const std::function<bool()>& done, double wallSec,
-                                                 std::source_location caller) {
-    const std::string what = "the condition at " + std::filesystem::path(caller.file_name()).filename().string() + ":" +
-                             std::to_string(caller.line());
+::testing::AssertionResult LoopHarness::RunUntil(const std::function<bool()>& done, double wallSec, std::string_view what) {
     return test::RunUntil(loop, what, done, {.wallSec = wallSec});
 }
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -27,10 +27,10 @@ struct LoopHarness {
     Scheduler scheduler{loop};
     HttpClient client;
 
-    // Runs 20 ms frames until `done` holds; a failure naming the caller's line when it still
-    // does not after `wallSec` real seconds (a guard against a hung test, not a timing check).
+    // Runs 20 ms frames until `done` holds; a failure saying so when it still does not after
+    // `wallSec` real seconds (a guard against a hung test, not a timing check).
     ::testing::AssertionResult RunUntil(const std::function<bool()>& done, double wallSec = 60.0,
-                                        std::source_location caller = std::source_location::current());
+                                        std::string_view what = "the condition");
     // Runs frames for `frames` frames, sleeping a little between them.
     void RunFrames(int frames);
 };

@@ -8,6 +8,7 @@
 #include "common/CatalogueFixtures.h"
 #include "common/Loopback.h"
 #include "server/PracticeServer.h"
+#include "tests/support/PracticeServerFixture.h"
 
 namespace zq {
 namespace {
@@ -48,7 +49,7 @@ std::shared_ptr<AssetsDataLoader> MakeLoader(test::LoopHarness& h, const std::st
 // A test catalogue served by the practice resource server from its own root.
 struct CatalogueSite {
     test::TempDir root;
-    std::unique_ptr<server::PracticeServer> server;
+    std::optional<test::PracticeServerFixture> server;
 
     void Write(const std::string& urlPath, const std::string& bytes) { test::WriteFile(root.path() / urlPath.substr(1), bytes); }
     void Catalogue(int revisionJson, const std::string& registry) {
@@ -56,12 +57,10 @@ struct CatalogueSite {
         Write("/dynamic/assets/registry.json", registry);
     }
     std::string Start(int port = 0) {
-        server::PracticeServerOptions o;
-        o.bots = 0;
-        o.resourcePort = port;
-        o.resourceRoot = root.path().string();
-        server = std::make_unique<server::PracticeServer>(o);
-        server->Start();
+        server.emplace([&](server::PracticeServerOptions& o) {
+            o.resourcePort = port;
+            o.resourceRoot = root.path().string();
+        });
         return server->ResourceUrl();
     }
 };
@@ -74,10 +73,7 @@ void RunToEnd(test::LoopHarness& h, const Outcomes& out) {
 }
 
 TEST(AssetsDataLoaderTest, ColdThenWarmLoadOfThePracticeCatalogue) {
-    server::PracticeServerOptions o;
-    o.bots = 0;
-    server::PracticeServer practice(o);
-    practice.Start();
+    test::PracticeServerFixture practice;
     test::TempDir data;
     test::LoopHarness h;
 
@@ -177,8 +173,8 @@ TEST(AssetsDataLoaderTest, CacheValidationBySize) {
         site.Catalogue(3, test::SmallRegistryJson(3, 6, "/tex/atlas.png", sizeGiven ? std::int64_t(png.size()) : 0));
         const std::string base = site.Start();
         test::TempDir data;
-        const auto cached = fs::path(AssetsManager::LocalAssetPath((data.path() / "download_assets").string(),
-                                                                   base + "/tex/atlas.png"));
+        const auto cached =
+            fs::path(AssetsManager::LocalAssetPath((data.path() / "download_assets").string(), base + "/tex/atlas.png"));
         test::WriteFile(cached, otherPng + "x");  // a different length than the registry's size
         Outcomes out;
         auto l = MakeLoader(h, base, data.path(), 1, out);
@@ -206,8 +202,8 @@ TEST(AssetsDataLoaderTest, CachedFileThatDoesNotDecodeIsFetchedAgainOnce) {
         site.Catalogue(3, test::SmallRegistryJson(3, 6, "/tex/atlas.png", 0));  // no size to check
         const std::string base = site.Start();
         test::TempDir data;
-        const auto cached = fs::path(AssetsManager::LocalAssetPath((data.path() / "download_assets").string(),
-                                                                   base + "/tex/atlas.png"));
+        const auto cached =
+            fs::path(AssetsManager::LocalAssetPath((data.path() / "download_assets").string(), base + "/tex/atlas.png"));
         test::WriteFile(cached, "a broken earlier download");
         Outcomes out;
         auto l = MakeLoader(h, base, data.path(), 1, out);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "assets/AssetsManager.h"
@@ -8,6 +9,7 @@
 #include "common/Loopback.h"
 #include "runtime/gfx/Texture.h"
 #include "server/PracticeServer.h"
+#include "tests/support/PracticeServerFixture.h"
 
 namespace zq {
 namespace {
@@ -33,24 +35,21 @@ struct Calls {
 // download URLs (and with them the cache file names) stay the same.
 struct Site {
     test::TempDir root;
-    std::unique_ptr<server::PracticeServer> server;
-    int port = 0;
+    std::optional<test::PracticeServerFixture> server;
 
     void Serve(int revision, const std::string& registry, const std::vector<std::string>& textures) {
-        server.reset();
+        if (server) server->Stop();
         fs::remove_all(root.path());
         for (const auto& t : textures) test::WriteFile(root.path() / t.substr(1), test::PngBytes(64, 64));
         test::WriteFile(root.path() / "dynamic/assets/revision.json", std::to_string(revision));
         test::WriteFile(root.path() / "dynamic/assets/registry.json", registry);
-        server::PracticeServerOptions o;
-        o.bots = 0;
-        o.resourcePort = port;
-        o.resourceRoot = root.path().string();
-        server = std::make_unique<server::PracticeServer>(o);
-        server->Start();
-        port = server->ResourcePort();
+        if (server) {
+            server->Restart();
+        } else {
+            server.emplace([&](server::PracticeServerOptions& o) { o.resourceRoot = root.path().string(); });
+        }
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::string Url() const { return server->ResourceUrl(); }
 };
 
 // SmallRegistryJson with one more texture that nothing uses.

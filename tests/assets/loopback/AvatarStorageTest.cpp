@@ -10,6 +10,7 @@
 #include "runtime/gfx/Texture.h"
 #include "server/AvatarPictures.h"
 #include "server/PracticeServer.h"
+#include "tests/support/PracticeServerFixture.h"
 
 namespace zq {
 namespace {
@@ -152,10 +153,7 @@ TEST(AvatarStorageTest, PracticeServerPicturesAreDeterministicPerAccount) {
     EXPECT_NE(server::AvatarPictures::PathFor("user-1"), server::AvatarPictures::PathFor("user-2"));
     EXPECT_EQ(server::AvatarPictures::PathFor("../../etc").find(".."), std::string::npos);
 
-    server::PracticeServerOptions o;
-    o.bots = 0;
-    server::PracticeServer practice(o);
-    practice.Start();
+    test::PracticeServerFixture practice;
     test::LoopHarness h;
     AvatarStorage storage(h.scheduler);
     Received got;
