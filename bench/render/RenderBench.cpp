@@ -197,9 +197,10 @@ public:
     void BeginFrame(Color) override {}
     void DrawGeometry(const Texture*, const float* xy, int, const Vertex* attrs, int vertexCount, const std::uint16_t* indices,
                       int indexCount, BlendMode) override {
-        benchmark::DoNotOptimize(xy);
-        benchmark::DoNotOptimize(attrs);
-        benchmark::DoNotOptimize(indices);
+        // The input-only form: with GCC the in-out form can leave garbage in the pointer it guards.
+        benchmark::DoNotOptimize(static_cast<const void*>(xy));
+        benchmark::DoNotOptimize(static_cast<const void*>(attrs));
+        benchmark::DoNotOptimize(static_cast<const void*>(indices));
         vertices += vertexCount;
         this->indices += indexCount;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "render/QuadShape.h"
 #include "render/WormMeshManager.h"
 #include "runtime/gfx/SortingLayers.h"
 #include "session/Portion.h"
@@ -99,7 +100,7 @@ void PortionsClusterMeshManager::Clear() {
 }
 
 void PortionsClusterMeshManager::SetQuadVertexData(int q, Vector2 p, Vector2 s, std::uint8_t a, const Region* region) {
-    WormMeshManager::WriteQuadVertices(vertexData_ + 4 * q, p, s, a, region);
+    QuadShape(region, a).Write(vertexData_ + 4 * q, p, s);
 }
 
 void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {

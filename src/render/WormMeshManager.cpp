@@ -1,6 +1,12 @@
 #include "render/WormMeshManager.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "runtime/gfx/SortingLayers.h"
 #include "shell/Utils.h"
@@ -13,6 +19,43 @@ constexpr float PIf = 3.14159265f;
 Vector2 Rotate(Vector2 v, float a) {
     const float c = std::cos(a), s = std::sin(a);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+using Float4 = QuadShape::Float4;
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+Float4 Splat(float v) { return Float4{v, v, v, v}; }
+
+Float4 Load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+Float4 Sqrt4(Float4 v) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// s[j] = (p[j + 1] - p[j]) rescaled to `radius`, four at a time (the scalar library square root
+// keeps errno and so never vectorises). `x` and `y` hold count + 1 points, padded to a multiple
+// of four past them; every lane is the same float operation as the scalar form.
+void ScaleVectors(const float* x, const float* y, float* sx, float* sy, int count, float radius) {
+    const Float4 r = Splat(radius), eps = Splat(1e-5f);
+    for (int j = 0; j < count; j += 4) {
+        const Float4 dx = Load4(x + j + 1) - Load4(x + j), dy = Load4(y + j + 1) - Load4(y + j);
+        const Float4 len = Sqrt4(dx * dx + dy * dy);
+        const Float4 f = r / len;
+        // Coincident points give no direction: a zero vector, as normalising one does.
+        const Int4 keep = len > eps;
+        const Float4 vx = std::bit_cast<Float4>(std::bit_cast<Int4>(dx * f) & keep);
+        std::memcpy(sx + j, &vx, sizeof(vx));
+        const Float4 vy = std::bit_cast<Float4>(std::bit_cast<Int4>(dy * f) & keep);
+        std::memcpy(sy + j, &vy, sizeof(vy));
+    }
 }
 
 void AppendRegions(std::vector<const Region*>& out, const AssetsResources::RegionArray& array) {
@@ -95,6 +138,9 @@ void WormMeshManager::Initialize(const WormLookResources& look) {
     AppendRegions(skinGlowList_, lookResources.skinGlowRegions);
     wearQuads = static_cast<int>(wearRegions_.size());
     abilityQuads = ABILITY_QUADS;
+    // An empty list draws empty quads: one empty shape stands in for it.
+    baseShapes_.assign(std::max<std::size_t>(1, skinBaseList_.size()), QuadShape{});
+    glowShapes_.assign(std::max<std::size_t>(1, skinGlowList_.size()), QuadShape{});
 
     const Material fallback;
     const Material& sample = materialTemplate ? *materialTemplate : fallback;
@@ -143,6 +189,8 @@ void WormMeshManager::Dispose() {
     wearRegions_.clear();
     skinBaseList_.clear();
     skinGlowList_.clear();
+    baseShapes_.clear();
+    glowShapes_.clear();
     wearQuads = 0;
     abilityQuads = 0;
     meshRenderer.SetMaterials({});
@@ -158,13 +206,10 @@ void WormMeshManager::Dispose() {
 }
 
 void WormMeshManager::SetQuadVertexData(int q, Vector2 p, Vector2 s, std::uint8_t a, const Region* region) {
-    WriteQuadVertices(vertexData_ + 4 * q, p, s, a, region);
+    QuadShape(region, a).Write(vertexData_ + 4 * q, p, s);
 }
 
-void WormMeshManager::SetQuadVertexDataEmpty(int q) {
-    WormVertex* v = vertexData_ + 4 * q;
-    v[0] = v[1] = v[2] = v[3] = WormVertex{0, 0, 0, 0, ZERO_COLOR32};
-}
+void WormMeshManager::SetQuadVertexDataEmpty(int q) { QuadShape::WriteEmpty(vertexData_ + 4 * q); }
 
 Vector2 WormMeshManager::ScaleVector(Vector2 p, Vector2 prev) const {
     const Vector2 d = p - prev;
@@ -202,69 +247,85 @@ void WormMeshManager::WriteHeadQuads() {
 void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int frCP, int toCP, int& Q) {
     if (frCP <= toCP) return;
     const int n = 4 * (frCP - toCP) + 1;
-    const int q0 = Q;
+    WormVertex* const quads = vertexData_ + 4 * Q;
     Q += 2 * n;
     const std::uint8_t baseOpacity = ColorComponentToByte(opacity);
     const std::uint8_t glowOpacity = ColorComponentToByte(opacity * opacity);
-    const std::size_t baseCount = skinBaseList_.size(), glowCount = skinGlowList_.size();
+    for (std::size_t i = 0; i < skinBaseList_.size(); ++i) baseShapes_[i] = QuadShape(skinBaseList_[i], baseOpacity);
+    for (std::size_t i = 0; i < skinGlowList_.size(); ++i) glowShapes_[i] = QuadShape(skinGlowList_[i], glowOpacity);
     const GlowTable& glowTable = GetGlowTable();
-    // Most skins have one region of each kind: no division per point for them.
-    auto pick = [](const std::vector<const Region*>& list, std::size_t count, int ip) -> const Region* {
-        if (count == 1) return list[0];
-        return count ? list[static_cast<std::size_t>(ip) % count] : nullptr;
-    };
+    // Regions repeat along the body by inter point index; the walk counts the index down, so
+    // the region indices follow it down instead of taking a remainder per point.
+    const QuadShape* const base = baseShapes_.data();
+    const QuadShape* const glow = glowShapes_.data();
+    const std::size_t baseLast = baseShapes_.size() - 1, glowLast = glowShapes_.size() - 1;
+    int ip = 4 * frCP;
+    std::size_t bi = static_cast<std::size_t>(ip) % baseShapes_.size();
+    std::size_t gi = static_cast<std::size_t>(ip) % glowShapes_.size();
 
-    auto write = [&](int ip, Vector2 p, Vector2 s) {
-        const int i = 4 * frCP - ip;
-        SetQuadVertexData(q0 + BaseIndexOffset(i, n), p, s, baseOpacity, pick(skinBaseList_, baseCount, ip));
-        SetQuadVertexData(q0 + GlowIndexOffset(i), p, s * GlowMultiplier(glowTable, ip), glowOpacity,
-                          pick(skinGlowList_, glowCount, ip));
+    // The walk lists its points a chunk at a time and then writes them in two passes: the
+    // scale vectors of a whole chunk at once (no dependency from one to the next, so the
+    // square roots and divisions overlap), then the quads.
+    constexpr int CHUNK = 64;
+    // x[0], y[0]: the point before the chunk's first one.
+    float x[CHUNK + 4] = {}, y[CHUNK + 4] = {};
+    alignas(16) float sx[CHUNK], sy[CHUNK];
+    bool drawn[CHUNK];
+    int count = 0;
+    const float radius = radius_;
+    auto flush = [&] {
+        ScaleVectors(x, y, sx, sy, count, radius);
+        for (int j = 0; j < count; ++j) {
+            const int i = 4 * frCP - ip;
+            WormVertex* const baseQuad = quads + 4 * BaseIndexOffset(i, n);
+            WormVertex* const glowQuad = quads + 4 * GlowIndexOffset(i);
+            if (drawn[j]) {
+                const Vector2 p{x[j + 1], y[j + 1]}, s{sx[j], sy[j]};
+                base[bi].Write(baseQuad, p, s);
+                glow[gi].Write(glowQuad, p, s * GlowMultiplier(glowTable, ip));
+            } else {
+                QuadShape::WriteEmpty(baseQuad);
+                QuadShape::WriteEmpty(glowQuad);
+            }
+            --ip;
+            bi = bi ? bi - 1 : baseLast;
+            gi = gi ? gi - 1 : glowLast;
+        }
+        x[0] = x[count];
+        y[0] = y[count];
+        count = 0;
     };
-    auto empty = [&](int ip) {
-        const int i = 4 * frCP - ip;
-        SetQuadVertexDataEmpty(q0 + BaseIndexOffset(i, n));
-        SetQuadVertexDataEmpty(q0 + GlowIndexOffset(i));
+    // The next inter point of the walk; an empty one still passes its place to the next.
+    auto push = [&](bool isDrawn, Vector2 p) {
+        drawn[count] = isDrawn;
+        x[count + 1] = p.x;
+        y[count + 1] = p.y;
+        if (++count == CHUNK) flush();
     };
 
     // The first point's predecessor is inter point 4 frCP + 1, with a stand-in for P(frCP + 2).
-    const Vector2 x = 3.0f * P(frCP + 1) - 3.0f * P(frCP) + P(frCP - 1);
-    Vector2 prev = Curve3(x, P(frCP + 1), P(frCP), P(frCP - 1));
-    Vector2 p = P(frCP);
-    if (cpVisible_[static_cast<std::size_t>(frCP)]) {
-        write(4 * frCP, p, ScaleVector(p, prev));
-    } else {
-        empty(4 * frCP);
-    }
-    prev = p;
+    const Vector2 stand = 3.0f * P(frCP + 1) - 3.0f * P(frCP) + P(frCP - 1);
+    const Vector2 first = Curve3(stand, P(frCP + 1), P(frCP), P(frCP - 1));
+    x[0] = first.x;
+    y[0] = first.y;
+    push(cpVisible_[static_cast<std::size_t>(frCP)], P(frCP));
     for (int k = frCP - 1; k >= toCP; --k) {
         const bool g = cpVisible_[static_cast<std::size_t>(k + 1)];
         const bool h = cpVisible_[static_cast<std::size_t>(k)];
         if (g || h) {
             const Vector2 a = P(k - 1), b = P(k), c = P(k + 1), d = P(k + 2);
             const Vector2 inter[3] = {Curve3(a, b, c, d), Curve2(a, b, c, d), Curve1(a, b, c, d)};
-            for (int j = 0; j < 3; ++j) {
-                const int ip = 4 * k + 3 - j;
-                p = inter[j];
-                if (IsVisible(p, view)) {
-                    write(ip, p, ScaleVector(p, prev));
-                } else {
-                    empty(ip);
-                }
-                prev = p;
-            }
+            for (const Vector2& p : inter) push(IsVisible(p, view), p);
         } else {
-            empty(4 * k + 3);
-            empty(4 * k + 2);
-            empty(4 * k + 1);
+            // Neither end is near the view: the three points are not even computed. The next
+            // drawn point follows a computed one, so their stand-in positions are never used.
+            push(false, P(k + 1));
+            push(false, P(k + 1));
+            push(false, P(k + 1));
         }
-        p = P(k);
-        if (h) {
-            write(4 * k, p, ScaleVector(p, prev));
-        } else {
-            empty(4 * k);
-        }
-        prev = p;
+        push(h, P(k));
     }
+    flush();
 }
 
 void WormMeshManager::UpdateMesh(const Rect& viewBorder) {

@@ -13,6 +13,7 @@
 #include "assets/AssetsResources.h"
 #include "assets/Region.h"
 #include "assets/WormLookResources.h"
+#include "render/QuadShape.h"
 #include "runtime/Color.h"
 #include "runtime/FrameClock.h"
 #include "runtime/Rect.h"
@@ -33,32 +34,6 @@ public:
     static constexpr std::uint32_t DONT_EVERYTHING = Mesh::DONT_EVERYTHING;
     static constexpr Color32 ZERO_COLOR32{0, 0, 0, 0};
 
-    // The four corners of one sprite quad at `position`, spanned by `scale` and its normal. A
-    // region without an atlas (the empty region, or one whose resources were disposed) draws an
-    // empty quad: its corner numbers would otherwise cover the whole texture. The portion
-    // cluster writes its quads with the same function.
-    [[gnu::always_inline]] static inline void WriteQuadVertices(Vertex* v, Vector2 position, Vector2 scale,
-                                                                std::uint8_t opacity, const Region* region) {
-        if (!region || !region->atlas) {
-            v[0] = v[1] = v[2] = v[3] = Vertex{0, 0, 0, 0, ZERO_COLOR32};
-            return;
-        }
-        const Vector2 t{-scale.y, scale.x};
-        const Color32 tint{255, 255, 255, opacity};
-        const Region& r = *region;
-        // The one-texel margin of a region on the atlas edge reaches past [0, 1]; the edge texel
-        // is what clamped sampling would show there anyway.
-        auto clamp01 = [](float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
-        const float u0 = clamp01(r.tx0), u1 = clamp01(r.tx1), v0 = clamp01(r.ty0), v1 = clamp01(r.ty1);
-        const Vector2 p0 = position + r.vx0 * scale + r.vy0 * t;
-        const Vector2 p1 = position + r.vx0 * scale + r.vy1 * t;
-        const Vector2 p2 = position + r.vx1 * scale + r.vy1 * t;
-        const Vector2 p3 = position + r.vx1 * scale + r.vy0 * t;
-        v[0] = {p0.x, p0.y, u0, v1, tint};
-        v[1] = {p1.x, p1.y, u0, v0, tint};
-        v[2] = {p2.x, p2.y, u1, v0, tint};
-        v[3] = {p3.x, p3.y, u1, v1, tint};
-    }
     static constexpr float GLOW_MUL_VELOCITY = 0.31415927f;
     static constexpr float CP0 = -0.078125f;
     static constexpr float CP1 = 0.890625f;
@@ -181,6 +156,8 @@ private:
     std::array<Vector2, Worm::MAX_CONTROL_POINTS + 4> points_{};
     std::array<bool, Worm::MAX_CONTROL_POINTS> cpVisible_{};
     std::vector<const Region*> skinBaseList_, skinGlowList_;
+    // The skin regions at this frame's opacities (sized at Initialize, at least one each).
+    std::vector<QuadShape> baseShapes_, glowShapes_;
     float radius_ = 0.0f, boundingRadius_ = 0.0f;
     int lastQuadCount_ = 0;
 };

@@ -1,0 +1,79 @@
+#pragma once
+// One region's sprite quad at one opacity, prepared once so that writing it at a position is a
+// few 4-wide vector operations and five 16-byte stores. The worm and portion meshes write every
+// one of their quads through it. The corner positions are the same float operations, in the
+// same order, as position + vx·scale + vy·scale⊥ per corner, so the vertices are bit for bit
+// those of the plain per-corner sum.
+#include <cstdint>
+#include <cstring>
+
+#include "assets/Region.h"
+#include "runtime/Color.h"
+#include "runtime/Vector2.h"
+#include "runtime/gfx/Vertex.h"
+
+namespace zq {
+
+class QuadShape {
+public:
+    // Four floats in one register on any target the compiler vectorises for.
+    using Float4 = float __attribute__((vector_size(16)));
+
+    // An empty shape writes the invisible quad: every vertex zero.
+    QuadShape() = default;
+    // A region without an atlas (the empty region, or one whose resources were disposed) draws an
+    // empty quad: its corner numbers would otherwise cover the whole texture.
+    QuadShape(const Region* region, std::uint8_t opacity) {
+        if (!region || !region->atlas) return;
+        const Region& r = *region;
+        // The one-texel margin of a region on the atlas edge reaches past [0, 1]; the edge texel
+        // is what clamped sampling would show there anyway.
+        auto clamp01 = [](float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
+        const float u0 = clamp01(r.tx0), u1 = clamp01(r.tx1), v0 = clamp01(r.ty0), v1 = clamp01(r.ty1);
+        const Color32 tint{255, 255, 255, opacity};
+        const Vertex corners[4] = {{0, 0, u0, v1, tint}, {0, 0, u0, v0, tint}, {0, 0, u1, v0, tint}, {0, 0, u1, v1, tint}};
+        static_assert(sizeof(corners) == sizeof(words_));
+        std::memcpy(words_, corners, sizeof(words_));
+        along_ = Float4{r.vx0, r.vx0, r.vx1, r.vx1};
+        across_ = Float4{r.vy0, r.vy1, r.vy1, r.vy0};
+        drawn_ = true;
+    }
+
+    bool IsDrawn() const { return drawn_; }
+
+    // The four corners at `position`, spanned by `scale` (the quad's x axis) and its normal.
+    [[gnu::always_inline]] void Write(Vertex* v, Vector2 position, Vector2 scale) const {
+        if (!drawn_) {
+            WriteEmpty(v);
+            return;
+        }
+        // Corner k: (p + vx_k·s) + vy_k·s⊥ with s⊥ = (−s.y, s.x).
+        const Float4 x = position.x + along_ * scale.x - across_ * scale.y;
+        const Float4 y = position.y + along_ * scale.y + across_ * scale.x;
+        const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+        const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+        // Five words of x y u v tint | x y u v tint | ...: positions into the prepared words.
+        const Float4 w0 = __builtin_shufflevector(xy01, words_[0], 0, 1, 6, 7);
+        const Float4 w1 = __builtin_shufflevector(xy01, words_[1], 4, 2, 3, 7);
+        const Float4 w2 = __builtin_shufflevector(xy23, words_[2], 4, 5, 0, 1);
+        const Float4 w3 = __builtin_shufflevector(xy23, words_[3], 4, 5, 6, 2);
+        const Float4 w4 = __builtin_shufflevector(xy23, words_[4], 3, 5, 6, 7);
+        auto* out = reinterpret_cast<unsigned char*>(v);
+        std::memcpy(out, &w0, 16);
+        std::memcpy(out + 16, &w1, 16);
+        std::memcpy(out + 32, &w2, 16);
+        std::memcpy(out + 48, &w3, 16);
+        std::memcpy(out + 64, &w4, 16);
+    }
+
+    // The invisible quad: position (0, 0), texture coordinate (0, 0), tint (0, 0, 0, 0).
+    [[gnu::always_inline]] static void WriteEmpty(Vertex* v) { std::memset(static_cast<void*>(v), 0, 4 * sizeof(Vertex)); }
+
+private:
+    static_assert(sizeof(Vertex) == 20, "five 16-byte words hold one quad");
+    Float4 words_[5] = {};
+    Float4 along_ = {}, across_ = {};
+    bool drawn_ = false;
+};
+
+}  // namespace zq
