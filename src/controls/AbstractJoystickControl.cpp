@@ -139,7 +139,7 @@ void AbstractJoystickControl::Step(float dt) {
     const float width = ScreenWidth(), height = ScreenHeight();
     if (in.touchSupported) {
         RouteTouches();
-    } else if (in.mousePresent) {
+    } else if (in.mousePresent && !headingHeld_) {
         dirCourseScreenSpace_ = in.MousePosition() - dirCenterScreenSpace_;
         dirCourseAngle_ = MathUtils::ToAngle(dirCourseScreenSpace_);
         accCenterScreenSpace_ = {0.8f * width, 0.3f * height};

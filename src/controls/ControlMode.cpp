@@ -70,6 +70,11 @@ void ControlMode::RouteTouches() {
     }
 }
 
+void ControlMode::HoldHeading(bool held, bool haste) {
+    headingHeld_ = held;
+    heldHaste_ = held && haste;
+}
+
 bool ControlMode::HasteInput() const {
     if (accTouched_) return true;
     const Input& in = *context_.input;
@@ -78,7 +83,7 @@ bool ControlMode::HasteInput() const {
 
 void ControlMode::EaseFuzzy(float dt) {
     dirTouchedFuzzy_ = Utils::TimeDeltaIncrementSec(dirTouchedFuzzy_, dirTouched_ ? 1.0f : 0.0f, dt, 8.0f);
-    accTouchedFuzzy_ = Utils::TimeDeltaIncrementSec(accTouchedFuzzy_, haste_ ? 1.0f : 0.0f, dt, 8.0f);
+    accTouchedFuzzy_ = Utils::TimeDeltaIncrementSec(accTouchedFuzzy_, haste_ || heldHaste_ ? 1.0f : 0.0f, dt, 8.0f);
 }
 
 void ControlMode::ColorArrow(float d) {

@@ -28,6 +28,11 @@ public:
     bool IsActive() const;
     // The keyboard or a controller steers: the heading becomes `angle` and the visuals show it.
     virtual void SteerExternally(float angle) = 0;
+    // While another source (keyboard, controller, autopilot) holds the heading, the mouse
+    // leaves it alone and the arrow takes `haste` for its colour (the mode's own Haste() stays
+    // the player's input).
+    void HoldHeading(bool held, bool haste);
+    bool HeadingHeld() const { return headingHeld_; }
 
     Node& Root() { return *root_; }
     Button& NextModeButton() { return *nextModeButton_; }
@@ -76,6 +81,8 @@ protected:
     float dirTouchedFuzzy_ = 0.0f;
     Vector2 dirCourseScreenSpace_;
     float dirCourseAngle_ = 0.0f;
+    bool headingHeld_ = false;
+    bool heldHaste_ = false;
 };
 
 }  // namespace zq

@@ -67,7 +67,7 @@ void DirectionAndAccelerationControl::OnAccTouch(const Input::Touch& t) {
 
 void DirectionAndAccelerationControl::Step(float dt) {
     const Input& in = *context_.input;
-    if (in.mousePresent && !in.touchSupported) {
+    if (in.mousePresent && !in.touchSupported && !headingHeld_) {
         dirCourseScreenSpace_ = in.MousePosition() - ScreenCentre();
         dirCourseAngle_ = MathUtils::ToAngle(dirCourseScreenSpace_);
         dirTouched_ = true;

@@ -60,6 +60,7 @@ void GameControls::SetFixedLeftHandedJoystickControl() { SetMode(*fixedLeftHande
 
 void GameControls::WillAppear() {
     externalSteering_ = false;
+    autopilotStep_.reset();
     if (currentControlMode_) currentControlMode_->WillAppear(lastSentControlData_ ? lastSentControlData_() : WormStep{});
 }
 
@@ -69,6 +70,7 @@ void GameControls::WillDisappear() {
 
 WormStep GameControls::GetControlData() const {
     if (!currentControlMode_) return {0.0f, false};
+    if (autopilotStep_) return *autopilotStep_;
     WormStep step = currentControlMode_->GetControlData();
     if (externalSteering_) step.direction = externalAngle_;
     step.haste = step.haste || externalHaste_;
@@ -77,20 +79,32 @@ WormStep GameControls::GetControlData() const {
 
 void GameControls::Update() {
     if (!currentControlMode_) return;
+    // The pointer takes the heading back in the frame it is used, before the mode reads it.
+    if (currentControlMode_->IsActive() && PointerUsed()) externalSteering_ = false;
+    currentControlMode_->HoldHeading(externalSteering_ || autopilotStep_,
+                                     autopilotStep_ ? autopilotStep_->haste : externalHaste_);
     currentControlMode_->Update();
-    if (currentControlMode_->IsActive()) UpdateExternalSteering();
+    if (!currentControlMode_->IsActive()) return;
+    UpdateExternalSteering();
+    if (autopilotStep_) currentControlMode_->SteerExternally(autopilotStep_->direction);
+    currentControlMode_->HoldHeading(externalSteering_ || autopilotStep_,
+                                     autopilotStep_ ? autopilotStep_->haste : externalHaste_);
+}
+
+void GameControls::SteerBy(std::optional<WormStep> step) { autopilotStep_ = step; }
+
+bool GameControls::PointerUsed() {
+    const Input& in = *context_.input;
+    const Vector2 mouse = in.MousePosition();
+    bool used = in.mousePresent && !in.touchSupported && (mouse.x != lastMouse_.x || mouse.y != lastMouse_.y);
+    lastMouse_ = mouse;
+    for (const auto& t : in.Touches()) used = used || t.phase == Input::TouchPhase::Began;
+    return used;
 }
 
 void GameControls::UpdateExternalSteering() {
     const Input& in = *context_.input;
     const float dt = context_.clock->DeltaTimeSec();
-
-    // The pointer takes the heading back as soon as it is used.
-    const Vector2 mouse = in.MousePosition();
-    bool pointerUsed = in.mousePresent && !in.touchSupported && (mouse.x != lastMouse_.x || mouse.y != lastMouse_.y);
-    lastMouse_ = mouse;
-    for (const auto& t : in.Touches()) pointerUsed = pointerUsed || t.phase == Input::TouchPhase::Began;
-    if (pointerUsed) externalSteering_ = false;
 
     const int turn = (in.GetKey(Input::Key::Left) || in.GetKey(Input::Key::A) ? 1 : 0) -
                      (in.GetKey(Input::Key::Right) || in.GetKey(Input::Key::D) ? 1 : 0);

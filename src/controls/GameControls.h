@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "controls/ControlContext.h"
@@ -60,6 +61,9 @@ public:
     void WillAppear();
     void WillDisappear();
     WormStep GetControlData() const;
+    // An autopilot steers: GetControlData answers `step` and the arrow shows it; nullopt
+    // hands the heading back to the player's input.
+    void SteerBy(std::optional<WormStep> step);
 
     // Per frame: the active mode's step, then keyboard and controller.
     void Update();
@@ -73,6 +77,8 @@ public:
 
 private:
     void UpdateExternalSteering();
+    // The mouse moved or a touch began since the last call.
+    bool PointerUsed();
 
     ControlContext context_;
     std::function<WormStep()> lastSentControlData_;
@@ -84,6 +90,7 @@ private:
 
     bool externalSteering_ = false;
     bool externalHaste_ = false;
+    std::optional<WormStep> autopilotStep_;
     float externalAngle_ = 0.0f;
     Vector2 lastMouse_;
 };

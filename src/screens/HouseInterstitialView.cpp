@@ -89,8 +89,14 @@ void HouseInterstitialView::LoadInterstitial() {
         for (const auto& skin : *registry.skinArrayDict) forSale.push_back(&skin);
     if (forSale.empty()) return;
     const AssetsRegistry::Skin& skin = *Utils::Any(forSale);
-    std::int16_t hat = 0;
-    if (registry.hatDict && !registry.hatDict->Items().empty()) hat = Utils::Any(registry.hatDict->Items()).first;
+    // Only a hat with a picture: the catalogue's "no hat" entry would feature a bare head.
+    std::vector<std::int16_t> hats;
+    if (registry.hatDict)
+        for (const auto& [id, wear] : registry.hatDict->Items())
+            if (const auto& regions = assetsManager_.GetResources().GetHatSkinById(id);
+                !wear.base.empty() && regions && !regions->empty())
+                hats.push_back(id);
+    const std::int16_t hat = hats.empty() ? 0 : Utils::Any(hats);
     look_ = WormLookDescriptor(skin.id, 0, 0, hat, 0);
     featuredName_ = AssetsRegistry::ChooseText(registry.FindText(skin.description), gameApp_.GetLanguageCode());
     featuredPrice_ = skin.GetPrice();

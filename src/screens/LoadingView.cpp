@@ -54,13 +54,15 @@ void LoadingView::Build() {
     for (int i = 0; i < WORM_COUNT; ++i) {
         Node* n = ring->CreateChild("Worm" + std::to_string(i));
         n->Rect().SetStretch();
+        n->SetActive(false);
         worms_.push_back(std::make_unique<WalkingWormView>(*n, assetsManager));
         walkingWormArray.push_back(worms_.back().get());
     }
 
     Node* panel = root->CreateChild("Panel");
     UiKit::Place(panel, {0.5f, 0.5f}, {520, 150});
-    UiKit::Panel(panel, "Back", UiKit::Hex(0x0f111a, 0.75f))->raycastTarget = false;
+    // Nearly opaque: the orbits pass under the panel, and a worm must not show through the title.
+    UiKit::Panel(panel, "Back", UiKit::Hex(0x0f111a, 0.94f))->raycastTarget = false;
     loadingLabel = UiKit::Text(panel, "LoadingLabel", "", 34);
     loadingLabel->bold = true;
     UiKit::Place(&loadingLabel->node(), {0.5f, 1}, {480, 60}, {0, -14});
@@ -98,16 +100,27 @@ void LoadingView::Init() {
 }
 
 void LoadingView::PlaceWorms() {
+    const float now = loop_.Clock().TimeSec();
+    for (int i = 0; i < static_cast<int>(walkingWormArray.size()); ++i) {
+        WalkingWormView& worm = *walkingWormArray[static_cast<std::size_t>(i)];
+        const Vector2 size = worm.ViewNode().Rect().Size();
+        if (size.x <= 0.0f || size.y <= 0.0f) return;
+        worm.Tick(now, 0.0f);  // takes the rectangle's size
+    }
+    wormsPlaced_ = true;
     for (int i = 0; i < static_cast<int>(walkingWormArray.size()); ++i) {
         WalkingWormView& worm = *walkingWormArray[static_cast<std::size_t>(i)];
         worm.ViewNode().SetActive(true);
         const Vector2 p = OrbitPoint(i) * 4.0f;
         worm.SetPosition(p.x, p.y);
+        worm.Tick(now, 0.0f);  // the segments follow now, not one frame later from the centre
     }
 }
 
 void LoadingView::Update(float deltaTimeSec) {
     if (!initialized || !ViewNode() || !ViewNode()->ActiveInHierarchy()) return;
+    if (!wormsPlaced_) PlaceWorms();
+    if (!wormsPlaced_) return;
     localTimeSec += std::min(deltaTimeSec, 0.1f);
     const float now = loop_.Clock().TimeSec();
     for (int i = 0; i < static_cast<int>(walkingWormArray.size()); ++i) {

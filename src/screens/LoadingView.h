@@ -47,6 +47,7 @@ public:
     const std::string& ProgressStepText() const { return progressStepText; }
     float LocalTimeSec() const { return localTimeSec; }
     const std::vector<WalkingWormView*>& Worms() const { return walkingWormArray; }
+    bool WormsPlaced() const { return wormsPlaced_; }
     Slider* ProgressBar() const { return progressBar; }
     Label* ProgressText() const { return progressText; }
 
@@ -68,6 +69,9 @@ private:
     int progressPercentInt = -1;
     float localTimeSec = 0.0f;
     bool initialized = false;
+    // The worms are placed once their rectangle has a size: before the first layout every
+    // orbit point is the centre, where they would sit on the title.
+    bool wormsPlaced_ = false;
     float lastClickTimeSec = -100.0f;
     int clickCount = 0;
     FrameLoop::Registration update_;

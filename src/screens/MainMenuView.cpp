@@ -14,6 +14,7 @@
 #include "runtime/ui/Node.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/TextInput.h"
+#include "screens/LogoView.h"
 #include "screens/WavingWormView.h"
 #include "shell/IGameApp.h"
 #include "shell/Logger.h"
@@ -29,6 +30,9 @@ namespace {
 const Logger& LOG = Logger::GetLogger("MainMenuView");
 constexpr int ADVICE_COUNT = 4;
 constexpr float ADVICE_SLOT_SEC = 3.0f;
+constexpr float CARD_WIDTH = 400.0f;
+// The header keeps clear of the card (and, as wide on the right, of the side buttons).
+constexpr float HEADER_INSET = 24.0f + CARD_WIDTH + 16.0f;
 
 Button* SideButton(Node* parent, const std::string& name, float y) {
     Button* b = UiKit::MakeButton(parent, name, "", UiKit::Hex(0x2c3147, 0.95f), 22);
@@ -55,7 +59,7 @@ void MainMenuView::Build() {
 
     // The player's card, top left.
     Node* card = root->CreateChild("Card");
-    UiKit::Place(card, {0, 1}, {420, 150}, {24, -24});
+    UiKit::Place(card, {0, 1}, {CARD_WIDTH, 150}, {24, -24});
     UiKit::Panel(card, "Back", UiKit::PanelColor())->raycastTarget = false;
     Node* avatarNode = card->CreateChild("Avatar");
     UiKit::Place(avatarNode, {0, 0.5f}, {104, 104}, {20, 0}, {0, 0.5f});
@@ -64,9 +68,11 @@ void MainMenuView::Build() {
     buttonProfile->targetGraphic = avatar;
     username = UiKit::Text(card, "Username", "", 28, Label::Alignment::MIDDLE_LEFT);
     username->bold = true;
-    UiKit::Place(&username->node(), {0, 1}, {270, 44}, {140, -14});
+    // Rows, top down: name, coins, then level badge with the experience text over its bar.
+    constexpr float TEXT_WIDTH = CARD_WIDTH - 140 - 16;
+    UiKit::Place(&username->node(), {0, 1}, {TEXT_WIDTH, 40}, {140, -12});
     Node* levelBadge = card->CreateChild("LevelBadge");
-    UiKit::Place(levelBadge, {0, 0}, {44, 44}, {140, 18});
+    UiKit::Place(levelBadge, {0, 0}, {44, 44}, {140, 16});
     auto* badgeImage = levelBadge->AddComponent<Image>();
     badgeImage->sprite = UiKit::CircleSprite();
     badgeImage->color = UiKit::AccentColor();
@@ -74,7 +80,7 @@ void MainMenuView::Build() {
     level = UiKit::Text(levelBadge, "Level", "1", 22);
     level->bold = true;
     Node* slider = card->CreateChild("ExperienceSlider");
-    UiKit::Place(slider, {0, 0}, {210, 18}, {196, 30});
+    UiKit::Place(slider, {0, 0}, {TEXT_WIDTH - 56, 16}, {196, 20});
     UiKit::Panel(slider, "Track", UiKit::Hex(0x2c3147))->raycastTarget = false;
     Node* fill = slider->CreateChild("Fill");
     fill->Rect().anchorMin = {0, 0};
@@ -86,9 +92,9 @@ void MainMenuView::Build() {
     experienceSlider = slider->AddComponent<Slider>();
     experienceSlider->fillRect = &fill->Rect();
     experienceText = UiKit::Text(card, "ExperienceText", "", 16, Label::Alignment::MIDDLE_LEFT, UiKit::DimTextColor());
-    UiKit::Place(&experienceText->node(), {0, 0}, {210, 22}, {196, 52});
+    UiKit::Place(&experienceText->node(), {0, 0}, {TEXT_WIDTH - 56, 20}, {196, 40});
     Node* coinsPanel = card->CreateChild("PanelCoins");
-    UiKit::Place(coinsPanel, {0, 1}, {270, 36}, {140, -62});
+    UiKit::Place(coinsPanel, {0, 1}, {TEXT_WIDTH, 32}, {140, -54});
     panelCoinsCanvasGroup = coinsPanel->AddComponent<CanvasGroup>();
     Node* coin = coinsPanel->CreateChild("Coin");
     UiKit::Place(coin, {0, 0.5f}, {28, 28}, {0, 0}, {0, 0.5f});
@@ -104,9 +110,17 @@ void MainMenuView::Build() {
     buttonLeaders = SideButton(root, "ButtonLeaders", -90);
     buttonStore = SideButton(root, "ButtonStore", -156);
 
-    // The event line, top centre, with links.
-    eventText = UiKit::Text(root, "EventText", "", 20, Label::Alignment::MIDDLE_CENTER, UiKit::Hex(0xffe27a));
-    UiKit::Place(&eventText->node(), {0.5f, 1}, {520, 60}, {0, -40});
+    // Top centre, in the gap the card leaves on either side: the logo, the event line with links.
+    Node* header = root->CreateChild("Header");
+    header->Rect().anchorMin = {0, 1};
+    header->Rect().anchorMax = {1, 1};
+    header->Rect().pivot = {0.5f, 1};
+    header->Rect().sizeDelta = {-2.0f * HEADER_INSET, 150};
+    header->Rect().anchoredPosition = {0, -16};
+    logoView_ = std::make_unique<LogoView>(*header, gameApp, loop_.Clock());
+    UiKit::Place(&logoView_->ViewNode(), {0.5f, 1}, {320, 56}, {0, 0});
+    eventText = UiKit::Text(header, "EventText", "", 19, Label::Alignment::UPPER_CENTER, UiKit::Hex(0xffe27a));
+    eventText->node().Rect().SetStretch(0, 0, 0, 64);
     eventText->raycastTarget = true;
     eventText->onLinkClicked.AddListener([this](const std::string& address) {
         if (!address.empty()) gameApp.OpenUrl(address);

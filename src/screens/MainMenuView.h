@@ -26,6 +26,7 @@ class Label;
 class PropertyManager;
 class Slider;
 class TextInput;
+class LogoView;
 class WavingWormView;
 
 class MainMenuView final : public BaseOverlayView {
@@ -82,6 +83,7 @@ public:
     WavingWormView& Preview() { return *mainWavingWormView; }
     Label* AdviceText() const { return adviceText; }
     Label* EventText() const { return eventText; }
+    LogoView& Logo() { return *logoView_; }
 
 private:
     void Build();
@@ -101,6 +103,7 @@ private:
 
     CanvasGroup* canvasGroup = nullptr;
     std::unique_ptr<WavingWormView> mainWavingWormView;
+    std::unique_ptr<LogoView> logoView_;
     CanvasGroup* panelCoinsCanvasGroup = nullptr;
     Button* buttonUserPlay = nullptr;
     Button* buttonGuestPlay = nullptr;

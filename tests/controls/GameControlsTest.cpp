@@ -11,6 +11,8 @@
 #include "runtime/VirtualFrameClock.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/Canvas.h"
+#include "runtime/ui/Image.h"
+#include "runtime/ui/Node.h"
 #include "shell/ZQPrefsStorage.h"
 #include "tests/support/TempDir.h"
 
@@ -226,6 +228,35 @@ TEST_F(ControlsFixture, KeyboardAndControllerSteerUntilThePointerMoves) {
     Frame([&] { input_.FeedMouseMove({500, 100}); });
     EXPECT_FALSE(Controls().ExternalSteering());
     EXPECT_NEAR(Controls().GetControlData().direction, -PI / 2, 1e-5);
+}
+
+// The autopilot's step is what the engine gets and what the arrow shows, in every mode, even
+// with a mouse resting elsewhere; handing back gives the heading to the mouse again.
+TEST_F(ControlsFixture, AnAutopilotStepDrivesTheArrowUntilHandedBack) {
+    input_.touchSupported = false;
+    input_.mousePresent = true;
+    for (int mode = 0; mode < 3; ++mode) {
+        if (mode == 0) Controls().SetDirAndAccControl();
+        if (mode == 1) Controls().SetMovableLeftHandedJoystickControl();
+        if (mode == 2) Controls().SetFixedLeftHandedJoystickControl();
+        ControlMode& current = *Controls().CurrentControlMode();
+        Controls().WillAppear();
+        Frame([&] { input_.FeedMouseMove({990, 300}); });
+        Controls().SteerBy(WormStep{PI / 2, true});
+        Frame();
+        Frame();
+        EXPECT_NEAR(Controls().GetControlData().direction, PI / 2, 1e-5) << mode;
+        EXPECT_TRUE(Controls().GetControlData().haste) << mode;
+        EXPECT_NEAR(current.DirCourseAngle(), PI / 2, 1e-5) << mode;
+        EXPECT_NEAR(current.PointerImage().node().localRotation, PI / 2, 1e-5) << mode;
+        EXPECT_GT(current.AccTouchedFuzzy(), 0.0f) << "the arrow turns to the haste colour, mode " << mode;
+        Controls().SteerBy(std::nullopt);
+        Frame();
+        Frame();
+        EXPECT_FALSE(Controls().GetControlData().haste) << mode;
+        EXPECT_GT(std::abs(current.PointerImage().node().localRotation - PI / 2), 0.5f) << "the mouse again, mode " << mode;
+        EXPECT_NEAR(Controls().GetControlData().direction, current.DirCourseAngle(), 1e-5) << mode;
+    }
 }
 
 }  // namespace

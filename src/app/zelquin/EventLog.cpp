@@ -71,16 +71,20 @@ void EventLog::RoundStart(const std::string& gameMode) {
     Write("round_start", ",\"gameMode\":" + Quote(gameMode));
 }
 
+void EventLog::Close(Round& r, const char* ended) {
+    r.endSec = clock_.TimeSecPrecise();
+    r.ended = ended;
+    r.screens = pending_;
+    pending_.clear();
+}
+
 void EventLog::RoundEnd(int score, int rank, int rankOf, double durationSec) {
     Round& r = Current();
-    r.endSec = clock_.TimeSecPrecise();
+    Close(r, "game over");
     if (r.startSec < 0) r.startSec = r.endSec - durationSec;
     r.score = score;
     r.rank = rank;
     r.rankOf = rankOf;
-    r.ended = "game over";
-    r.screens = pending_;
-    pending_.clear();
     closing_ = true;
     ++roundsEnded_;
     char fields[160];
@@ -90,14 +94,24 @@ void EventLog::RoundEnd(int score, int rank, int rankOf, double durationSec) {
 }
 
 void EventLog::RoundLost() {
-    Round& r = Current();
-    r.endSec = clock_.TimeSecPrecise();
-    r.ended = "connection lost";
-    r.screens = pending_;
-    pending_.clear();
+    Close(Current(), "connection lost");
     closing_ = true;
     ++roundsEnded_;
     Write("round_lost", "");
+}
+
+bool EventLog::RoundRunning() const { return !rounds_.empty() && rounds_.back().startSec >= 0 && rounds_.back().ended.empty(); }
+
+void EventLog::RoundCutOff(int score, int rank, int rankOf) {
+    if (!RoundRunning()) return;
+    Round& r = rounds_.back();
+    Close(r, "cut off");
+    r.score = score;
+    r.rank = rank;
+    r.rankOf = rankOf;
+    char fields[96];
+    std::snprintf(fields, sizeof fields, ",\"score\":%d,\"rank\":%d,\"of\":%d", score, rank, rankOf);
+    Write("round_cut_off", fields);
 }
 
 void EventLog::Gateway(const std::string& endpoint, const std::string& outcome) {

@@ -19,7 +19,7 @@ public:
         std::string gameMode;
         double startSec = -1, endSec = -1;
         int score = 0, rank = 0, rankOf = 0;
-        std::string ended;  // "game over", "connection lost", ...
+        std::string ended;  // "game over", "connection lost", "cut off", ...
     };
 
     // Throws std::runtime_error when `path` cannot be written.
@@ -29,6 +29,10 @@ public:
     void RoundStart(const std::string& gameMode);
     void RoundEnd(int score, int rank, int rankOf, double durationSec);
     void RoundLost();
+    // The run stopped while a round was still being played: keeps the last score and rank seen.
+    void RoundCutOff(int score, int rank, int rankOf);
+    // A round has started and neither ended nor been lost.
+    bool RoundRunning() const;
     void Gateway(const std::string& endpoint, const std::string& outcome);
     void ErrorScreen(const std::string& name);
     void Note(const std::string& type, const std::string& text);
@@ -43,6 +47,8 @@ public:
 private:
     void Write(const std::string& type, const std::string& fields);
     Round& Current();
+    // Ends `r` now with `ended`, taking the screens passed since the last round.
+    void Close(Round& r, const char* ended);
 
     const FrameClock& clock_;
     std::ofstream out_;

@@ -13,6 +13,7 @@
 #include "assets/AssetsManager.h"
 #include "assets/AvatarStorage.h"
 #include "assets/PropertyManager.h"
+#include "controls/GameControls.h"
 #include "runtime/Browser.h"
 #include "runtime/Input.h"
 #include "runtime/LocationService.h"
@@ -449,7 +450,10 @@ void GameApp::InstallEngineCallbacks() {
     });
     engine->SetOnGameEnded([this](float durationSec) { OnGameEnded(durationSec); });
     engine->SetOnControlDataRequested([this](const std::function<void(WormStep)>& callback) {
-        callback(steeringSource ? steeringSource() : gameView->View().Controls().GetControlData());
+        // The autopilot's step goes through the controls, so the arrow shows where the worm is steered.
+        GameControls& controls = gameView->View().Controls();
+        controls.SteerBy(steeringSource ? std::optional<WormStep>(steeringSource()) : std::nullopt);
+        callback(controls.GetControlData());
     });
 }
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "account/SignInEndpoints.h"
 #include "app/zelquin/Autopilot.h"
 #include "app/zelquin/EventLog.h"
 #include "app/zelquin/GameApp.h"
 #include "app/zelquin/SignInCommand.h"
-#include "account/SignInEndpoints.h"
 #include "app/zelquin/UiDriver.h"
 #include "app/zelquin/UiScript.h"
 #include "runtime/ConfigParser.h"
@@ -35,6 +35,7 @@
 #include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/SdlEventPump.h"
 #include "services/CrashReportsManager.h"
+#include "session/Worm.h"
 #include "shell/ClientSettings.h"
 #include "shell/Logger.h"
 #include "shell/Scheduler.h"
@@ -71,11 +72,18 @@ struct ProgramFlags {
     std::string caFile;
 };
 
-// "--autoplay" alone means one round.
+// "--autoplay" alone means one round; its count may follow as "--autoplay=N" or "--autoplay N".
 std::vector<std::string> NormalizeArgs(int argc, char** argv) {
-    std::vector<std::string> out(argv, argv + argc);
-    for (auto& a : out)
-        if (a == "--autoplay") a = "--autoplay=1";
+    std::vector<std::string> in(argv, argv + argc), out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != "--autoplay") {
+            out.push_back(in[i]);
+            continue;
+        }
+        const bool countFollows =
+            i + 1 < in.size() && !in[i + 1].empty() && in[i + 1].find_first_not_of("0123456789") == std::string::npos;
+        out.push_back("--autoplay=" + (countFollows ? in[++i] : std::string("1")));
+    }
     return out;
 }
 
@@ -105,8 +113,13 @@ void PrintRounds(const zq::EventLog& events) {
         std::string screens;
         for (const auto& v : r.screens) screens += (screens.empty() ? "" : " > ") + v;
         const double duration = r.startSec >= 0 && r.endSec >= r.startSec ? r.endSec - r.startSec : 0.0;
-        std::printf("round %d: %s, %.1f s, score %d, rank %d of %d, %s\n", n, r.gameMode.empty() ? "?" : r.gameMode.c_str(),
-                    duration, r.score, r.rank, r.rankOf, r.ended.empty() ? "still running" : r.ended.c_str());
+        const std::string rank =
+            r.rank > 0 ? "rank " + std::to_string(r.rank) + " of " + std::to_string(r.rankOf) : std::string("no rank yet");
+        const std::string ended = r.ended.empty()        ? "still running"
+                                  : r.ended == "cut off" ? "cut off by --seconds while playing"
+                                                         : r.ended;
+        std::printf("round %d: %s, %.1f s, score %d, %s, %s\n", n, r.gameMode.empty() ? "?" : r.gameMode.c_str(), duration,
+                    r.score, rank.c_str(), ended.c_str());
         std::printf("  screens: %s\n", screens.c_str());
     }
 }
@@ -136,7 +149,8 @@ int main(int argc, char** argv) {
                      zq::ConfigParser::Options{.cliOnly = true, .min = 0, .max = 1});
     parser.AddInt("fps", flags.fps, "Frame-rate limit (0: none; headless runs keep real time at this rate)",
                   zq::ConfigParser::Options{.cliOnly = true, .min = 0, .max = 1000});
-    parser.AddInt("autoplay", flags.autoplay, "Play N rounds from the main menu's play button (--autoplay alone: 1)",
+    parser.AddInt("autoplay", flags.autoplay,
+                  "Play N rounds from the main menu's play button (--autoplay=N or --autoplay N; alone: 1)",
                   zq::ConfigParser::Options{.cliOnly = true, .shownDefault = "off", .min = -1, .max = 1000});
     parser.AddString("autopilot", flags.policy, "Steering of the autopilot: food, circle or heading", cli);
     parser.AddString("screenshot-dir", flags.screenshotDir, "Save a PNG of every screen the autopilot or script passes here", cli);
@@ -337,6 +351,11 @@ int main(int argc, char** argv) {
             }
             if (!flags.screenshotDir.empty())
                 std::printf("screenshots: %d in %s\n", autopilot->ScreenshotsSaved(), flags.screenshotDir.c_str());
+        }
+        if (events->RoundRunning()) {
+            const zq::Engine& engine = app.GetEngine();
+            events->RoundCutOff(static_cast<int>(engine.GetWormThis().GetScore()), engine.GetWormThisRank(),
+                                engine.GetWormThisRankOf());
         }
         PrintRounds(*events);
         std::printf("views: %s\n", [&] {
