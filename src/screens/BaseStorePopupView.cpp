@@ -17,9 +17,8 @@
 
 namespace zq {
 
-BaseStorePopupView::BaseStorePopupView(const std::string& name, const char* slideSubject, const Logger& log,
-                                       IGameApp& app, PropertyManager& properties, UserManager& users,
-                                       AssetsManager& assets, FrameLoop& loop)
+BaseStorePopupView::BaseStorePopupView(const std::string& name, const char* slideSubject, const Logger& log, IGameApp& app,
+                                       PropertyManager& properties, UserManager& users, AssetsManager& assets, FrameLoop& loop)
     : BasePopupView(name, ViewType::INTERRUPTABLE),
       propertyManager_(properties),
       userManager_(users),

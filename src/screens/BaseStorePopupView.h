@@ -52,8 +52,7 @@ public:
 protected:
     // `slideSubject` names the screen's own slide tween; `log` is the screen's logger.
     BaseStorePopupView(const std::string& name, const char* slideSubject, const Logger& log, IGameApp& gameApp,
-                       PropertyManager& propertyManager, UserManager& userManager, AssetsManager& assetsManager,
-                       FrameLoop& loop);
+                       PropertyManager& propertyManager, UserManager& userManager, AssetsManager& assetsManager, FrameLoop& loop);
 
     // Builds the screen under ViewNode(); Init calls it once, when there is a node.
     virtual void Build() = 0;

@@ -14,7 +14,7 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Node.h"
 #include "shell/ZQPrefsStorage.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/TempPrefs.h"
 
 namespace zq {
 namespace {
@@ -27,14 +27,12 @@ constexpr float MM = 5.0f;  // pixels per millimetre
 class ControlsFixture : public ::testing::Test {
 protected:
     ControlsFixture() {
-        ZQPrefsStorage::Bind(*prefs_, secrets_);
         screen_.SetSize(1000, 600);
         screen_.SetDpi(DPI);
         canvas_.Layout(1000, 600);
         input_.touchSupported = true;
         input_.mousePresent = false;
     }
-    ~ControlsFixture() override { ZQPrefsStorage::Unbind(); }
 
     GameControls& Controls() {
         if (!controls_) {
@@ -55,9 +53,7 @@ protected:
         Frame([] {});
     }
 
-    test::TempDir dir_;
-    std::unique_ptr<PreferenceStore> prefs_ = PreferenceStore::Open(dir_ / PreferenceStore::FILE_NAME);
-    FileSecretStore secrets_{dir_ / FileSecretStore::FILE_NAME};
+    test::TempPrefs prefs_;
     Input input_;
     Screen screen_;
     VirtualFrameClock clock_{0.01};

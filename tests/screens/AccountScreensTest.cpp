@@ -31,7 +31,7 @@
 #include "shell/Toggle.h"
 #include "shell/Tweener.h"
 #include "shell/ZQPrefsStorage.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/TempPrefs.h"
 
 namespace zq {
 namespace {
@@ -212,13 +212,7 @@ TEST(LoginView, ProvidersWithoutSupportAreHiddenAndRefused) {
     EXPECT_TRUE(view.pleaseWaitCapturedBy.empty());
 }
 
-struct Prefs {
-    test::TempDir dir;
-    std::unique_ptr<PreferenceStore> store = PreferenceStore::Open(dir / PreferenceStore::FILE_NAME);
-    FileSecretStore secrets{dir / FileSecretStore::FILE_NAME};
-    Prefs() { ZQPrefsStorage::Bind(*store, secrets); }
-    ~Prefs() { ZQPrefsStorage::Unbind(); }
-};
+using Prefs = test::TempPrefs;
 
 TEST(SettingsView, FreshInstallSwitchesAndWhatIsStoredWhen) {
     Prefs prefs;

@@ -15,7 +15,7 @@
 #include "shell/ScenesManager.h"
 #include "shell/Scheduler.h"
 #include "shell/Tweener.h"
-#include "tests/services/PrefsFixture.h"
+#include "tests/support/TempPrefs.h"
 
 namespace zq {
 namespace {

@@ -6,7 +6,7 @@
 #include "services/AdsBridge.h"
 #include "services/PostRoundAdsManager.h"
 #include "services/PreRoundAdsManager.h"
-#include "tests/services/PrefsFixture.h"
+#include "tests/support/TempPrefs.h"
 
 namespace zq {
 namespace {

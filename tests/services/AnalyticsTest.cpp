@@ -15,6 +15,7 @@
 #include "services/AnalyticsBridge.h"
 #include "services/CollectorAnalytics.h"
 #include "services/JsonLinesAnalytics.h"
+#include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -149,16 +150,18 @@ struct CollectorFixture : ::testing::Test {
     FrameLoop loop{clock};
     Scheduler scheduler{loop};
 
-    // Frames of virtual time, each letting the loopback transfer move on in real time too.
+    // Frames of 50 ms. `maxVirtualSec` counts only the frames in which `sink` has nothing on the
+    // wire: it bounds the sink's own timers, however long a loopback transfer takes on a loaded
+    // machine.
     template <class Pred>
-    bool RunUntil(Pred done, double maxVirtualSec) {
-        const double end = clock.TimeSecPrecise() + maxVirtualSec;
-        while (clock.TimeSecPrecise() < end) {
+    ::testing::AssertionResult RunUntil(const CollectorAnalytics& sink, std::string_view what, Pred done, double maxVirtualSec) {
+        VirtualFrameClock offTheWire;
+        const auto step = [&] {
+            const bool sending = sink.IsSending();
             loop.RunFrame();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+            if (!sending) offTheWire.Advance(clock.DeltaTimeSec());
+        };
+        return test::StepUntil(what, step, done, {.clockSec = maxVirtualSec}, &offTheWire);
     }
 };
 
@@ -167,14 +170,16 @@ TEST_F(CollectorFixture, AFullBatchLeavesAtOnceWithTextParametersAndTheUserId) {
     CollectorAnalytics sink(scheduler, collector.Url());
     sink.SetUserId(std::string("u-9"));
     for (int i = 0; i < 25; ++i) sink.LogEvent("game_end", {{"durationSec", AnalyticsValue(std::to_string(i))}});
-    ASSERT_TRUE(RunUntil([&] { return sink.SentCount() == 20; }, 5.0));
+    ASSERT_TRUE(RunUntil(
+        sink, "the full batch", [&] { return sink.SentCount() == 20; }, 5.0));
     EXPECT_EQ(sink.QueuedCount(), 5u);  // the rest waits for its own batch
     const Json body = Json::Parse(collector.Bodies().at(0));
     ASSERT_EQ(body.Get("events").Size(), 20u);
     EXPECT_EQ(body.Get("events").At(0).Get("userId").AsString(), "u-9");
     EXPECT_EQ(body.Get("events").At(19).Get("params").Get("durationSec").AsString(), "19");
     // The remainder leaves once it has waited FLUSH_AFTER_SEC.
-    ASSERT_TRUE(RunUntil([&] { return sink.SentCount() == 25; }, CollectorAnalytics::FLUSH_AFTER_SEC + 2));
+    ASSERT_TRUE(RunUntil(
+        sink, "the remainder", [&] { return sink.SentCount() == 25; }, CollectorAnalytics::FLUSH_AFTER_SEC + 2));
 }
 
 TEST_F(CollectorFixture, ARefusedBatchIsRetriedThenDropped) {
@@ -182,14 +187,16 @@ TEST_F(CollectorFixture, ARefusedBatchIsRetriedThenDropped) {
     CollectorAnalytics sink(scheduler, collector.Url());
     sink.LogEvent("game_start", {{"gameMode", "ARENA"}});
     sink.FlushSoon();
-    ASSERT_TRUE(RunUntil([&] { return sink.SentCount() == 1; }, 20.0));
+    ASSERT_TRUE(RunUntil(
+        sink, "the batch sent on its second retry", [&] { return sink.SentCount() == 1; }, 20.0));
     EXPECT_EQ(collector.Bodies().size(), 3u);
 
     LoopbackCollector down({500});
     CollectorAnalytics lost(scheduler, down.Url());
     lost.LogEvent("game_start", {{"gameMode", "ARENA"}});
     lost.FlushSoon();
-    ASSERT_TRUE(RunUntil([&] { return lost.DroppedCount() == 1; }, 60.0));
+    ASSERT_TRUE(RunUntil(
+        lost, "the batch dropped after its last retry", [&] { return lost.DroppedCount() == 1; }, 60.0));
     EXPECT_EQ(down.Bodies().size(), 1u + CollectorAnalytics::RETRY_DELAYS_SEC.size());
     EXPECT_FALSE(lost.IsSending());
 }

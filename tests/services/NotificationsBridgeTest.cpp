@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "runtime/UserTimerNotifications.h"
-#include "tests/services/PrefsFixture.h"
+#include "tests/support/TempPrefs.h"
 
 namespace zq {
 namespace {

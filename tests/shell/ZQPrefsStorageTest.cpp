@@ -5,21 +5,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/TempDir.h"
 #include "runtime/FileSecretStore.h"
 #include "runtime/PreferenceStore.h"
+#include "tests/support/TempPrefs.h"
 
 namespace zq {
 namespace {
 
-struct PrefsFixture : ::testing::Test {
-    test::TempDir dir;
-    std::unique_ptr<PreferenceStore> prefs = PreferenceStore::Open(dir / PreferenceStore::FILE_NAME);
-    FileSecretStore secrets{dir / FileSecretStore::FILE_NAME};
-
-    void SetUp() override { ZQPrefsStorage::Bind(*prefs, secrets); }
-    void TearDown() override { ZQPrefsStorage::Unbind(); }
-};
+using test::PrefsFixture;
 
 using P = ZQPrefsStorage;
 
