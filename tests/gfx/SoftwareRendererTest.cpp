@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gfx/Texture.h"
+#include "tests/support/TempDir.h"
 
 namespace zq {
 namespace {
@@ -151,12 +152,12 @@ TEST(SoftwareRenderer, ScreenshotIsThePresentedFrameAsPng) {
     Draw(r, nullptr, Quad(0, 0, 12, 12, kRed));
     r.Present();
     r.BeginFrame(Color::White());  // a frame in progress is not what the screenshot shows
-    const auto path = std::filesystem::temp_directory_path() / ("zq_gfx_shot_" + std::to_string(::getpid()) + ".png");
+    test::TempDir dir;
+    const auto path = dir / "shot.png";
     std::string error;
     ASSERT_TRUE(r.SaveScreenshot(path.string(), &error)) << error;
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     auto img = Texture::Decode(bytes, &error);
     ASSERT_TRUE(img) << error;
     EXPECT_EQ(img->Width(), 24);

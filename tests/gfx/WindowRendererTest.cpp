@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gfx/Texture.h"
+#include "tests/support/TempDir.h"
 
 namespace zq {
 namespace {
@@ -41,12 +42,12 @@ TEST_F(WindowRendererTest, DrawsAndScreenshotsThePresentedFrame) {
     r.DrawVertices(nullptr, q, 4, idx, 6, BlendMode::Alpha);
     r.Present();
 
-    const auto path = std::filesystem::temp_directory_path() / ("zq_window_shot_" + std::to_string(::getpid()) + ".png");
+    test::TempDir dir;
+    const auto path = dir / "shot.png";
     std::string error;
     ASSERT_TRUE(r.SaveScreenshot(path.string(), &error)) << error;
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     auto img = Texture::Decode(bytes, &error);
     ASSERT_TRUE(img) << error;
     EXPECT_EQ(img->Width(), 48);

@@ -50,36 +50,19 @@
 #include "tests/support/PracticeServerFixture.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ViewStack.h"
 
 namespace zq {
 namespace {
 
-class App final : public IGameApp {
+// Texts are the last part of their key.
+class App final : public test::TestGameApp {
 public:
-    std::vector<Cue> cues;
-    void StartGame() override {}
     std::string GetI18n(const std::string& key) const override { return key.substr(key.rfind('.') + 1); }
-    std::string GetLanguageCode() const override { return "en"; }
-    std::string TimeSecsToIntervalText(std::int64_t secs) const override { return std::to_string(secs) + " s"; }
-    bool IsInEEA() const override { return true; }
-    bool IsConsentGiven() const override { return false; }
     void SetConsentGiven(bool, bool) override {}
-    std::int16_t GetGuestSkinId() override { return 0; }
-    bool IsSharedWithFriends() const override { return false; }
-    void SetSharedWithFriends(bool) override {}
-    std::string GetRevisionCode() const override { return "104"; }
-    void PlayFeedback(Cue cue) override { cues.push_back(cue); }
-    void SetAudioState(AudioState) override {}
-    void OpenUrl(const std::string&) override {}
 };
 
-class PlainView final : public BaseView {
-public:
-    PlainView(std::string name, ViewType type) : BaseView(std::move(name), type) {}
-    void Init() override {}
-    void WillAppear() override {}
-    void WillDisappear() override {}
-};
+using test::PlainView;
 
 std::filesystem::path PictureDir() {
     const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
@@ -166,14 +149,7 @@ struct Client {
         h.showGatewayError = [this] { gatewayErrors++; };
         return h;
     }
-    void Wire(BaseView& v) {
-        v.scenesManager = &scenes;
-        v.scheduler = &scheduler;
-        v.tweener = &tweener;
-        Node* node = canvas.Root().CreateChild(v.Name());
-        node->Rect().SetStretch();
-        v.SetViewNode(node);
-    }
+    void Wire(BaseView& v) { test::AttachView(v, scenes, scheduler, tweener, canvas.Root()); }
 
     // Frames of 50 ms of game time, each a few milliseconds of real time for the network.
     template <class F>

@@ -32,42 +32,19 @@
 #include "shell/Tweener.h"
 #include "shell/ZQPrefsStorage.h"
 #include "tests/support/TempPrefs.h"
+#include "tests/support/ViewStack.h"
 
 namespace zq {
 namespace {
 
-// The controller as the screens see it: texts are their keys, cues are recorded.
-class RecordingGameApp final : public IGameApp {
+// The controller as the screens see it: texts are their keys as they stand.
+class RecordingGameApp final : public test::TestGameApp {
 public:
-    std::vector<Cue> cues;
-    std::vector<std::string> opened;
-    bool inEEA = true;
-
-    void StartGame() override {}
     std::string GetI18n(const std::string& key) const override { return key; }
-    std::string GetLanguageCode() const override { return "en"; }
-    bool IsInEEA() const override { return inEEA; }
-    bool IsConsentGiven() const override { return false; }
     void SetConsentGiven(bool, bool) override {}
-    std::int16_t GetGuestSkinId() override { return 0; }
-    bool IsSharedWithFriends() const override { return false; }
-    void SetSharedWithFriends(bool) override {}
-    std::string GetRevisionCode() const override { return "104"; }
-    void PlayFeedback(Cue cue) override { cues.push_back(cue); }
-    void SetAudioState(AudioState) override {}
-    void OpenUrl(const std::string& url) override {
-        if (!url.empty()) opened.push_back(url);
-    }
-    std::string TimeSecsToIntervalText(std::int64_t secs) const override { return std::to_string(secs) + " s"; }
 };
 
-class PlainView final : public BaseView {
-public:
-    explicit PlainView(std::string name) : BaseView(std::move(name), ViewType::INTERRUPTABLE) {}
-    void Init() override {}
-    void WillAppear() override {}
-    void WillDisappear() override {}
-};
+using test::PlainView;
 
 // One scene: the menu stand-in first, then the popup under test, wired like the controller does.
 struct Scene {
@@ -82,14 +59,7 @@ struct Scene {
     PopupContainerView popup;
     PlainView menu{"MainMenuView"};
 
-    void Wire(BaseView& view) {
-        view.scenesManager = &scenes;
-        view.scheduler = &scheduler;
-        view.tweener = &tweener;
-        Node* node = canvas.Root().CreateChild(view.Name());
-        node->Rect().SetStretch();
-        view.SetViewNode(node);
-    }
+    void Wire(BaseView& view) { test::AttachView(view, scenes, scheduler, tweener, canvas.Root()); }
     void Start(std::vector<BasePopupView*> popups) {
         Wire(overlay);
         Wire(popup);
@@ -238,7 +208,7 @@ TEST(SettingsView, FreshInstallSwitchesAndWhatIsStoredWhen) {
     EXPECT_TRUE(ZQPrefsStorage::MUSIC_ENABLED.Get(false));
 
     // Consent withdrawal only inside the region; the link opens the configured address.
-    s.app.inEEA = false;
+    s.app.inEea = false;
     s.scenes.SetScene(&view);
     s.loop.RunFrame();
     EXPECT_FALSE(view.buttonWithdrawConsent->node().ActiveSelf());

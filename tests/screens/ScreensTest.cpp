@@ -21,27 +21,12 @@
 #include "shell/Scheduler.h"
 #include "shell/Tweener.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ViewStack.h"
 
 namespace zq {
 namespace {
 
-class FakeApp final : public IGameApp {
-public:
-    void StartGame() override {}
-    std::string GetI18n(const std::string& key) const override { return "<" + key + ">"; }
-    std::string GetLanguageCode() const override { return "en"; }
-    std::string TimeSecsToIntervalText(std::int64_t secs) const override { return std::to_string(secs); }
-    bool IsInEEA() const override { return true; }
-    bool IsConsentGiven() const override { return false; }
-    void SetConsentGiven(bool, bool) override {}
-    std::int16_t GetGuestSkinId() override { return 0; }
-    bool IsSharedWithFriends() const override { return false; }
-    void SetSharedWithFriends(bool) override {}
-    std::string GetRevisionCode() const override { return "1"; }
-    void PlayFeedback(Cue) override {}
-    void SetAudioState(AudioState) override {}
-    void OpenUrl(const std::string&) override {}
-};
+using FakeApp = test::TestGameApp;
 
 struct Scene {
     Scene() : assets(scheduler, HttpClient(), "", dir.path().string(), (dir.path() / "builtin").string()) { root.Rect().sizeDelta = {1280, 720}; }

@@ -53,42 +53,27 @@
 #include "shell/Tweener.h"
 #include "tests/support/PracticeServerFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ViewStack.h"
 
 namespace zq {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TestApp final : public IGameApp {
+// Texts from the bundle of the test's language; outside the consent region, consent given.
+class TestApp final : public test::TestGameApp {
 public:
-    explicit TestApp(Localisation& l) : i18n(l) {}
-    void StartGame() override {}
+    explicit TestApp(Localisation& l) : i18n(l) {
+        inEea = false;
+        consentGiven = true;
+    }
     std::string GetI18n(const std::string& key) const override { return i18n.GetI18n(key); }
     std::string GetLanguageCode() const override { return i18n.GetLanguageCode(); }
-    std::string TimeSecsToIntervalText(std::int64_t secs) const override { return std::to_string(secs) + " s"; }
-    bool IsInEEA() const override { return false; }
-    bool IsConsentGiven() const override { return true; }
     void SetConsentGiven(bool, bool) override {}
-    std::int16_t GetGuestSkinId() override { return 0; }
-    bool IsSharedWithFriends() const override { return false; }
-    void SetSharedWithFriends(bool) override {}
-    std::string GetRevisionCode() const override { return "1"; }
-    void PlayFeedback(Cue cue) override { cues.push_back(cue); }
-    void SetAudioState(AudioState) override {}
-    void OpenUrl(const std::string&) override {}
     Localisation& i18n;
-    std::vector<Cue> cues;
 };
 
-// A screen that only stands in the list (the main menu, the gateway-down screen).
-class PlainView final : public BaseView {
-public:
-    PlainView(std::string name, ViewType type) : BaseView(std::move(name), type) {}
-    void Init() override {}
-    void WillAppear() override { ++appeared; }
-    void WillDisappear() override {}
-    int appeared = 0;
-};
+using test::PlainView;
 
 // The practice catalogue copied and changed for one test.
 std::string EditedCatalogue(const fs::path& root, const std::function<void(nlohmann::json&)>& edit) {
@@ -130,14 +115,7 @@ struct StoreScene {
             *assets, PropertyManager::Account{[this] { return users->IsSignedIn(); },
                                               [this](std::int16_t id, PropertyType t) { return users->HasProperty(id, t); }});
 
-        auto attach = [this](BaseView& view) {
-            Node* n = canvas.Root().CreateChild(view.Name());
-            n->Rect().SetStretch();
-            view.SetViewNode(n);
-            view.scenesManager = &scenes;
-            view.scheduler = &scheduler;
-            view.tweener = &tweener;
-        };
+        auto attach = [this](BaseView& view) { test::AttachView(view, scenes, scheduler, tweener, canvas.Root()); };
         attach(overlay);
         attach(popup);
         popup.gameApp = &app;

@@ -15,6 +15,7 @@
 #include "runtime/gfx/SoftwareRenderer.h"
 #include "session/Engine.h"
 #include "shell/Scheduler.h"
+#include "tests/support/TempDir.h"
 
 namespace zq {
 namespace {
@@ -23,8 +24,8 @@ TEST(AbilityEffects, AurasLightUpAroundTheHead) {
     VirtualFrameClock clock{1.0 / 60.0};
     FrameLoop loop{clock};
     Scheduler scheduler{loop};
-    const auto data = std::filesystem::temp_directory_path() / "zq_render_abilities";
-    AssetsManager assets(scheduler, HttpClient(), "http://127.0.0.1:1", data.string());  // built-in look only
+    test::TempDir data;
+    AssetsManager assets(scheduler, HttpClient(), "http://127.0.0.1:1", data.path().string());  // built-in look only
     WorldView view(clock, assets);
     Engine::Scene scene;
     scene.clock = &clock;
@@ -93,8 +94,6 @@ TEST(AbilityEffects, AurasLightUpAroundTheHead) {
         std::string error;
         EXPECT_TRUE(out.SaveScreenshot(keep, &error)) << error;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
 }
 
 }  // namespace
