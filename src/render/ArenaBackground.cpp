@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/SortingLayers.h"
+
 namespace zq {
 namespace {
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "render/QuadShape.h"
+#include "render/SortingLayers.h"
 #include "render/WormMeshManager.h"
-#include "runtime/gfx/SortingLayers.h"
 #include "session/Portion.h"
 #include "shell/Logger.h"
 

@@ -8,7 +8,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "runtime/gfx/SortingLayers.h"
+#include "render/SortingLayers.h"
 #include "shell/Utils.h"
 
 namespace zq {

@@ -18,18 +18,16 @@ const LogChannel& Log() {
     return *channel;
 }
 
-const SecretSchema* Schema() {
-    static const SecretSchema schema = [] {
-        SecretSchema s{};
-        s.name = "io.zelquin.Secret";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0].name = "key";
-        s.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-        s.attributes[1].name = "data_dir";
-        s.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-        return s;
-    }();
-    return &schema;
+// Entries are found by the schema's name and the two attributes; `name` must outlive the call.
+SecretSchema Schema(const std::string& name) {
+    SecretSchema s{};
+    s.name = name.c_str();
+    s.flags = SECRET_SCHEMA_NONE;
+    s.attributes[0].name = "key";
+    s.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+    s.attributes[1].name = "data_dir";
+    s.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+    return s;
 }
 
 // Cancels a blocking libsecret call when it takes longer than the limit.
@@ -77,11 +75,12 @@ bool SessionBusExists() {
 }
 }  // namespace
 
-std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen(const std::filesystem::path& dataDir) {
+std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen(const std::filesystem::path& dataDir, const KeyringNames& names) {
     if (!SessionBusExists()) return nullptr;
     Watchdog watchdog(PROBE_TIMEOUT);
     ErrorGuard guard;
-    gchar* found = secret_password_lookup_sync(Schema(), watchdog.Get(), &guard.error, "key", "zelquin.probe", nullptr);
+    const SecretSchema schema = Schema(names.schema);
+    gchar* found = secret_password_lookup_sync(&schema, watchdog.Get(), &guard.error, "key", "probe", nullptr);
     if (found) secret_password_free(found);
     if (guard.error) {
         Log().Info(std::string("no Secret Service: ") + guard.error->message);
@@ -90,15 +89,16 @@ std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen(const std::files
     // Entries are keyed by the data directory too, so two profiles never share a token.
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::weakly_canonical(dataDir, ec);
-    return std::unique_ptr<KeyringSecretStore>(new KeyringSecretStore(ec ? dataDir.string() : absolute.string()));
+    return std::unique_ptr<KeyringSecretStore>(new KeyringSecretStore(ec ? dataDir.string() : absolute.string(), names));
 }
 
 std::optional<std::string> KeyringSecretStore::Get(std::string_view key) const {
     const std::string k(key);
     Watchdog watchdog(CALL_TIMEOUT);
     ErrorGuard guard;
-    gchar* found = secret_password_lookup_sync(Schema(), watchdog.Get(), &guard.error, "key", k.c_str(), "data_dir",
-                                                 dataDir_.c_str(), nullptr);
+    const SecretSchema schema = Schema(names_.schema);
+    gchar* found = secret_password_lookup_sync(&schema, watchdog.Get(), &guard.error, "key", k.c_str(), "data_dir",
+                                               dataDir_.c_str(), nullptr);
     if (guard.error) {
         Log().Error("keyring lookup of " + k + " failed: " + guard.error->message);
         return std::nullopt;
@@ -111,12 +111,12 @@ std::optional<std::string> KeyringSecretStore::Get(std::string_view key) const {
 
 bool KeyringSecretStore::Set(std::string_view key, std::string_view value) {
     const std::string k(key), v(value);
-    const std::string label = "Zelquin " + k;
+    const std::string label = names_.labelPrefix + " " + k;
     Watchdog watchdog(CALL_TIMEOUT);
     ErrorGuard guard;
-    const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(),
-                                                   watchdog.Get(), &guard.error, "key", k.c_str(), "data_dir",
-                                                   dataDir_.c_str(), nullptr);
+    const SecretSchema schema = Schema(names_.schema);
+    const gboolean ok = secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(), watchdog.Get(),
+                                                   &guard.error, "key", k.c_str(), "data_dir", dataDir_.c_str(), nullptr);
     if (!ok || guard.error) {
         Log().Error("keyring store of " + k + " failed: " + (guard.error ? guard.error->message : "unknown error"));
         return false;

@@ -17,15 +17,16 @@ public:
 
     // A store when a Secret Service answers within PROBE_TIMEOUT, else nullptr. Its entries
     // belong to `dataDir`: another data directory sees none of them.
-    static std::unique_ptr<KeyringSecretStore> TryOpen(const std::filesystem::path& dataDir);
+    static std::unique_ptr<KeyringSecretStore> TryOpen(const std::filesystem::path& dataDir, const KeyringNames& names);
 
     std::optional<std::string> Get(std::string_view key) const override;
     bool Set(std::string_view key, std::string_view value) override;
     std::string_view Kind() const override { return "keyring"; }
 
 private:
-    explicit KeyringSecretStore(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+    KeyringSecretStore(std::string dataDir, KeyringNames names) : dataDir_(std::move(dataDir)), names_(std::move(names)) {}
     std::string dataDir_;
+    KeyringNames names_;
 };
 
 }  // namespace zq

@@ -16,12 +16,10 @@ const std::shared_ptr<LogChannel>& LOG() {
     return CHANNEL;
 }
 
-constexpr const char* DESKTOP_ID = "zelquin";
-
 class DesktopLocationService final : public LocationService {
 public:
-    DesktopLocationService(std::optional<std::pair<double, double>> fixed, bool disabled, bool useGeoClue)
-        : fixed_(fixed), disabled_(disabled), useGeoClue_(useGeoClue) {}
+    DesktopLocationService(std::string desktopId, std::optional<std::pair<double, double>> fixed, bool disabled, bool useGeoClue)
+        : desktopId_(std::move(desktopId)), fixed_(fixed), disabled_(disabled), useGeoClue_(useGeoClue) {}
     ~DesktopLocationService() override { Cancel(); }
 
     bool IsEnabledByUser() const override { return !disabled_; }
@@ -35,7 +33,7 @@ public:
         status_ = Status::Initializing;
         cancellable_ = g_cancellable_new();
         // One coarse fix is all the game needs.
-        gclue_simple_new(DESKTOP_ID, GCLUE_ACCURACY_LEVEL_CITY, cancellable_, &DesktopLocationService::OnReady, this);
+        gclue_simple_new(desktopId_.c_str(), GCLUE_ACCURACY_LEVEL_CITY, cancellable_, &DesktopLocationService::OnReady, this);
     }
 
     void Stop() override {
@@ -102,6 +100,7 @@ private:
         }
     }
 
+    std::string desktopId_;
     std::optional<std::pair<double, double>> fixed_;
     bool disabled_;
     bool useGeoClue_;
@@ -131,11 +130,12 @@ std::optional<std::pair<double, double>> LocationService::ParseLatLon(const std:
     return std::pair{*lat, *lon};
 }
 
-std::unique_ptr<LocationService> LocationService::Open(const std::string& fallback, bool useGeoClue) {
+std::unique_ptr<LocationService> LocationService::Open(const std::string& desktopId, const std::string& fallback,
+                                                       bool useGeoClue) {
     const bool disabled = fallback == "off";
     auto fixed = disabled || fallback.empty() ? std::nullopt : ParseLatLon(fallback);
     if (!disabled && !fallback.empty() && !fixed) LOG()->Warn("The location setting is not \"lat,lon\"; ignored");
-    return std::make_unique<DesktopLocationService>(fixed, disabled, useGeoClue);
+    return std::make_unique<DesktopLocationService>(desktopId, fixed, disabled, useGeoClue);
 }
 
 }  // namespace zq

@@ -23,9 +23,11 @@ public:
     virtual double Latitude() const = 0;
     virtual double Longitude() const = 0;
 
-    // `fallback`: "lat,lon" in degrees, "off" to refuse any position, empty for none.
-    // `useGeoClue` false skips the D-Bus service (tests).
-    static std::unique_ptr<LocationService> Open(const std::string& fallback, bool useGeoClue = true);
+    // `desktopId`: the name GeoClue knows the program by. `fallback`: "lat,lon" in degrees,
+    // "off" to refuse any position, empty for none. `useGeoClue` false skips the D-Bus service
+    // (tests).
+    static std::unique_ptr<LocationService> Open(const std::string& desktopId, const std::string& fallback,
+                                                 bool useGeoClue = true);
     // Parses "lat,lon" (degrees, -90..90 and -180..180); nothing for anything else.
     static std::optional<std::pair<double, double>> ParseLatLon(const std::string& text);
 };

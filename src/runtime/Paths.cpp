@@ -45,10 +45,10 @@ std::filesystem::path Paths::XdgDir(const char* variable, const char* homeFallba
     return HomeDir() / homeFallback;
 }
 
-Paths Paths::FromEnvironment(const std::string& dataDirOverride) {
-    std::filesystem::path data = dataDirOverride.empty() ? XdgDir("XDG_DATA_HOME", ".local/share") / APP_NAME
-                                                         : std::filesystem::absolute(dataDirOverride);
-    return Paths(std::move(data), XdgDir("XDG_CONFIG_HOME", ".config") / APP_NAME);
+Paths Paths::FromEnvironment(const std::string& appName, const std::string& dataDirOverride) {
+    std::filesystem::path data =
+        dataDirOverride.empty() ? XdgDir("XDG_DATA_HOME", ".local/share") / appName : std::filesystem::absolute(dataDirOverride);
+    return Paths(appName, std::move(data), XdgDir("XDG_CONFIG_HOME", ".config") / appName);
 }
 
 void Paths::EnsureDataDir() const {

@@ -1,7 +1,7 @@
 #pragma once
-// Where the client keeps its files: XDG base directories for "zelquin".
-//   data:   $XDG_DATA_HOME/zelquin   (default ~/.local/share/zelquin), or --data-dir
-//   config: $XDG_CONFIG_HOME/zelquin (default ~/.config/zelquin)
+// Where a program keeps its files: XDG base directories for the name it passes in.
+//   data:   $XDG_DATA_HOME/<name>   (default ~/.local/share/<name>), or --data-dir
+//   config: $XDG_CONFIG_HOME/<name> (default ~/.config/<name>), file <name>.toml
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,17 +10,15 @@ namespace zq {
 
 class Paths {
 public:
-    static constexpr const char* APP_NAME = "zelquin";
-    static constexpr const char* CONFIG_FILE_NAME = "zelquin.toml";
-
-    // From the environment; a non-empty `dataDirOverride` replaces the data directory.
-    static Paths FromEnvironment(const std::string& dataDirOverride = {});
-    Paths(std::filesystem::path dataDir, std::filesystem::path configDir)
-        : dataDir_(std::move(dataDir)), configDir_(std::move(configDir)) {}
+    // From the environment for the program `appName`; a non-empty `dataDirOverride` replaces
+    // the data directory.
+    static Paths FromEnvironment(const std::string& appName, const std::string& dataDirOverride = {});
+    Paths(const std::string& appName, std::filesystem::path dataDir, std::filesystem::path configDir)
+        : dataDir_(std::move(dataDir)), configDir_(std::move(configDir)), configFileName_(appName + ".toml") {}
 
     const std::filesystem::path& DataDir() const { return dataDir_; }
     const std::filesystem::path& ConfigDir() const { return configDir_; }
-    std::filesystem::path DefaultConfigFile() const { return configDir_ / CONFIG_FILE_NAME; }
+    std::filesystem::path DefaultConfigFile() const { return configDir_ / configFileName_; }
 
     // Creates the data directory (mode 0700 for new folders); throws std::runtime_error with the
     // path and the reason when that fails.
@@ -38,6 +36,7 @@ public:
 private:
     std::filesystem::path dataDir_;
     std::filesystem::path configDir_;
+    std::string configFileName_;
 };
 
 }  // namespace zq

@@ -5,9 +5,10 @@
 
 namespace zq {
 
-std::unique_ptr<SecretStore> SecretStore::Open(const std::filesystem::path& dataDir, bool tryKeyring) {
+std::unique_ptr<SecretStore> SecretStore::Open(const std::filesystem::path& dataDir, const KeyringNames& keyring,
+                                               bool tryKeyring) {
     if (tryKeyring)
-        if (auto keyring = KeyringSecretStore::TryOpen(dataDir)) return keyring;
+        if (auto store = KeyringSecretStore::TryOpen(dataDir, keyring)) return store;
     return std::make_unique<FileSecretStore>(dataDir / FileSecretStore::FILE_NAME);
 }
 

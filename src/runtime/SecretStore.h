@@ -11,6 +11,13 @@ namespace zq {
 
 class SecretStore {
 public:
+    // How the program's entries are named in the keyring: the schema finds them again (keep it
+    // stable), the label prefix is what the keyring's own UI shows.
+    struct KeyringNames {
+        std::string schema;
+        std::string labelPrefix;
+    };
+
     virtual ~SecretStore() = default;
 
     // nullopt when the key is absent.
@@ -20,9 +27,10 @@ public:
     // "keyring" or "file".
     virtual std::string_view Kind() const = 0;
 
-    // The keyring when `tryKeyring` and a Secret Service answers within a short time, else the
-    // file "secrets.json" in `dataDir`.
-    static std::unique_ptr<SecretStore> Open(const std::filesystem::path& dataDir, bool tryKeyring = true);
+    // The keyring under `keyring` when `tryKeyring` and a Secret Service answers within a short
+    // time, else the file "secrets.json" in `dataDir`.
+    static std::unique_ptr<SecretStore> Open(const std::filesystem::path& dataDir, const KeyringNames& keyring,
+                                             bool tryKeyring = true);
 };
 
 }  // namespace zq

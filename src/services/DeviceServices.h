@@ -20,6 +20,7 @@ public:
     struct Options {
         std::filesystem::path dataDir;
         std::string analyticsUrl;  // empty: no collector
+        HttpClient::Options http;  // the collector's client
         bool reminders = false;    // schedule user timers
         UserTimerNotifications::Options timerCommands{REMINDER_UNIT_PREFIX};
     };

@@ -76,13 +76,13 @@ TEST(LocationService, ParsesTheSetting) {
     EXPECT_EQ(LocationService::ParseLatLon("-33.9, 18.4"), (std::pair{-33.9, 18.4}));
     for (const char* bad : {"", "52.52", "91,0", "0,181", "a,b", "1,2,3", "nan,0", "1e999,0"})
         EXPECT_FALSE(LocationService::ParseLatLon(bad)) << bad;
-    auto off = LocationService::Open("off", false);
+    auto off = LocationService::Open("test", "off", false);
     EXPECT_FALSE(off->IsEnabledByUser());
-    auto fixed = LocationService::Open("52.52,13.405", false);
+    auto fixed = LocationService::Open("test", "52.52,13.405", false);
     fixed->Start();
     ASSERT_EQ(fixed->GetStatus(), LocationService::Status::Running);
     EXPECT_DOUBLE_EQ(fixed->Latitude(), 52.52);
-    auto none = LocationService::Open("", false);
+    auto none = LocationService::Open("test", "", false);
     none->Start();
     EXPECT_EQ(none->GetStatus(), LocationService::Status::Failed);
 }

@@ -133,11 +133,12 @@ TEST(WorldDrawList, DrawsByLayerThenOrderThenRegistration) {
         int layerA, orderA, layerB, orderB;
         bool bOnTop;
     } cases[] = {
-        {SortingLayers::WORMS, 0, SortingLayers::WORMS, 1, true},
-        {SortingLayers::WORMS, 5, SortingLayers::WORMS, 1, false},
-        {SortingLayers::THIS_WORM, 0, SortingLayers::WORMS, 40000, false},  // layer beats order
-        {SortingLayers::FOOD, 0, SortingLayers::WORMS, -5, true},
-        {SortingLayers::WORMS, 3, SortingLayers::WORMS, 3, true},  // tie: later registration on top
+        // Layers are plain numbers, drawn lowest first.
+        {3, 0, 3, 1, true},       // higher order on top
+        {3, 5, 3, 1, false},      // lower order below
+        {4, 0, 3, 40000, false},  // layer beats order
+        {2, 0, 3, -5, true},      // lower layer below
+        {3, 3, 3, 3, true},       // tie: later registration on top
     };
     for (const auto& k : cases) {
         SoftwareRenderer out(64, 32);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "render/SortingLayers.h"
 #include "runtime/gfx/SoftwareRenderer.h"
 
 namespace zq {

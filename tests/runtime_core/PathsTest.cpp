@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 
+#include "shell/AppIdentity.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -31,6 +32,7 @@ private:
     std::optional<std::string> old_;
 };
 
+// The game's name keeps the folders existing players already have.
 TEST(Paths, FollowsTheXdgRules) {
     struct Case {
         std::optional<std::string> dataHome, configHome;
@@ -46,7 +48,7 @@ TEST(Paths, FollowsTheXdgRules) {
     for (const Case& c : cases) {
         EnvVar data("XDG_DATA_HOME", c.dataHome);
         EnvVar config("XDG_CONFIG_HOME", c.configHome);
-        const Paths paths = Paths::FromEnvironment();
+        const Paths paths = Paths::FromEnvironment(AppIdentity::NAME);
         EXPECT_EQ(paths.DataDir(), c.dataDir);
         EXPECT_EQ(paths.ConfigDir(), c.configDir);
         EXPECT_EQ(paths.DefaultConfigFile(), std::filesystem::path(c.configDir) / "zelquin.toml");
@@ -55,7 +57,7 @@ TEST(Paths, FollowsTheXdgRules) {
 
 TEST(Paths, DataDirOverrideIsCreatedPrivate) {
     test::TempDir dir;
-    const Paths paths = Paths::FromEnvironment((dir / "a/b/data").string());
+    const Paths paths = Paths::FromEnvironment("app", (dir / "a/b/data").string());
     EXPECT_EQ(paths.DataDir(), dir / "a/b/data");
     paths.EnsureDataDir();
     struct stat st {};
@@ -64,7 +66,7 @@ TEST(Paths, DataDirOverrideIsCreatedPrivate) {
     paths.EnsureDataDir();  // idempotent
 
     std::ofstream(dir / "file") << "x";
-    EXPECT_THROW(Paths::FromEnvironment((dir / "file").string()).EnsureDataDir(), std::runtime_error);
+    EXPECT_THROW(Paths::FromEnvironment("app", (dir / "file").string()).EnsureDataDir(), std::runtime_error);
 }
 
 }  // namespace

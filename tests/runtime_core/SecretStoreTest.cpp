@@ -81,14 +81,16 @@ TEST(FileSecretStore, ReadFailureKeepsTheFileAndWritesNothingOverIt) {
     EXPECT_EQ(entries, 1);
 }
 
+const SecretStore::KeyringNames TEST_KEYRING{"io.zq.Test", "Test"};
+
 TEST(SecretStore, FallsBackToTheFileWithoutASecretService) {
     test::TempDir dir;
-    auto store = SecretStore::Open(dir.path(), /*tryKeyring=*/false);
+    auto store = SecretStore::Open(dir.path(), TEST_KEYRING, /*tryKeyring=*/false);
     EXPECT_EQ(store->Kind(), "file");
     EXPECT_TRUE(store->Set("refresh_token", "abc"));
     EXPECT_TRUE(std::filesystem::exists(dir / FileSecretStore::FILE_NAME));
     // With the keyring allowed, this machine has no Secret Service: still the file, quickly.
-    auto probed = SecretStore::Open(dir.path());
+    auto probed = SecretStore::Open(dir.path(), TEST_KEYRING);
     EXPECT_EQ(probed->Get("refresh_token"), "abc");
 }
 

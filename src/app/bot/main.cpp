@@ -20,6 +20,7 @@
 #include "runtime/RealFrameClock.h"
 #include "runtime/ui/GameControllers.h"
 #include "runtime/ui/SdlEventPump.h"
+#include "shell/AppIdentity.h"
 #include "shell/ClientSettings.h"
 #include "shell/Localisation.h"
 #include "shell/Scheduler.h"
@@ -202,7 +203,9 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
         if (ec) return Fail("cannot create " + dataDir + ": " + ec.message());
-        assets = std::make_unique<AssetsManager>(scheduler, HttpClient(), resources, dataDir);
+        HttpClient::Options http;
+        http.userAgent = AppIdentity::NAME;
+        assets = std::make_unique<AssetsManager>(scheduler, HttpClient(http), resources, dataDir);
         bool loaded = false;
         std::string loadError;
         assets->Reload([&] { loaded = true; }, [&](const std::string& e) { loadError = e.empty() ? "unknown error" : e; });
@@ -242,6 +245,7 @@ int main(int argc, char** argv) {
         while (!gateway.empty() && gateway.back() == '/') gateway.pop_back();
         HttpClient::Options http;
         http.caFile = caFile;
+        http.userAgent = AppIdentity::NAME;
         gatewayBridge = std::make_unique<GatewayBridgeManager>(scheduler, HttpClient(http), gateway);
         GameMode gameMode = mode == "TEAM2" ? GameMode::TEAM2 : GameMode::ARENA;
         for (auto& bot : bots) {

@@ -13,6 +13,7 @@
 #include "runtime/Log.h"
 #include "runtime/Paths.h"
 #include "runtime/RealFrameClock.h"
+#include "shell/AppIdentity.h"
 #include "shell/Scheduler.h"
 #ifdef ZQ_CATALOG_EMBEDDED_SERVER
 #include "server/PracticeServer.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
     while (!url.empty() && url.back() == '/') url.pop_back();
 
     try {
-        const Paths paths = Paths::FromEnvironment(dataDir);
+        const Paths paths = Paths::FromEnvironment(AppIdentity::NAME, dataDir);
         paths.EnsureDataDir();
 #ifdef ZQ_CATALOG_EMBEDDED_SERVER
         std::unique_ptr<server::PracticeServer> practice;
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
         Scheduler scheduler(loop);
         HttpClient::Options httpOptions;
         httpOptions.caFile = caFile;
+        httpOptions.userAgent = AppIdentity::NAME;
         httpOptions.stallTimeoutMs = stallSeconds * 1000L;
         HttpClient client(httpOptions);
         AssetsManager manager(scheduler, client, url, paths.DataDir().string());

@@ -55,6 +55,7 @@
 #include "services/PostRoundAdsManager.h"
 #include "services/PreRoundAdsManager.h"
 #include "session/MessageProcessor.h"
+#include "shell/AppIdentity.h"
 #include "shell/Logger.h"
 #include "shell/OverlayContainerView.h"
 #include "shell/PopupContainerView.h"
@@ -70,6 +71,12 @@ namespace {
 
 const Logger& LOG = Logger::GetLogger("GameApp");
 constexpr std::int32_t CODE_RESTRICTED = 1460;
+
+// Every HTTP client of the game names it in its User-Agent.
+HttpClient::Options Named(HttpClient::Options options = {}) {
+    options.userAgent = AppIdentity::NAME;
+    return options;
+}
 
 }  // namespace
 
@@ -89,10 +96,10 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     }
     feedbackManager = std::make_unique<FeedbackManager>(loop_.Clock(), controllers_.get());
     // The CA file trusted for wss:// is trusted for the gateway's and resources' https:// too.
-    HttpClient::Options http;
+    HttpClient::Options http = Named();
     http.caFile = options_.connection.caFile;
     gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(http), options_.gatewayHost);
-    locationService = LocationService::Open(options_.location, options_.useGeoClue);
+    locationService = LocationService::Open(AppIdentity::NAME, options_.location, options_.useGeoClue);
     locationManager = std::make_unique<LocationManager>(*scheduler, loop_, *locationService);
     assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(http), options_.resourcesHost, options_.dataDir);
     BuildServices();
@@ -177,6 +184,7 @@ void GameApp::BuildServices() {
     device.dataDir = options_.dataDir;
     device.reminders = options_.reminders;
     device.analyticsUrl = options_.analyticsUrl;
+    device.http = Named();
     deviceServices_ = std::make_unique<DeviceServices>(*scheduler, device);
     // The advertising service: the house interstitial, on a layer it lifts over everything else.
     houseInterstitial_ = std::make_unique<HouseInterstitialView>(*ViewRoot("InterstitialLayer"), *this, *assetsManager,
@@ -211,13 +219,13 @@ void GameApp::BuildServices() {
     };
     auto browser = [this](const std::string& url) { return openBrowser ? openBrowser(url) : Browser::Open(url); };
     googleSignInBridge = std::make_unique<GoogleSignInBridge>(
-        *scheduler, HttpClient(),
+        *scheduler, HttpClient(Named()),
         chosen(options_.googleSignIn,
                endpoints("google", options_.googleWebClientId, GoogleSignInBridge::DEFAULT_AUTHORIZATION_URL,
                          GoogleSignInBridge::DEFAULT_TOKEN_URL, GoogleSignInBridge::SCOPE)),
         browser);
     facebookAuthBridge = std::make_unique<FacebookAuthBridge>(
-        *scheduler, HttpClient(),
+        *scheduler, HttpClient(Named()),
         chosen(options_.facebookSignIn,
                endpoints("facebook", options_.facebookAppId, FacebookAuthBridge::DEFAULT_AUTHORIZATION_URL,
                          FacebookAuthBridge::DEFAULT_TOKEN_URL, FacebookAuthBridge::SCOPE)),
@@ -255,7 +263,7 @@ void GameApp::BuildScene() {
     errorWebSocketView = std::make_unique<ErrorWebSocketView>(*this, *assetsManager);
     errorGatewayDownView = std::make_unique<ErrorGatewayDownView>(*this, *assetsManager, *gatewayBridge);
     restrictedView = std::make_unique<RestrictedView>(*this);
-    avatarStorage = std::make_unique<AvatarStorage>(*scheduler);
+    avatarStorage = std::make_unique<AvatarStorage>(*scheduler, HttpClient(Named(AvatarStorage::DefaultClientOptions())));
     deleteAccountView = std::make_unique<DeleteAccountView>();
     leadersView = std::make_unique<LeadersView>();
     profileView = std::make_unique<ProfileView>();

@@ -12,6 +12,7 @@
 #include "runtime/Browser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/RealFrameClock.h"
+#include "shell/AppIdentity.h"
 #include "shell/Scheduler.h"
 #include "shell/ZQPrefsStorage.h"
 
@@ -31,7 +32,9 @@ int SignInCommand::Run(const std::string& provider, const std::string& gatewayUr
     RealFrameClock clock;
     FrameLoop loop(clock);
     Scheduler scheduler(loop);
-    HttpClient client;
+    HttpClient::Options http;
+    http.userAgent = AppIdentity::NAME;
+    HttpClient client(http);
     auto open = [](const std::string& url) {
         std::printf("Sign in in your browser. If none opens, visit:\n  %s\n", url.c_str());
         std::fflush(stdout);

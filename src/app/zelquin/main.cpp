@@ -36,6 +36,7 @@
 #include "runtime/ui/SdlEventPump.h"
 #include "services/CrashReportsManager.h"
 #include "session/Worm.h"
+#include "shell/AppIdentity.h"
 #include "shell/ClientSettings.h"
 #include "shell/Logger.h"
 #include "shell/Scheduler.h"
@@ -127,7 +128,7 @@ void PrintRounds(const zq::EventLog& events) {
 int main(int argc, char** argv) {
     zq::ClientSettings settings;
     ProgramFlags flags;
-    const zq::Paths envPaths = zq::Paths::FromEnvironment();
+    const zq::Paths envPaths = zq::Paths::FromEnvironment(zq::AppIdentity::NAME);
 
     zq::ConfigParser parser(
         "zelquin",
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
     zq::LogChannel::SetLevel(level);
     static const zq::Logger& LOG = zq::Logger::GetLogger("zelquin");
 
-    const zq::Paths paths = zq::Paths::FromEnvironment(settings.dataDir);
+    const zq::Paths paths = zq::Paths::FromEnvironment(zq::AppIdentity::NAME, settings.dataDir);
     try {
         paths.EnsureDataDir();
     } catch (const std::exception& e) {
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
     LOG.Info("data directory: " + paths.DataDir().string());
 
     auto preferences = zq::PreferenceStore::Open(paths.DataDir() / zq::PreferenceStore::FILE_NAME);
-    auto secrets = zq::SecretStore::Open(paths.DataDir());
+    auto secrets = zq::SecretStore::Open(paths.DataDir(), zq::AppIdentity::Keyring());
     zq::ZQPrefsStorage::Bind(*preferences, *secrets);
     LOG.Info("credentials kept in the " + std::string(secrets->Kind()) + " store");
 
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
     } else if (!flags.headless) {
         try {
             zq::WindowRenderer::Options wo;
+            wo.title = zq::AppIdentity::TITLE;
             wo.width = width;
             wo.height = height;
             renderer = std::make_unique<zq::WindowRenderer>(wo);

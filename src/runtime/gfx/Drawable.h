@@ -1,9 +1,8 @@
 #pragma once
-// Something the world pass draws: a sorting layer and order, an enabled flag, and a Draw that
+// Something the world pass draws: a sorting layer (a number) and order, an enabled flag, and a Draw that
 // issues geometry through the frame. Registers with its draw list for its whole life.
 #include <cstdint>
 
-#include "runtime/gfx/SortingLayers.h"
 #include "runtime/gfx/WorldDrawList.h"
 
 namespace zq {
@@ -27,7 +26,7 @@ public:
 private:
     friend class WorldDrawList;
     WorldDrawList* list_;
-    int layer_ = SortingLayers::DEFAULT;
+    int layer_ = 0;  // layers are numbers drawn lowest first; the game names them
     int order_ = 0;
     std::uint64_t sequence_ = 0;  // registration order breaks ties
     bool enabled_ = true;

@@ -14,7 +14,7 @@ namespace zq {
 class WindowRenderer final : public SdlRenderer {
 public:
     struct Options {
-        std::string title = "Zelquin";
+        std::string title;  // the program names itself
         int width = 1280;
         int height = 720;
         bool vsync = true;

@@ -42,7 +42,7 @@ public:
         // Extra PEM CA bundle trusted for https besides the system store; empty for none.
         std::string caFile;
         int maxRedirects = 10;
-        std::string userAgent = "zelquin";
+        std::string userAgent;  // the program names itself; empty sends no User-Agent
     };
 
     struct RequestOptions {

@@ -1,6 +1,7 @@
 #pragma once
-// The project's sorting layers, back to front. The world draws by layer, then by order inside
-// the layer: the arena background, then food, then other worms, then the player's own worm.
+// The game's sorting layers, back to front. The runtime draws layers as plain numbers, lowest
+// first; these are the names the game gives them: the arena background, then food, then other
+// worms, then the player's own worm.
 #include <array>
 #include <string_view>
 
@@ -8,8 +9,7 @@ namespace zq {
 
 class SortingLayers {
 public:
-    static constexpr std::array<std::string_view, 6> NAMES = {"Background", "Default", "Food", "Worms", "ThisWorm",
-                                                              "Foreground"};
+    static constexpr std::array<std::string_view, 6> NAMES = {"Background", "Default", "Food", "Worms", "ThisWorm", "Foreground"};
     static constexpr int BACKGROUND = 0;
     static constexpr int DEFAULT = 1;
     static constexpr int FOOD = 2;
