@@ -4,13 +4,14 @@
 #   ZQ_FUZZ_DIR      build folder (default build/fuzz)
 #   ZQ_FUZZ_SECONDS  seconds per target (default 10)
 #   ZQ_JOBS          parallel build jobs (default: number of cores)
+#   ZQ_DEBUG_INFO    full, lines (default) or none
 # For a long run: build/fuzz/fuzz/<area>/zq_fuzz_<name> -max_total_time=3600 NEW_DIR fuzz/<area>/seeds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${ZQ_FUZZ_DIR:-build/fuzz}
 seconds=${ZQ_FUZZ_SECONDS:-10}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_BUILD_FUZZ=ON \
-  -DZQ_SANITIZE=ON -DZQ_WERROR=ON -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF >/dev/null
+  -DZQ_SANITIZE=ON -DZQ_WERROR=ON -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF -DZQ_DEBUG_INFO="${ZQ_DEBUG_INFO:-lines}" >/dev/null
 targets=$(ninja -C "$dir" -t targets all | sed -n 's/^\(zq_fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
 [ -n "$targets" ] || { echo "fuzz-smoke: no fuzz targets found" >&2; exit 1; }
 # shellcheck disable=SC2086
