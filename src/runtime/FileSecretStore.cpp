@@ -18,8 +18,8 @@ namespace zq {
 
 namespace {
 const LogChannel& Log() {
-    static const std::shared_ptr<LogChannel> channel = LogChannel::Get("FileSecretStore");
-    return *channel;
+    static const std::shared_ptr<LogChannel> CHANNEL = LogChannel::Get("FileSecretStore");
+    return *CHANNEL;
 }
 
 bool WriteAll(int fd, const std::string& data) {

@@ -14,8 +14,8 @@ namespace zq {
 
 namespace {
 const LogChannel& Log() {
-    static const std::shared_ptr<LogChannel> channel = LogChannel::Get("FrameLoop");
-    return *channel;
+    static const std::shared_ptr<LogChannel> CHANNEL = LogChannel::Get("FrameLoop");
+    return *CHANNEL;
 }
 }  // namespace
 
@@ -161,13 +161,13 @@ void FrameLoop::RunFrame() {
 }
 
 void FrameLoop::Run() {
-    using clock = std::chrono::steady_clock;
-    auto next = clock::now();
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now();
     while (!quitRequested_) {
         RunFrame();
         if (frameRateLimit_ > 0 && !quitRequested_) {
-            next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / frameRateLimit_));
-            const auto now = clock::now();
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameRateLimit_));
+            const auto now = Clock::now();
             if (next < now) next = now;  // behind: do not try to catch up with a burst of frames
             std::this_thread::sleep_until(next);
         }

@@ -14,8 +14,8 @@ namespace zq {
 
 namespace {
 const LogChannel& Log() {
-    static const std::shared_ptr<LogChannel> channel = LogChannel::Get("KeyringSecretStore");
-    return *channel;
+    static const std::shared_ptr<LogChannel> CHANNEL = LogChannel::Get("KeyringSecretStore");
+    return *CHANNEL;
 }
 
 // Entries are found by the schema's name and the two attributes; `name` must outlive the call.

@@ -16,14 +16,14 @@ struct Registry {
     spdlog::level::level_enum level = spdlog::level::info;
 };
 
-Registry& registry() {
+Registry& TheRegistry() {
     static Registry r;
     return r;
 }
 
-spdlog::logger& asLogger(const std::shared_ptr<void>& p) { return *static_cast<spdlog::logger*>(p.get()); }
+spdlog::logger& AsLogger(const std::shared_ptr<void>& p) { return *static_cast<spdlog::logger*>(p.get()); }
 
-spdlog::level::level_enum toSpd(LogChannel::Level level) {
+spdlog::level::level_enum ToSpd(LogChannel::Level level) {
     switch (level) {
         case LogChannel::Level::Debug: return spdlog::level::debug;
         case LogChannel::Level::Info: return spdlog::level::info;
@@ -39,7 +39,7 @@ spdlog::level::level_enum toSpd(LogChannel::Level level) {
 LogChannel::LogChannel(std::string name, std::shared_ptr<void> sink) : name_(std::move(name)), sink_(std::move(sink)) {}
 
 std::shared_ptr<LogChannel> LogChannel::Get(const std::string& name) {
-    Registry& r = registry();
+    Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.channels.find(name);
     if (it != r.channels.end()) return it->second;
@@ -52,10 +52,10 @@ std::shared_ptr<LogChannel> LogChannel::Get(const std::string& name) {
 }
 
 void LogChannel::SetLevel(Level level) {
-    Registry& r = registry();
+    Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
-    r.level = toSpd(level);
-    for (auto& [name, channel] : r.channels) asLogger(channel->sink_).set_level(r.level);
+    r.level = ToSpd(level);
+    for (auto& [name, channel] : r.channels) AsLogger(channel->sink_).set_level(r.level);
 }
 
 bool LogChannel::ParseLevel(std::string_view text, Level& out) {
@@ -68,12 +68,10 @@ bool LogChannel::ParseLevel(std::string_view text, Level& out) {
     return true;
 }
 
-void LogChannel::Debug(std::string_view m) const { asLogger(sink_).debug("{}", m); }
-void LogChannel::Info(std::string_view m) const { asLogger(sink_).info("{}", m); }
-void LogChannel::Warn(std::string_view m) const { asLogger(sink_).warn("{}", m); }
-void LogChannel::Error(std::string_view m) const { asLogger(sink_).error("{}", m); }
-void LogChannel::Error(std::string_view m, const std::exception& e) const {
-    asLogger(sink_).error("{}: {}", m, e.what());
-}
+void LogChannel::Debug(std::string_view m) const { AsLogger(sink_).debug("{}", m); }
+void LogChannel::Info(std::string_view m) const { AsLogger(sink_).info("{}", m); }
+void LogChannel::Warn(std::string_view m) const { AsLogger(sink_).warn("{}", m); }
+void LogChannel::Error(std::string_view m) const { AsLogger(sink_).error("{}", m); }
+void LogChannel::Error(std::string_view m, const std::exception& e) const { AsLogger(sink_).error("{}: {}", m, e.what()); }
 
 }  // namespace zq

@@ -14,8 +14,8 @@ namespace zq {
 
 namespace {
 const LogChannel& Log() {
-    static const std::shared_ptr<LogChannel> channel = LogChannel::Get("PreferenceStore");
-    return *channel;
+    static const std::shared_ptr<LogChannel> CHANNEL = LogChannel::Get("PreferenceStore");
+    return *CHANNEL;
 }
 
 struct StmtDeleter {

@@ -27,8 +27,8 @@ ProbeService::ProbeImpl::ProbeImpl(std::string name) : name_(std::move(name)), b
 ProbeService::ProbeImpl::~ProbeImpl() { Record(name_, NowMs() - beginMs_); }
 
 std::shared_ptr<ProbeService::Probe> ProbeService::Begin(const std::string& /*name*/) {
-    static const std::shared_ptr<Probe> inert = std::make_shared<Probe>();
-    return inert;
+    static const std::shared_ptr<Probe> INERT = std::make_shared<Probe>();
+    return INERT;
 }
 
 void ProbeService::Record(const std::string& name, double durationMs) {

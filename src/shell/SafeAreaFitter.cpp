@@ -26,14 +26,14 @@ bool SafeAreaFitter::Update() {
     if (!awake_) Awake();
     if (!hasRectTransforms) return false;
     const Rect s = screen_->SafeArea();
-    const int W = screen_->Width(), H = screen_->Height();
-    if (W == screenWidth && H == screenHeight && s == safeArea) return false;
-    screenWidth = W;
-    screenHeight = H;
+    const int width = screen_->Width(), height = screen_->Height();
+    if (width == screenWidth && height == screenHeight && s == safeArea) return false;
+    screenWidth = width;
+    screenHeight = height;
     safeArea = s;
-    if (W <= 0 || H <= 0 || s.width <= 0.0f || s.height <= 0.0f) return false;  // nothing to fit to yet
+    if (width <= 0 || height <= 0 || s.width <= 0.0f || s.height <= 0.0f) return false;  // nothing to fit to yet
 
-    const float fw = static_cast<float>(W), fh = static_cast<float>(H);
+    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
     const Vector2 ref = parentRectTransform->Size();
     const float sx = ref.x / fw, sy = ref.y / fh;
     const float left = std::trunc(sx * s.x);
@@ -41,12 +41,12 @@ bool SafeAreaFitter::Update() {
     const float right = std::trunc(sx * (fw - (s.width + s.x)));
     const float top = std::trunc(sy * (fh - (s.height + s.y)));
 
-    const float r = s.width / s.height, A = fw / fh, a = aspectRatio;
+    const float r = s.width / s.height, screenAspect = fw / fh, a = aspectRatio;
     float k = 1.0f;
     if (fitMode == FitScreen) {
-        k = r > A ? s.height / fh : s.width / fw;
+        k = r > screenAspect ? s.height / fh : s.width / fw;
     } else if (fitMode == FitAspectRatio) {
-        if (A > a) k = r > a ? s.height / fh : (s.width / fh) / a;
+        if (screenAspect > a) k = r > a ? s.height / fh : (s.width / fh) / a;
         else k = r > a ? a * (s.height / fw) : s.width / fw;
     }
     selfRectTransform->anchoredPosition = {(left - right) * 0.5f, (bottom - top) * 0.5f};

@@ -8,8 +8,8 @@
 
 namespace zq {
 
-Canvas::Canvas(Vector2 referenceResolution_, float match)
-    : referenceResolution(referenceResolution_), matchWidthOrHeight(match), root_(std::make_unique<Node>("Canvas")) {
+Canvas::Canvas(Vector2 referenceResolutionValue, float match)
+    : referenceResolution(referenceResolutionValue), matchWidthOrHeight(match), root_(std::make_unique<Node>("Canvas")) {
     RectTransform& r = root_->Rect();
     r.anchorMin = r.anchorMax = {0, 0};
     r.pivot = {0, 0};

@@ -13,8 +13,8 @@ namespace zq {
 
 namespace {
 const std::shared_ptr<LogChannel>& LOG() {
-    static const std::shared_ptr<LogChannel> log = LogChannel::Get("FontLibrary");
-    return log;
+    static const std::shared_ptr<LogChannel> CHANNEL = LogChannel::Get("FontLibrary");
+    return CHANNEL;
 }
 }  // namespace
 

@@ -13,9 +13,7 @@ Node* Node::Handle::Get() const {
     return *p;
 }
 
-Node::Node(std::string name_) : name(std::move(name_)), token_(std::make_shared<Node*>(this)) {
-    rect_.node_ = this;
-}
+Node::Node(std::string nodeName) : name(std::move(nodeName)), token_(std::make_shared<Node*>(this)) { rect_.node_ = this; }
 
 Node::~Node() {
     *token_ = nullptr;

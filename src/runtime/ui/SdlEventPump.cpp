@@ -65,13 +65,11 @@ void SdlEventPump::RefreshScreen() {
 
 void SdlEventPump::Poll() {
     input_.BeginFrame();
-    const float H = static_cast<float>(screen_.Height());
+    const float height = static_cast<float>(screen_.Height());
     auto mousePos = [&](int x, int y) {
-        return Vector2{static_cast<float>(x) * pointScaleX_, H - static_cast<float>(y) * pointScaleY_};
+        return Vector2{static_cast<float>(x) * pointScaleX_, height - static_cast<float>(y) * pointScaleY_};
     };
-    auto fingerPos = [&](float nx, float ny) {
-        return Vector2{nx * static_cast<float>(screen_.Width()), H - ny * H};
-    };
+    auto fingerPos = [&](float nx, float ny) { return Vector2{nx * static_cast<float>(screen_.Width()), height - ny * height}; };
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
