@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "account/AppleSignInManager.h"
@@ -52,6 +51,7 @@
 #include "shell/Scheduler.h"
 #include "shell/Tweener.h"
 #include "tests/support/PracticeServerFixture.h"
+#include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ViewStack.h"
 
@@ -166,14 +166,9 @@ struct StoreScene {
         return true;
     }
 
-    bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            loop.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
+    // The gateway and the downloads answer in real time: the limit is a hang guard, not a count
+    // of frames that a loaded machine could run out of.
+    ::testing::AssertionResult RunUntil(const std::function<bool()>& done) { return test::RunUntil(loop, "the condition", done); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) loop.RunFrame();
     }
@@ -204,7 +199,7 @@ struct StoreScene {
         Frames(20);  // the slide-in is over
     }
     // Waits for a purchase to settle: the badge has gone.
-    bool Settled(BasePopupView& view) {
+    ::testing::AssertionResult Settled(BasePopupView& view) {
         return RunUntil([&] { return view.pleaseWaitCapturedBy.empty(); });
     }
     void Shot(const std::string& name) {

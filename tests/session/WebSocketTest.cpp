@@ -6,11 +6,11 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "runtime/net/WebSocket.h"
+#include "tests/support/RunUntil.h"
 
 namespace zq {
 namespace {
@@ -46,12 +46,9 @@ std::string RunUntilEnd(WebSocket& ws, bool& opened) {
         ended = true;
     };
     ws.OnClose = [&](std::uint16_t) { ended = true; };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        ws.DispatchMessageQueue();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(ended) << "no end event";
+    EXPECT_TRUE(test::StepUntil(
+        "an error or close event", [&] { ws.DispatchMessageQueue(); }, [&] { return ended; },
+        {.pause = std::chrono::milliseconds(2)}));
     return error;
 }
 
