@@ -13,6 +13,7 @@ spdlog::logger& LOG() { return ServerLog::Get("Arena"); }
 
 constexpr float PI2 = 2.0f * std::numbers::pi_v<float>;
 constexpr float CELL = 4.0f;
+constexpr float HEAD_CELL = 16.0f;
 constexpr float HIDE_MARGIN = 1.15f;  // hysteresis so that things at the view's edge do not flicker
 
 float WrapAngle(float a) {
@@ -44,6 +45,8 @@ const char16_t* const BOT_NAMES[] = {u"Noodle", u"Wiggles", u"Slinky", u"Zigzag"
                                      u"Mochi", u"Biscuit", u"Pixel", u"Ziggy", u"Tango", u"Whirl", u"Nibbles",
                                      u"Rascal", u"Bolt", u"Ember"};
 
+static_assert(WormBody::MAX_CONTROL_POINTS <= 256, "a body key holds the point index in 8 bits");
+
 std::int32_t BodyKey(std::int16_t id, int index) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(id)) << 8 |
                                      static_cast<std::uint32_t>(index));
@@ -60,12 +63,14 @@ Arena::Arena(Options opts)
     : options(std::move(opts)),
       rng(options.seed),
       portionGrid(options.radius * 1.02f, CELL),
-      bodyGrid(options.radius * 1.02f, CELL) {
+      bodyGrid(options.radius * 1.02f, CELL),
+      headGrid_(options.radius * 1.02f, HEAD_CELL),
+      wormSlots_(65536, nullptr) {
     if (options.powerUps < 0) {
         float area = std::numbers::pi_v<float> * options.radius * options.radius;
         options.powerUps = std::max(3, static_cast<int>(area / 1500.0f));
     }
-    options.radius = std::min(options.radius, MAX_RADIUS);
+    options.radius = std::min(options.radius, options.maxRadius);
     GrowFor(options.bots);
     SpawnAmbientFood();
     for (int i = 0; i < options.bots; ++i) {
@@ -123,8 +128,8 @@ void Arena::CollectNearWorms(Point at, float radius, std::vector<std::int16_t>& 
         std::fill(nearStamp_.begin(), nearStamp_.end(), 0);
         nearQuery_ = 1;
     }
-    bodyGrid.Query(at.x, at.y, radius, [&](std::int32_t key) {
-        const std::int16_t id = KeyWorm(key);
+    bodyGrid.Query(at.x, at.y, radius, [&](const SpatialGrid::Entry& e) {
+        const std::int16_t id = KeyWorm(e.key);
         std::uint32_t& stamp = nearStamp_[static_cast<std::uint16_t>(id)];
         if (stamp == nearQuery_) return;
         stamp = nearQuery_;
@@ -132,38 +137,42 @@ void Arena::CollectNearWorms(Point at, float radius, std::vector<std::int16_t>& 
     });
 }
 
-float Arena::PathClearance(Point a, Point b, float r) const {
-    float best = options.radius - (std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y)) + r);
-    // Only bodies near the path can bring the clearance under SPAWN_CLEARANCE, the most a
-    // spawn needs: the grid is asked for the points within that (and a tick's movement, as
-    // the grid holds the points of the last rebuild plus every worm laid out since) of the
-    // path, and the worms they belong to are measured in full. A clearance beyond the radius
-    // asked reads as that radius.
+float Arena::PathClearance(Point a, Point b, float r, float floor) const {
+    // A gap of SPAWN_CLEARANCE is all a spawn needs, so the grids are asked only for what could
+    // come that close (plus a tick's movement of slack, as they hold the points of the last
+    // rebuild and every worm laid out since), and a wider gap reads as SPAWN_CLEARANCE.
+    float best = std::min(SPAWN_CLEARANCE, options.radius - (std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y)) + r));
+    if (best <= floor) return best;
     const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
-    const Point mid{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
     const float reachMax = r + maxBodyReach_;
     const float slack = 1.4f * HASTE_SPEED * static_cast<float>(options.frameIntervalMs) / 1000.0f;
-    const float query = 0.5f * std::hypot(b.x - a.x, b.y - a.y) + reachMax + SPAWN_CLEARANCE + slack;
-    best = std::min(best, query - reachMax - slack);
-    CollectNearWorms(mid, query + ahead, spawnCandidates_);
-    for (std::int16_t id : spawnCandidates_) {
-        auto found = worms.find(id);
-        if (found == worms.end() || !found->second.alive) continue;
-        const Worm& w = found->second;
-        const float reach = r + w.body.Radius();
-        for (int i = 0; i < w.body.PointsCount(); ++i) best = std::min(best, SegmentDistance(w.body.At(i), a, b) - reach);
-        // Where it is heading matters as much as where it lies.
-        const Point head = w.body.Head();
-        const Point front{head.x + std::cos(w.heading) * ahead, head.y + std::sin(w.heading) * ahead};
-        best = std::min(best, SegmentsDistance(head, front, a, b) - reach);
-    }
+    const float query = reachMax + SPAWN_CLEARANCE + slack;
+    bodyGrid.QueryCapsule(a.x, a.y, b.x, b.y, query, [&](const SpatialGrid::Entry& e) {
+        const Point at{e.x, e.y};
+        const float lower = SegmentDistance(at, a, b) - reachMax;
+        if (lower >= best) return true;
+        const Worm* w = WormAt(KeyWorm(e.key));
+        if (!w || !w->alive) return true;
+        best = std::min(best, lower + maxBodyReach_ - w->body.Radius());
+        return best > floor;
+    });
+    if (best <= floor) return best;
+    // Where a worm is heading matters as much as where it lies.
+    headGrid_.QueryCapsule(a.x, a.y, b.x, b.y, query + ahead, [&](const SpatialGrid::Entry& e) {
+        const Worm* w = WormAt(KeyWorm(e.key));
+        if (!w || !w->alive) return true;
+        const Point head = w->body.Head();
+        const Point front{head.x + std::cos(w->heading) * ahead, head.y + std::sin(w->heading) * ahead};
+        best = std::min(best, SegmentsDistance(head, front, a, b) - r - w->body.Radius());
+        return best > floor;
+    });
     return best;
 }
 
 Arena::Spawn Arena::SafeSpawn(float weight) {
-    // Candidates over most of the disc, each with a few headings; the one whose laid body and
-    // the way ahead of it keep furthest from every live body (the grid may not hold worms that
-    // joined since the last tick) and from the border wins.
+    // Candidates over most of the disc, each with a few headings: the first whose laid body and
+    // the way ahead of it keep SPAWN_CLEARANCE from every live body and from the border wins;
+    // if none does, the one that keeps furthest.
     const float radius = WormBody::RadiusForWeight(weight);
     const float length = radius * 0.8f * static_cast<float>(WormBody::PointsForWeight(weight));
     const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
@@ -178,10 +187,11 @@ Arena::Spawn Arena::SafeSpawn(float weight) {
             const float h = inward + turn;
             const Point tail{head.x - std::cos(h) * length, head.y - std::sin(h) * length};
             const Point front{head.x + std::cos(h) * ahead, head.y + std::sin(h) * ahead};
-            const float c = PathClearance(tail, front, radius);
+            const float c = PathClearance(tail, front, radius, bestClearance);
             if (c > bestClearance) {
                 bestClearance = c;
                 best = {head, h};
+                if (c >= SPAWN_CLEARANCE) break;
             }
         }
     }
@@ -213,8 +223,9 @@ std::int16_t Arena::SpawnWorm(const std::u16string& name, const MessageEncoder::
     std::int16_t id = w.id;
     // Into the body grid at once: the next spawn before the grid's rebuild must see this one.
     for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
+    headGrid_.Insert(BodyKey(id, 0), w.body.Head().x, w.body.Head().y);
     maxBodyReach_ = std::max(maxBodyReach_, w.body.Radius());
-    worms.emplace(id, std::move(w));
+    wormSlots_[static_cast<std::uint16_t>(id)] = &worms.emplace(id, std::move(w)).first->second;
     return id;
 }
 
@@ -282,17 +293,18 @@ void Arena::SpawnAmbientFood() {
 
 void Arena::GrowFor(int population) {
     const float wanted =
-        std::min(MAX_RADIUS, std::sqrt(static_cast<float>(population) * AREA_PER_WORM / std::numbers::pi_v<float>));
+        std::min(options.maxRadius, std::sqrt(static_cast<float>(population) * AREA_PER_WORM / std::numbers::pi_v<float>));
     // Grows in steps, so that a stream of joins does not re-send everything each time.
     if (wanted < options.radius * 1.1f) return;
     const float old = options.radius;
-    options.radius = std::max(wanted, std::min(MAX_RADIUS, old * 1.1f));
+    options.radius = std::max(wanted, std::min(options.maxRadius, old * 1.1f));
     LOG().info("Arena grows from {:.0f} to {:.0f} for {} worms", old, options.radius, population);
     // Portion ids carry positions relative to the radius: every portion gets the id of its
     // place in the larger square, and the old ids stay unused until the players have been told
     // (they are sent a deletion of the old and a creation of the new).
     portionGrid = SpatialGrid(BorderedRadius(), CELL);
     bodyGrid = SpatialGrid(BorderedRadius(), CELL);
+    headGrid_ = SpatialGrid(BorderedRadius(), HEAD_CELL);
     RebuildBodyGrid();
     auto previous = std::move(portions);
     portions.clear();
@@ -350,13 +362,13 @@ void Arena::Steer(int handle, std::uint8_t b) {
 float Arena::Clearance(float x, float y, float r, std::int16_t ignoreId) const {
     float best = options.radius - (std::sqrt(x * x + y * y) + r);
     const float reach = 6.0f;
-    bodyGrid.Query(x, y, reach, [&](std::int32_t key) {
-        std::int16_t id = KeyWorm(key);
+    bodyGrid.Query(x, y, reach, [&](const SpatialGrid::Entry& e) {
+        std::int16_t id = KeyWorm(e.key);
         if (id == ignoreId) return;
-        auto it = worms.find(id);
-        if (it == worms.end() || !it->second.alive) return;
-        const Point& p = it->second.body.At(KeyIndex(key));
-        float d = std::sqrt(Dist2(x, y, p.x, p.y)) - r - it->second.body.Radius();
+        const Worm* w = WormAt(id);
+        if (!w || !w->alive || KeyIndex(e.key) >= w->body.PointsCount()) return;
+        const Point& p = w->body.At(KeyIndex(e.key));
+        float d = std::sqrt(Dist2(x, y, p.x, p.y)) - r - w->body.Radius();
         best = std::min(best, d);
     });
     return best;
@@ -365,8 +377,9 @@ float Arena::Clearance(float x, float y, float r, std::int16_t ignoreId) const {
 const Arena::Portion* Arena::BestPortionNear(float x, float y, float range) const {
     const Portion* best = nullptr;
     float bestScore = 0;
-    portionGrid.Query(x, y, range, [&](std::int32_t key) {
-        auto it = portions.find(key);
+    portionGrid.Query(x, y, range, [&](const SpatialGrid::Entry& e) {
+        if (Dist2(x, y, e.x, e.y) > range * range) return;
+        auto it = portions.find(e.key);
         if (it == portions.end()) return;
         const Portion& p = it->second;
         float d = std::sqrt(Dist2(x, y, p.x, p.y));
@@ -382,11 +395,13 @@ const Arena::Portion* Arena::BestPortionNear(float x, float y, float range) cons
 
 void Arena::RebuildBodyGrid() {
     bodyGrid.Clear();
+    headGrid_.Clear();
     maxBodyReach_ = 0.0f;
     for (const auto& [id, w] : worms) {
         if (!w.alive) continue;
         maxBodyReach_ = std::max(maxBodyReach_, w.body.Radius());
         for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
+        headGrid_.Insert(BodyKey(id, 0), w.body.Head().x, w.body.Head().y);
     }
 }
 
@@ -444,7 +459,7 @@ void Arena::EatFood() {
         const Point head = w.body.Head();
         float reach = w.body.Radius() * 1.6f + (w.HasAbility(MAGNETIC_TYPE) ? 2.5f : 0.0f);
         candidates.clear();
-        portionGrid.Query(head.x, head.y, reach + 1.0f, [&](std::int32_t key) { candidates.push_back(key); });
+        portionGrid.Query(head.x, head.y, reach + 1.0f, [&](const SpatialGrid::Entry& e) { candidates.push_back(e.key); });
         float multiplier = w.HasAbility(X10_TYPE) ? 10.0f : w.HasAbility(X5_TYPE) ? 5.0f : w.HasAbility(X2_TYPE) ? 2.0f : 1.0f;
         for (std::int32_t key : candidates) {
             auto it = portions.find(key);
@@ -482,12 +497,12 @@ void Arena::FindCollisions() {
         std::optional<std::int16_t> killer;
         int hitIndex = 1 << 30;
         float reach = r + 4.0f;
-        bodyGrid.Query(head.x, head.y, reach, [&](std::int32_t key) {
-            std::int16_t other = KeyWorm(key);
+        bodyGrid.Query(head.x, head.y, reach, [&](const SpatialGrid::Entry& e) {
+            std::int16_t other = KeyWorm(e.key);
             if (other == id) return;
-            const Worm& o = worms.at(other);
+            const Worm& o = *WormAt(other);
             if (IsTeamMode() && o.team == w.team) return;  // team mates pass through each other
-            int i = KeyIndex(key);
+            int i = KeyIndex(e.key);
             int n = o.body.PointsCount();
             float d = std::sqrt(Dist2(head.x, head.y, o.body.At(i).x, o.body.At(i).y));
             if (i + 1 < n) d = std::min(d, SegmentDistance(head, o.body.At(i), o.body.At(i + 1)));
@@ -596,9 +611,11 @@ void Arena::SendFrame(Player& p) {
     float cull2 = cull * cull, hide2 = cull * HIDE_MARGIN * cull * HIDE_MARGIN;
 
     // Portions: create what came into view, delete what left it or vanished, report what was eaten.
+    // A known portion that is gone was freed since the last frame, so its id is among the
+    // vacated ones (which are never reused within a tick); one still there lies where its id says.
+    const float rb = BorderedRadius();
     for (auto it = p.knownPortions.begin(); it != p.knownPortions.end();) {
-        auto found = portions.find(*it);
-        if (found == portions.end()) {
+        if (!vacatedThisTick.empty() && vacatedThisTick.count(*it)) {
             auto eaten = eatenThisTick.find(*it);
             if (eaten != eatenThisTick.end()) {
                 frame.EatPortion(*it, eaten->second);
@@ -606,17 +623,18 @@ void Arena::SendFrame(Player& p) {
                 frame.DeletePortion(*it);
             }
             it = p.knownPortions.erase(it);
-        } else if (Dist2(center.x, center.y, found->second.x, found->second.y) > hide2) {
+        } else if (const Point at = PortionPosition(*it, rb); Dist2(center.x, center.y, at.x, at.y) > hide2) {
             frame.DeletePortion(*it);
             it = p.knownPortions.erase(it);
         } else {
             ++it;
         }
     }
-    portionGrid.Query(center.x, center.y, cull, [&](std::int32_t key) {
-        const Portion& q = portions.at(key);
-        if (Dist2(center.x, center.y, q.x, q.y) > cull2) return;
-        if (p.knownPortions.insert(key).second) frame.CreatePortion(q.id, q.team, q.radius, q.skin);
+    portionGrid.Query(center.x, center.y, cull, [&](const SpatialGrid::Entry& e) {
+        if (Dist2(center.x, center.y, e.x, e.y) > cull2) return;
+        if (!p.knownPortions.insert(e.key).second) return;
+        const Portion& q = portions.at(e.key);
+        frame.CreatePortion(q.id, q.team, q.radius, q.skin);
     });
 
     // Other worms: those the player knows, and those with a body point near enough to come
@@ -782,6 +800,7 @@ void Arena::Tick() {
         if (kv.second.alive) return false;
         for (const auto& [h, p] : players)
             if (p.wormId == kv.first) return false;
+        wormSlots_[static_cast<std::uint16_t>(kv.first)] = nullptr;
         return true;
     });
 }

@@ -38,7 +38,7 @@ public:
     static constexpr int SCORE_PERIOD_FRAMES = 10;  // scoreboard and minimap once a second at 100 ms
     static constexpr float DROPPED_FOOD_LIFETIME_SEC = 90.0f;  // food from bodies and boosting rots away
     static constexpr float AREA_PER_WORM = 600.0f;  // the arena grows past its radius to keep this much room
-    static constexpr float MAX_RADIUS = 250.0f;     // what one tick carries, with its food, in time
+    static constexpr float DEFAULT_MAX_RADIUS = 250.0f;  // what one tick carries, with its food, in time
     static constexpr int MAX_AMBIENT_FOOD = 20000;
     static constexpr float SPAWN_LOOKAHEAD_SEC = 4.0f;  // a new worm's way ahead is kept clear this long
     static constexpr float SPAWN_CLEARANCE = 3.0f;      // a spawn this far from everything needs no more search
@@ -46,6 +46,7 @@ public:
     struct Options {
         std::uint8_t mode = MessageEncoder::MODE_ARENA;
         float radius = 40.0f;
+        float maxRadius = DEFAULT_MAX_RADIUS;  // the arena grows with its players up to here, no further
         int bots = 12;
         int frameIntervalMs = 100;
         std::uint64_t seed = 1;
@@ -126,6 +127,9 @@ public:
     };
 
     explicit Arena(Options options);
+    // Its worm table points into its own worms.
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
 
     // Adds a player with a fresh worm; the game params go out at once, frames from the next tick.
     int Join(const JoinRequest& request, Callbacks callbacks);
@@ -194,8 +198,11 @@ private:
         float heading;
     };
     Spawn SafeSpawn(float weight);
-    // Smallest gap between the capsule a-b of radius r and any live body, or the border.
-    float PathClearance(Point a, Point b, float r) const;
+    // Smallest gap between the capsule a-b of radius r and any live body (or the way ahead of
+    // its head), or the border, at most SPAWN_CLEARANCE. Stops measuring once the gap is at or
+    // below `floor`, as such a path cannot win.
+    float PathClearance(Point a, Point b, float r, float floor) const;
+    const Worm* WormAt(std::int16_t id) const { return wormSlots_[static_cast<std::uint16_t>(id)]; }
     // The worms with a body point in the grid within `radius` of `at`, each once.
     void CollectNearWorms(Point at, float radius, std::vector<std::int16_t>& out) const;
     void RemovePortion(std::int32_t id);
@@ -221,10 +228,11 @@ private:
     std::unordered_map<std::int32_t, Portion> portions;
     SpatialGrid portionGrid;
     SpatialGrid bodyGrid;  // key: worm id << 8 | point index, rebuilt every tick
+    SpatialGrid headGrid_;          // the same keys, heads only, in coarser cells
+    std::vector<Worm*> wormSlots_;  // by worm id: the live entries of `worms`, without a tree walk
     // Frame sending: the widest live body and the worms one player's frame looks at.
     float maxBodyReach_ = 0.0f;
     std::vector<std::int16_t> frameCandidates_;
-    mutable std::vector<std::int16_t> spawnCandidates_;
     mutable std::vector<std::uint32_t> nearStamp_;
     mutable std::uint32_t nearQuery_ = 0;
     std::map<int, Player> players;

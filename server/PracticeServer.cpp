@@ -122,8 +122,12 @@ void PracticeServer::Start() {
     PracticeServerOptions& o = impl->options;
     if (o.frameIntervalMs < 10 || o.frameIntervalMs > 1000) throw std::runtime_error("frame interval must be 10..1000 ms");
     // Larger worlds outgrow one tick thread; the arena widens itself as players join instead.
-    if (!(o.arenaRadius >= 10.0f && o.arenaRadius <= Arena::MAX_RADIUS))
-        throw std::runtime_error("arena radius must be between 10 and " + std::to_string(static_cast<int>(Arena::MAX_RADIUS)));
+    if (!(o.maxArenaRadius >= 10.0f && o.maxArenaRadius <= MAX_ARENA_RADIUS_LIMIT))
+        throw std::runtime_error("maximum arena radius must be between 10 and " +
+                                 std::to_string(static_cast<int>(MAX_ARENA_RADIUS_LIMIT)));
+    if (!(o.arenaRadius >= 10.0f && o.arenaRadius <= o.maxArenaRadius))
+        throw std::runtime_error("arena radius must be between 10 and the maximum arena radius " +
+                                 std::to_string(static_cast<int>(o.maxArenaRadius)));
     if (o.bots < 0 || o.bots > 500) throw std::runtime_error("bots must be 0..500");
     if (!ServerLog::SetLevel(o.logLevel)) throw std::runtime_error("unknown log level " + o.logLevel);
     if (o.seed == 0) o.seed = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32) | 1;
@@ -141,6 +145,7 @@ void PracticeServer::Start() {
     game.port = o.gamePort;
     game.graceAfterGameOverMs = std::max(0, o.gameOverGraceMs);
     game.arena.radius = o.arenaRadius;
+    game.arena.maxRadius = o.maxArenaRadius;
     game.arena.bots = o.bots;
     game.arena.frameIntervalMs = o.frameIntervalMs;
     game.arena.seed = o.seed;

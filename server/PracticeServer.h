@@ -15,6 +15,7 @@ struct PracticeServerOptions {
     int gamePort = 0;
     int bots = 12;         // per arena
     float arenaRadius = 40.0f;  // small enough that the bots are met often
+    float maxArenaRadius = 250.0f;  // the arena widens with its players up to this radius
     int frameIntervalMs = 100;
     std::uint64_t seed = 0;  // 0: random
     std::string dataDir;     // accounts and the token key; created when given. Empty: in memory
@@ -40,6 +41,10 @@ struct PracticeServerStats {
 
 class PracticeServer {
 public:
+    // Widest arena a setting may ask for: the tick's grids and the portion ids' 1/65536 steps
+    // stay fine enough up to here.
+    static constexpr float MAX_ARENA_RADIUS_LIMIT = 1000.0f;
+
     explicit PracticeServer(PracticeServerOptions options);
     ~PracticeServer();
     PracticeServer(const PracticeServer&) = delete;

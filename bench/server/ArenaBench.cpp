@@ -11,11 +11,14 @@ namespace {
 
 using zq::server::Arena;
 
+// Second argument 1: the radius cap is lifted, so that the arena keeps its designed room per
+// worm at every count; 0: the default cap, which crowds large counts.
 void BM_ArenaTick(benchmark::State& state) {
     spdlog::set_level(spdlog::level::warn);
     Arena::Options o;
     o.bots = 12;
     o.seed = 5;
+    if (state.range(1) != 0) o.maxRadius = 1000.0f;
     Arena arena(o);
     std::size_t bytes = 0;
     std::vector<int> handles;
@@ -26,6 +29,7 @@ void BM_ArenaTick(benchmark::State& state) {
     }
     for (int i = 0; i < 50; ++i) arena.Tick();  // settle: first frames are the big ones
     int n = 0;
+    const std::uint64_t deathsBefore = arena.GetStats().deaths;
     for (auto _ : state) {
         // Keep the players steering (and rejoin the dead) so the load stays the same.
         for (std::size_t k = 0; k < handles.size(); ++k) {
@@ -42,10 +46,18 @@ void BM_ArenaTick(benchmark::State& state) {
         ++n;
     }
     state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / (n + 50));
+    state.counters["deaths/tick"] = static_cast<double>(arena.GetStats().deaths - deathsBefore) / n;
+    state.counters["radius"] = static_cast<double>(arena.WorldRadius());
     state.counters["worms"] = static_cast<double>(arena.Worms().size());
     state.counters["portions"] = static_cast<double>(arena.Portions().size());
 }
-BENCHMARK(BM_ArenaTick)->Arg(0)->Arg(10)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArenaTick)
+    ->ArgNames({"players", "uncapped"})
+    ->ArgsProduct({{0, 10, 50, 200, 500, 1000}, {0}})
+    ->Args({200, 1})
+    ->Args({500, 1})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FrameEncode(benchmark::State& state) {
     zq::server::WormBody body;

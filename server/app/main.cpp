@@ -1,8 +1,6 @@
 // zelquin-server: the practice gateway, resource server and game server on one machine.
 #include "server/PracticeServer.h"
 
-#include "server/Arena.h"
-
 #include <CLI/CLI.hpp>
 
 #include <csignal>
@@ -20,7 +18,12 @@ int main(int argc, char** argv) {
     app.add_option("--resource-port", o.resourcePort, "Resource server port (0: any free port)")->capture_default_str();
     app.add_option("--game-port", o.gamePort, "Game server port (0: any free port)")->capture_default_str();
     app.add_option("--bots", o.bots, "Bots per arena")->capture_default_str()->check(CLI::Range(0, 500));
-    app.add_option("--arena-radius", o.arenaRadius, "Arena radius in world units")->capture_default_str()->check(CLI::Range(10.0f, zq::server::Arena::MAX_RADIUS));
+    app.add_option("--arena-radius", o.arenaRadius, "Starting arena radius in world units, at most --max-arena-radius")
+        ->capture_default_str()
+        ->check(CLI::Range(10.0f, zq::server::PracticeServer::MAX_ARENA_RADIUS_LIMIT));
+    app.add_option("--max-arena-radius", o.maxArenaRadius, "Radius up to which the arena widens as players join")
+        ->capture_default_str()
+        ->check(CLI::Range(10.0f, zq::server::PracticeServer::MAX_ARENA_RADIUS_LIMIT));
     app.add_option("--frame-interval", o.frameIntervalMs, "Milliseconds between frames")->capture_default_str()->check(CLI::Range(10, 1000));
     app.add_option("--seed", o.seed, "Random seed (0: random)")->capture_default_str();
     app.add_option("--data-dir", o.dataDir, "Data directory for accounts and the token key (created if missing; empty: in memory)");

@@ -207,7 +207,7 @@ TEST(ArenaRules, PowerUpGrantsAnAbilityThatRunsOut) {
 }
 
 TEST(ArenaRules, ScoreboardListsTheTopTenAndThePlayersPlace) {
-    Arena arena(Quiet(Arena::MAX_RADIUS));
+    Arena arena(Quiet(Arena::DEFAULT_MAX_RADIUS));
     Inbox inbox;
     Player p = Join(arena, inbox);
     for (int i = 0; i < 12; ++i) {
@@ -336,7 +336,7 @@ TEST(ArenaRules, ArenaGrowsWithItsPlayersAndRenamesItsFood) {
     std::vector<Inbox> others(40);
     for (auto& inbox : others) Join(arena, inbox);
     EXPECT_GT(arena.WorldRadius(), 60.0f);
-    EXPECT_LE(arena.WorldRadius(), Arena::MAX_RADIUS);
+    EXPECT_LE(arena.WorldRadius(), Arena::DEFAULT_MAX_RADIUS);
     // Everyone is told the new radius; the first player hears it after its first frames.
     WireParams told = DecodeParams(first.messages.back());
     EXPECT_FLOAT_EQ(told.worldRadius, arena.WorldRadius());
@@ -356,6 +356,24 @@ TEST(ArenaRules, ArenaGrowsWithItsPlayersAndRenamesItsFood) {
     }
     const Arena small(Quiet(30));
     EXPECT_FLOAT_EQ(small.WorldRadius(), 30.0f) << "an arena without players keeps the radius it was given";
+}
+
+TEST(ArenaRules, ArenaGrowsNoFurtherThanItsMaximumRadius) {
+    // 60 players want a radius of about 107; the arena widens in steps towards it.
+    const float wanted = std::sqrt(60 * Arena::AREA_PER_WORM / PI);
+    for (const float maxRadius : {70.0f, 90.0f, Arena::DEFAULT_MAX_RADIUS}) {
+        Arena::Options o = Quiet(40);
+        o.maxRadius = maxRadius;
+        Arena arena(o);
+        std::vector<Inbox> inboxes(60);
+        for (auto& inbox : inboxes) Join(arena, inbox);
+        const float reached = std::min(maxRadius, wanted);
+        EXPECT_LE(arena.WorldRadius(), reached) << "up to " << maxRadius;
+        EXPECT_GT(arena.WorldRadius(), reached / 1.1f) << "up to " << maxRadius;
+    }
+    Arena::Options o = Quiet(100);
+    o.maxRadius = 70;
+    EXPECT_FLOAT_EQ(Arena(o).WorldRadius(), 70.0f) << "a radius given above the maximum is cut to it";
 }
 
 }  // namespace

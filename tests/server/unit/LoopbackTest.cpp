@@ -303,5 +303,19 @@ TEST(PracticeServerLifecycle, PortInUseThrows) {
     EXPECT_THROW(b.Start(), std::runtime_error);
 }
 
+TEST(PracticeServerLifecycle, ArenaRadiiOutsideTheirBoundsThrow) {
+    struct Case {
+        float radius, maxRadius;
+    };
+    for (const Case c : {Case{300, PracticeServerOptions{}.maxArenaRadius}, Case{5, 250}, Case{40, 5}, Case{40, 5000}}) {
+        PracticeServerOptions o;
+        o.bots = 0;
+        o.arenaRadius = c.radius;
+        o.maxArenaRadius = c.maxRadius;
+        PracticeServer s(o);
+        EXPECT_THROW(s.Start(), std::runtime_error) << c.radius << " up to " << c.maxRadius;
+    }
+}
+
 }  // namespace
 }  // namespace zq::test
