@@ -2,13 +2,10 @@
 // A guest round on the practice server as the bot viewer shows it: the server's catalogue
 // loaded through the assets manager, the engine on loopback, the viewer drawing headless on
 // the virtual clock (pictures come after the same frame-clock time however loaded the machine).
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +17,7 @@
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
 #include "shell/Scheduler.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/PracticeServerFixture.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
@@ -69,9 +67,7 @@ struct BotRound {
 
     // The last picture the viewer saved, decoded.
     std::unique_ptr<Texture> LastPicture(std::string* error = nullptr) const {
-        std::ifstream in(viewer->LastScreenshot(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return Texture::Decode(bytes, error);
+        return DecodePictureFile(viewer->LastScreenshot(), error);
     }
 
     // The server's frames come in real time: a short real pause lets them arrive between frames.

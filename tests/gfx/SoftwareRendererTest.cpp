@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "runtime/gfx/Texture.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -156,9 +155,7 @@ TEST(SoftwareRenderer, ScreenshotIsThePresentedFrameAsPng) {
     const auto path = dir / "shot.png";
     std::string error;
     ASSERT_TRUE(r.SaveScreenshot(path.string(), &error)) << error;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto img = Texture::Decode(bytes, &error);
+    auto img = test::DecodePictureFile(path, &error);
     ASSERT_TRUE(img) << error;
     EXPECT_EQ(img->Width(), 24);
     EXPECT_EQ(img->Height(), 12);

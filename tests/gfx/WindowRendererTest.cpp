@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "runtime/gfx/Texture.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -46,9 +45,7 @@ TEST_F(WindowRendererTest, DrawsAndScreenshotsThePresentedFrame) {
     const auto path = dir / "shot.png";
     std::string error;
     ASSERT_TRUE(r.SaveScreenshot(path.string(), &error)) << error;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto img = Texture::Decode(bytes, &error);
+    auto img = test::DecodePictureFile(path, &error);
     ASSERT_TRUE(img) << error;
     EXPECT_EQ(img->Width(), 48);
     EXPECT_EQ(img->GetPixel(16, 16), (Color32{0, 0, 255, 255}));
