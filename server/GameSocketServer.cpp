@@ -1,9 +1,9 @@
 #include "server/GameSocketServer.h"
 
 #include "server/ClientHello.h"
+#include "server/Listener.h"
 #include "server/ServerLog.h"
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -49,7 +49,7 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
 
     asio::io_context& io;
     Options options;
-    tcp::acceptor acceptor;
+    Listener listener;
     asio::steady_timer ticker;
     Clock::time_point nextTick;
     Arena arena;
@@ -58,7 +58,6 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
     Stats stats;
     bool stopped = false;
-    int port = 0;
     std::uint64_t nextSessionId = 1;
 
     static Arena::Options ForMode(Arena::Options o, std::uint8_t mode, std::uint64_t seedOffset) {
@@ -70,13 +69,13 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
     Impl(asio::io_context& ctx, Options opts)
         : io(ctx),
           options(std::move(opts)),
-          acceptor(ctx),
+          listener(ctx, options.bindAddress, options.port, "game server", false),
           ticker(ctx),
           arena(ForMode(options.arena, MessageEncoder::MODE_ARENA, 0)),
           team2(ForMode(options.arena, MessageEncoder::MODE_TEAM2, 1)),
           log(ServerLog::Get("GameSocketServer")) {}
 
-    void Accept();
+    void OnAccepted(tcp::socket socket);
     void ScheduleTick();
     void OnTick();
 };
@@ -359,22 +358,14 @@ private:
     bool finished = false;
 };
 
-void GameSocketServer::Impl::Accept() {
-    acceptor.async_accept(io, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (self->stopped) return;
-        if (ec) {
-            if (ec != asio::error::operation_aborted) self->log.warn("Accept failed: {}", ec.message());
-        } else {
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            auto session = std::make_shared<Session>(std::move(socket), self, self->nextSessionId++);
-            self->sessions[session.get()] = session;
-            ++self->stats.accepted;
-            ++self->stats.active;
-            session->Run();
-        }
-        self->Accept();
-    });
+void GameSocketServer::Impl::OnAccepted(tcp::socket socket) {
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto session = std::make_shared<Session>(std::move(socket), shared_from_this(), nextSessionId++);
+    sessions[session.get()] = session;
+    ++stats.accepted;
+    ++stats.active;
+    session->Run();
 }
 
 void GameSocketServer::Impl::ScheduleTick() {
@@ -406,37 +397,25 @@ void GameSocketServer::Impl::OnTick() {
 }
 
 GameSocketServer::GameSocketServer(asio::io_context& io, Options options)
-    : impl(std::make_shared<Impl>(io, std::move(options))) {
-    beast::error_code ec;
-    auto address = asio::ip::make_address(impl->options.bindAddress, ec);
-    if (ec) throw std::runtime_error("bad bind address '" + impl->options.bindAddress + "': " + ec.message());
-    int port = impl->options.port;
-    if (port < 0 || port > 65535) throw std::runtime_error("bad port " + std::to_string(port));
-    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    impl->acceptor.open(endpoint.protocol(), ec);
-    if (!ec) impl->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-    if (!ec) impl->acceptor.bind(endpoint, ec);
-    if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error("game server: cannot listen on " + impl->options.bindAddress + ":" + std::to_string(port) + ": " + ec.message());
-    impl->port = impl->acceptor.local_endpoint().port();
-}
+    : impl(std::make_shared<Impl>(io, std::move(options))) {}
 
 GameSocketServer::~GameSocketServer() = default;
 
-int GameSocketServer::Port() const { return impl->port; }
+int GameSocketServer::Port() const { return impl->listener.Port(); }
 
 const GameSocketServer::Stats& GameSocketServer::GetStats() const { return impl->stats; }
 
 void GameSocketServer::Start() {
-    impl->Accept();
+    impl->listener.Start([weak = std::weak_ptr<Impl>(impl)](tcp::socket socket) {
+        if (auto self = weak.lock()) self->OnAccepted(std::move(socket));
+    });
     impl->nextTick = Clock::now() + std::chrono::milliseconds(impl->options.arena.frameIntervalMs);
     impl->ScheduleTick();
 }
 
 void GameSocketServer::Stop() {
     impl->stopped = true;
-    beast::error_code ec;
-    impl->acceptor.close(ec);
+    impl->listener.Stop();
     impl->ticker.cancel();
     auto sessions = impl->sessions;
     for (auto& [raw, weak] : sessions)

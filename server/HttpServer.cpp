@@ -1,9 +1,8 @@
 #include "server/HttpServer.h"
 
+#include "server/Listener.h"
 #include "server/ServerLog.h"
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -26,19 +25,19 @@ constexpr auto IDLE_TIMEOUT = std::chrono::seconds(30);
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     class Session;
 
-    asio::io_context& io;
-    tcp::acceptor acceptor;
+    Listener listener;
     std::string name;
     Handler handler;
     spdlog::logger& log;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
-    bool stopped = false;
-    int port = 0;
 
-    Impl(asio::io_context& ctx, std::string n, Handler h)
-        : io(ctx), acceptor(ctx), name(std::move(n)), handler(std::move(h)), log(ServerLog::Get("HttpServer")) {}
+    Impl(asio::io_context& ctx, const std::string& bindAddress, int port, std::string n, Handler h)
+        : listener(ctx, bindAddress, port, n, true),
+          name(std::move(n)),
+          handler(std::move(h)),
+          log(ServerLog::Get("HttpServer")) {}
 
-    void Accept();
+    void OnAccepted(tcp::socket socket);
 };
 
 class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
@@ -149,45 +148,27 @@ private:
     std::shared_ptr<Impl> server;
 };
 
-void HttpServer::Impl::Accept() {
-    acceptor.async_accept(asio::make_strand(io), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (self->stopped) return;
-        if (ec) {
-            if (ec != asio::error::operation_aborted) self->log.warn("{}: accept failed: {}", self->name, ec.message());
-        } else {
-            auto session = std::make_shared<Session>(std::move(socket), self);
-            self->sessions[session.get()] = session;
-            session->Run();
-        }
-        self->Accept();
-    });
+void HttpServer::Impl::OnAccepted(tcp::socket socket) {
+    auto session = std::make_shared<Session>(std::move(socket), shared_from_this());
+    sessions[session.get()] = session;
+    session->Run();
 }
 
 HttpServer::HttpServer(asio::io_context& io, const std::string& bindAddress, int port, std::string name, Handler handler)
-    : impl(std::make_shared<Impl>(io, std::move(name), std::move(handler))) {
-    beast::error_code ec;
-    auto address = asio::ip::make_address(bindAddress, ec);
-    if (ec) throw std::runtime_error("bad bind address '" + bindAddress + "': " + ec.message());
-    if (port < 0 || port > 65535) throw std::runtime_error("bad port " + std::to_string(port));
-    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    impl->acceptor.open(endpoint.protocol(), ec);
-    if (!ec) impl->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-    if (!ec) impl->acceptor.bind(endpoint, ec);
-    if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error(impl->name + ": cannot listen on " + bindAddress + ":" + std::to_string(port) + ": " + ec.message());
-    impl->port = impl->acceptor.local_endpoint().port();
-}
+    : impl(std::make_shared<Impl>(io, bindAddress, port, std::move(name), std::move(handler))) {}
 
 HttpServer::~HttpServer() = default;
 
-int HttpServer::Port() const { return impl->port; }
+int HttpServer::Port() const { return impl->listener.Port(); }
 
-void HttpServer::Start() { impl->Accept(); }
+void HttpServer::Start() {
+    impl->listener.Start([weak = std::weak_ptr<Impl>(impl)](tcp::socket socket) {
+        if (auto self = weak.lock()) self->OnAccepted(std::move(socket));
+    });
+}
 
 void HttpServer::Stop() {
-    impl->stopped = true;
-    beast::error_code ec;
-    impl->acceptor.close(ec);
+    impl->listener.Stop();
     auto sessions = impl->sessions;
     for (auto& [raw, weak] : sessions)
         if (auto s = weak.lock()) s->Close();

@@ -293,14 +293,28 @@ TEST(PracticeServerLifecycle, GameOverThenTheServerClosesTheSocket) {
     EXPECT_EQ(c.CloseCode(), 1000);
 }
 
-TEST(PracticeServerLifecycle, PortInUseThrows) {
+TEST(PracticeServerLifecycle, PortInUseThrowsNamingTheServer) {
     PracticeServerOptions o;
     o.bots = 0;
     PracticeServer a(o);
     a.Start();
-    o.gamePort = a.GamePort();
-    PracticeServer b(o);
-    EXPECT_THROW(b.Start(), std::runtime_error);
+    struct Case {
+        int PracticeServerOptions::*port;
+        int taken;
+        const char* server;
+    };
+    for (const Case c : {Case{&PracticeServerOptions::gamePort, a.GamePort(), "game server"},
+                         Case{&PracticeServerOptions::gatewayPort, a.GatewayPort(), "gateway"}}) {
+        PracticeServerOptions taken = o;
+        taken.*c.port = c.taken;
+        PracticeServer b(taken);
+        try {
+            b.Start();
+            ADD_FAILURE() << c.server << " started on a port in use";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.server), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(PracticeServerLifecycle, ArenaRadiiOutsideTheirBoundsThrow) {
