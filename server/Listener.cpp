@@ -9,14 +9,13 @@
 namespace zq::server {
 
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 
 struct Listener::State : std::enable_shared_from_this<Listener::State> {
     State(asio::io_context& ctx, std::string name, bool strand)
         : io(ctx), acceptor(ctx), label(std::move(name)), strandPerConnection(strand) {}
 
     void Accept() {
-        auto onAccepted = [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
+        auto onAccepted = [self = shared_from_this()](boost::system::error_code ec, asio::ip::tcp::socket socket) {
             if (self->stopped) return;
             if (ec) {
                 if (ec != asio::error::operation_aborted)
@@ -34,7 +33,7 @@ struct Listener::State : std::enable_shared_from_this<Listener::State> {
     }
 
     asio::io_context& io;
-    tcp::acceptor acceptor;
+    asio::ip::tcp::acceptor acceptor;
     std::string label;
     bool strandPerConnection;
     bool stopped = false;
@@ -47,8 +46,8 @@ Listener::Listener(asio::io_context& io, const std::string& bindAddress, int por
     auto address = asio::ip::make_address(bindAddress, ec);
     if (ec) throw std::runtime_error("bad bind address '" + bindAddress + "': " + ec.message());
     if (port < 0 || port > 65535) throw std::runtime_error("bad port " + std::to_string(port));
-    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    tcp::acceptor& acceptor = state_->acceptor;
+    asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    asio::ip::tcp::acceptor& acceptor = state_->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
