@@ -219,10 +219,13 @@ struct ClientWorld {
     FrameLoop loop{clock};
     Scheduler scheduler{loop};
     WorldDrawList list;
+    // Set before the frames, as the game view sets it before the session step.
+    Camera camera;
     WormMeshManager::Factory wormFactory{[this] {
         WormMeshManager::Context c;
         c.drawList = &list;
         c.clock = &clock;
+        c.camera = &camera;
         c.abilityRegions = atlas.Abilities();
         c.currentResources = [this] { return resources; };
         return c;
@@ -231,6 +234,7 @@ struct ClientWorld {
         PortionsClusterMeshManager::Context c;
         c.drawList = &list;
         c.clock = &clock;
+        c.camera = &camera;
         c.currentResources = [this] { return resources; };
         return c;
     }()};
@@ -283,7 +287,7 @@ struct ClientWorld {
 // and draw submission. Argument 0: the default 40-unit view; 1: everything in view.
 void BM_ClientFrame(benchmark::State& state) {
     ClientWorld world;
-    Camera camera;
+    Camera& camera = world.camera;
     camera.SetViewport(1280, 720);
     if (state.range(0) == 0) {
         camera.SetOrthographic(35.5f, 20.0f);

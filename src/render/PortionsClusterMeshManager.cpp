@@ -24,6 +24,28 @@ inline Vector2 SmallAngleCosSin(float a) {
     return {c, s};
 }
 
+constexpr int PREFETCH_AHEAD = 8;
+
+// The shape of the last region and opacity asked for.
+class CachedShape {
+public:
+    const QuadShape& For(const Region* region, std::uint8_t opacity) {
+        if (region != region_ || opacity != opacity_ || !made_) {
+            shape_ = QuadShape(region, opacity);
+            region_ = region;
+            opacity_ = opacity;
+            made_ = true;
+        }
+        return shape_;
+    }
+
+private:
+    QuadShape shape_;
+    const Region* region_ = nullptr;
+    std::uint8_t opacity_ = 0;
+    bool made_ = false;
+};
+
 }  // namespace
 
 PortionsClusterMeshManager::PortionsClusterMeshManager(Context context)
@@ -99,10 +121,6 @@ void PortionsClusterMeshManager::Clear() {
     lastDrawn_ = 0;
 }
 
-void PortionsClusterMeshManager::SetQuadVertexData(int q, Vector2 p, Vector2 s, std::uint8_t a, const Region* region) {
-    QuadShape(region, a).Write(vertexData_ + 4 * q, p, s);
-}
-
 void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
     if (entryDictChanged) {
         sortedEntryList.clear();
@@ -143,9 +161,20 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
     // cos(phase + 5t) = cos(phase) cos(5t) - sin(phase) sin(5t): one pair of calls per frame.
     const float frameCos = std::cos(5.0f * t), frameSin = std::sin(5.0f * t);
     vertexData_ = mesh.MapVertices().data();
+    // Nearly every portion shares one region and, once grown in, one opacity: a shape is made
+    // again only when either changes from the portion before.
+    CachedShape glowShape, baseShape;
+    const DrawnEntry* const entries = sortedEntryList.data();
     int j = 0;
-    for (DrawnEntry& e : sortedEntryList) {
+    for (int n = 0; n < count; ++n) {
         if (j >= H) break;
+        // The portions live apart on the heap, in no particular order: fetch a few ahead.
+        if (n + PREFETCH_AHEAD < count) {
+            const auto* ahead = reinterpret_cast<const char*>(entries[n + PREFETCH_AHEAD].portion);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(Portion) - 1);
+        }
+        DrawnEntry& e = sortedEntryList[static_cast<std::size_t>(n)];
         const Portion& portion = *e.portion;
         const Vector2 pos = portion.GetDrawnPosition();
         const float r = portion.GetBoundingRadius();
@@ -171,12 +200,18 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
         const float c = e.spinCos * frameCos - e.spinSin * frameSin;
         const float glowAngle = e.isPowerUp ? -0.3f * c : -0.2f * c;
         const float baseAngle = e.isPowerUp ? 0.0f : 0.1f * c;
-        SetQuadVertexData(j, pos, glowRadius * SmallAngleCosSin(glowAngle), glowOpacity, e.glowRegion);
-        SetQuadVertexData(H + j, pos, portion.GetDrawnBaseRadius() * SmallAngleCosSin(baseAngle), baseOpacity, e.baseRegion);
+        glowShape.For(e.glowRegion, glowOpacity).Write(vertexData_ + 4 * j, pos, glowRadius * SmallAngleCosSin(glowAngle));
+        baseShape.For(e.baseRegion, baseOpacity)
+            .Write(vertexData_ + 4 * (H + j), pos, portion.GetDrawnBaseRadius() * SmallAngleCosSin(baseAngle));
         ++j;
     }
     mesh.UnmapVertices(8 * j);
     vertexData_ = nullptr;
+    if (context_.camera) {
+        const Vector2 scale = context_.camera->Scale(), offset = context_.camera->Offset();
+        mesh.StorePixelPositions(scale, offset, 0, 4 * j);
+        mesh.StorePixelPositions(scale, offset, 4 * H, 4 * j);
+    }
     mesh.SetSubMesh(0, {0, 6 * j, 0, 4 * j}, DONT_EVERYTHING);
     mesh.SetSubMesh(1, {6 * H, 6 * j, 4 * H, 4 * j}, DONT_EVERYTHING);
     mesh.SetBounds(view);

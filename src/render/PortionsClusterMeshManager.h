@@ -15,6 +15,7 @@
 #include "runtime/FrameClock.h"
 #include "runtime/Rect.h"
 #include "runtime/Vector2.h"
+#include "runtime/gfx/Camera.h"
 #include "runtime/gfx/Material.h"
 #include "runtime/gfx/Mesh.h"
 #include "runtime/gfx/MeshRenderer.h"
@@ -47,6 +48,8 @@ public:
     struct Context {
         WorldDrawList* drawList = nullptr;
         const FrameClock* clock = nullptr;
+        // The camera the mesh is drawn with, when known before it is built (see WormMeshManager).
+        const Camera* camera = nullptr;
         // Templates of the two materials (cloned); null uses alpha-blended defaults.
         const Material* portionBaseMaterial = nullptr;
         const Material* portionGlowMaterial = nullptr;
@@ -90,8 +93,6 @@ private:
     };
 
     void ResizeBuffers(int quadsCount);
-    [[gnu::always_inline]] inline void SetQuadVertexData(int q, Vector2 position, Vector2 scale, std::uint8_t opacity,
-                                                         const Region* region);
 
     Context context_;
     std::unique_ptr<Material> portionBaseMaterial, portionGlowMaterial;

@@ -17,6 +17,7 @@ WorldView::WorldView(Settings settings) : settings_(std::move(settings)) {
     PortionsClusterMeshManager::Context pc;
     pc.drawList = &list_;
     pc.clock = settings_.clock;
+    pc.camera = &camera_;
     pc.portionBaseMaterial = &portionBaseMaterial_;
     pc.portionGlowMaterial = &portionGlowMaterial_;
     pc.currentResources = settings_.currentResources;
@@ -27,6 +28,7 @@ WorldView::WorldView(Settings settings) : settings_(std::move(settings)) {
     wc.drawList = &list_;
     wc.materialTemplate = &wormMaterial_;
     wc.clock = settings_.clock;
+    wc.camera = &camera_;
     wc.abilityRegions = settings_.abilityRegions;
     wc.currentResources = settings_.currentResources;
     wormFactory_ = std::make_unique<WormMeshManager::Factory>(std::move(wc));

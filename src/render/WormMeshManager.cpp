@@ -86,12 +86,6 @@ void WormMeshManager::ApplySorting() {
     }
 }
 
-std::uint8_t WormMeshManager::ColorComponentToByte(float x) {
-    if (!(x > 0.0f)) return 0;  // NaN too
-    if (x > 1.0f) x = 1.0f;
-    return static_cast<std::uint8_t>(std::nearbyint(x * 255.0f));  // default rounding: ties to even
-}
-
 const WormMeshManager::GlowTable& WormMeshManager::GetGlowTable() {
     static const GlowTable TABLE = [] {
         GlowTable t;
@@ -378,6 +372,7 @@ void WormMeshManager::UpdateMesh(const Rect& viewBorder) {
 
     mesh->UnmapVertices(4 * Q);
     vertexData_ = nullptr;
+    if (context_.camera) mesh->StorePixelPositions(context_.camera->Scale(), context_.camera->Offset(), 0, 4 * Q);
     // Ranges in quads; index and vertex ranges follow from the fixed quad pattern.
     auto quads = [](int first, int count) {
         return Mesh::SubMeshDescriptor{6 * first, 6 * count, 4 * first, 4 * count};

@@ -18,6 +18,7 @@
 #include "runtime/FrameClock.h"
 #include "runtime/Rect.h"
 #include "runtime/Vector2.h"
+#include "runtime/gfx/Camera.h"
 #include "runtime/gfx/Material.h"
 #include "runtime/gfx/Mesh.h"
 #include "runtime/gfx/MeshRenderer.h"
@@ -60,6 +61,9 @@ public:
         WorldDrawList* drawList = nullptr;
         const Material* materialTemplate = nullptr;
         const FrameClock* clock = nullptr;
+        // The camera the meshes are drawn with, when it is known before they are built: each
+        // mesh then stores its output pixel positions as soon as it is written.
+        const Camera* camera = nullptr;
         AbilityRegions abilityRegions;
         // The assets manager's current resources, for looks resolved from a worm's config.
         std::function<std::shared_ptr<const AssetsResources>()> currentResources;
@@ -90,7 +94,14 @@ public:
     bool IsInitialized() const override { return isInitialized; }
     std::uint64_t GetInitializationId() const override { return static_cast<std::uint32_t>(initializationId); }
 
-    static std::uint8_t ColorComponentToByte(float x);
+    static std::uint8_t ColorComponentToByte(float x) {
+        if (!(x > 0.0f)) return 0;  // NaN too
+        if (x > 1.0f) x = 1.0f;
+        // Adding and taking away 1.5 * 2^23 rounds to an integer in the default rounding, ties to
+        // even, as nearbyint does, without a library call per quad.
+        constexpr float ROUND_TO_INTEGER = 12582912.0f;
+        return static_cast<std::uint8_t>((x * 255.0f + ROUND_TO_INTEGER) - ROUND_TO_INTEGER);
+    }
     static Vector2 Curve1(Vector2 a, Vector2 b, Vector2 c, Vector2 d) { return CP0 * a + CP1 * b + CP2 * c + CP3 * d; }
     static Vector2 Curve2(Vector2 a, Vector2 b, Vector2 c, Vector2 d) { return CP4 * a + CP5 * b + CP5 * c + CP4 * d; }
     static Vector2 Curve3(Vector2 a, Vector2 b, Vector2 c, Vector2 d) { return CP3 * a + CP2 * b + CP1 * c + CP0 * d; }

@@ -96,6 +96,42 @@ TEST(WorldDrawList, QuadOfKnownColourLandsWhereTheCameraSays) {
     EXPECT_EQ(list.LastStats().drawCalls, 0);
 }
 
+TEST(WorldDrawList, StoredPixelPositionsServeOnlyTheirCameraAndTheVerticesTheyCameFrom) {
+    SoftwareRenderer out(64, 32);
+    WorldDrawList list;
+    Mesh mesh;
+    std::vector<Vertex> v;
+    std::vector<std::uint16_t> idx;
+    AddQuad(v, idx, 11, 4, 13, 6, kWhite);  // pixels x 40..56 with the camera at (10, 5)
+    Upload(mesh, v, idx);
+    mesh.SetSubMeshCount(1);
+    mesh.SetSubMesh(0, {0, 6}, Mesh::DONT_EVERYTHING);
+    mesh.SetBounds({0, 0, 20, 10});
+    Material mat;
+    MeshRenderer renderer(&list);
+    renderer.SetMesh(&mesh);
+    renderer.SetMaterials({&mat});
+    const Camera stored = TestCamera({10, 5});
+    mesh.StorePixelPositions(stored.Scale(), stored.Offset(), 0, 4);
+    ASSERT_NE(mesh.PixelPositions(stored.Scale(), stored.Offset()), nullptr);
+    auto whiteAt = [&](const Camera& camera, int x, int y) {
+        out.BeginFrame(Color::Black());
+        list.Draw(out, camera);
+        out.Present();
+        return out.PresentedPixel(x, y) == kWhite;
+    };
+    EXPECT_TRUE(whiteAt(stored, 41, 9));
+    EXPECT_FALSE(whiteAt(stored, 39, 9));
+    // Another camera (one unit to the right: the quad lands 8 pixels left) transforms afresh.
+    EXPECT_TRUE(whiteAt(TestCamera({11, 5}), 33, 9));
+    EXPECT_FALSE(whiteAt(TestCamera({11, 5}), 50, 9));
+    // Rewritten vertices drop the stored pixels: the quad moved one unit left is drawn there.
+    for (Vertex& vertex : mesh.MapVertices()) vertex.posX -= 1.0f;
+    EXPECT_EQ(mesh.PixelPositions(stored.Scale(), stored.Offset()), nullptr);
+    EXPECT_TRUE(whiteAt(stored, 33, 9));
+    EXPECT_FALSE(whiteAt(stored, 50, 9));
+}
+
 TEST(WorldDrawList, SubMeshesUseTheirOwnMaterialsInIndexOrder) {
     SoftwareRenderer out(64, 32);
     WorldDrawList list;

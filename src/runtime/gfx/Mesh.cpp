@@ -19,6 +19,8 @@ void CheckRange(std::size_t srcSize, int srcStart, int dstStart, int count, std:
 void Mesh::SetVertexBufferParams(int vertexCount) {
     if (vertexCount < 0 || vertexCount > MAX_VERTICES) throw std::invalid_argument("vertex count beyond 16-bit indices");
     vertices_.assign(static_cast<std::size_t>(vertexCount), Vertex{});
+    pixelXY_.assign(2 * static_cast<std::size_t>(vertexCount), 0.0f);
+    pixelsStored_ = false;
 }
 
 void Mesh::SetIndexBufferParams(int indexCount) {
@@ -30,8 +32,28 @@ void Mesh::SetIndexBufferParams(int indexCount) {
 void Mesh::SetVertexBufferData(std::span<const Vertex> src, int srcStart, int dstStart, int count, std::uint32_t) {
     CheckRange(src.size(), srcStart, dstStart, count, vertices_.size());
     if (count == 0) return;
+    pixelsStored_ = false;
     std::memcpy(vertices_.data() + dstStart, src.data() + srcStart, static_cast<std::size_t>(count) * sizeof(Vertex));
     uploadedBytes_ += static_cast<std::uint64_t>(count) * sizeof(Vertex);
+}
+
+void Mesh::TransformPositions(const Vertex* v, int count, Vector2 scale, Vector2 offset, float* out) {
+    const float sx = scale.x, sy = scale.y, ox = offset.x, oy = offset.y;
+    for (int i = 0; i < count; ++i) {
+        out[2 * i] = v[i].posX * sx + ox;
+        out[2 * i + 1] = v[i].posY * sy + oy;
+    }
+}
+
+void Mesh::StorePixelPositions(Vector2 scale, Vector2 offset, int first, int count) {
+    CheckRange(vertices_.size(), first, first, count, vertices_.size());
+    if (!pixelsStored_ || !(scale == pixelScale_) || !(offset == pixelOffset_)) {
+        // Ranges stored for another mapping are stale from here on.
+        pixelScale_ = scale;
+        pixelOffset_ = offset;
+        pixelsStored_ = true;
+    }
+    TransformPositions(vertices_.data() + first, count, scale, offset, pixelXY_.data() + 2 * static_cast<std::size_t>(first));
 }
 
 void Mesh::SetIndexBufferData(std::span<const std::uint16_t> src, int srcStart, int dstStart, int count,

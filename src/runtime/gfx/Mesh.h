@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/Rect.h"
+#include "runtime/Vector2.h"
 #include "runtime/gfx/Vertex.h"
 
 namespace zq {
@@ -81,9 +82,25 @@ public:
     // The vertex buffer to fill in place, as a mapped GPU buffer is: a builder that rewrites
     // its vertices every frame writes them here instead of into a copy it then uploads.
     // UnmapVertices counts the `writtenCount` vertices as uploaded.
-    std::span<Vertex> MapVertices() { return vertices_; }
+    std::span<Vertex> MapVertices() {
+        pixelsStored_ = false;
+        return vertices_;
+    }
     void UnmapVertices(int writtenCount) { uploadedBytes_ += static_cast<std::uint64_t>(writtenCount) * sizeof(Vertex); }
     std::span<const std::uint16_t> Indices() const { return indices_; }
+
+    // Output pixel positions of the vertices, for a camera that maps pixel = world * scale +
+    // offset. A builder that rewrites its vertices every frame turns them into pixels right
+    // after writing them, while they are still in cache, instead of the draw path reading them
+    // back from memory; it stores every vertex its sub-meshes reach, in one or more ranges.
+    // Any write to the vertex buffer drops them.
+    void StorePixelPositions(Vector2 scale, Vector2 offset, int first, int count);
+    // The (x, y) pairs of every vertex, or null unless stored for exactly this mapping.
+    const float* PixelPositions(Vector2 scale, Vector2 offset) const {
+        return pixelsStored_ && scale == pixelScale_ && offset == pixelOffset_ ? pixelXY_.data() : nullptr;
+    }
+    // pixel = world * scale + offset for `count` vertices, into (x, y) pairs.
+    static void TransformPositions(const Vertex* vertices, int count, Vector2 scale, Vector2 offset, float* out);
     int VertexCount() const { return static_cast<int>(vertices_.size()); }
     int IndexCount() const { return static_cast<int>(indices_.size()); }
     // Bytes moved by SetVertexBufferData and SetIndexBufferData so far.
@@ -95,6 +112,9 @@ private:
     void RecalculateBounds(const SubMeshDescriptor& d);
 
     std::vector<Vertex> vertices_;
+    std::vector<float> pixelXY_;
+    Vector2 pixelScale_, pixelOffset_;
+    bool pixelsStored_ = false;
     std::vector<std::uint16_t> indices_;
     std::vector<SubMeshDescriptor> subMeshes_;
     Rect bounds_;

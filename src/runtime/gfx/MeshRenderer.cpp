@@ -21,7 +21,9 @@ void MeshRenderer::Draw(WorldDrawList::Frame& frame) {
     }
     if (end <= first) return;
     const auto vertices = mesh_->Vertices();
-    const float* xy = frame.Transform(vertices, first, end - first);
+    // Pixels the builder stored for this camera, else transformed here.
+    const float* xy = mesh_->PixelPositions(frame.Scale(), frame.Offset());
+    if (!xy) xy = frame.Transform(vertices, first, end - first);
     const auto indices = mesh_->Indices();
     for (int i = 0; i < subMeshes; ++i) {
         const auto& d = mesh_->GetSubMesh(i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/gfx/Drawable.h"
+#include "runtime/gfx/Mesh.h"
 
 namespace zq {
 
@@ -21,13 +22,7 @@ const float* WorldDrawList::Frame::Transform(std::span<const Vertex> vertices, i
     std::vector<float>& xy = list_.xy_;
     const std::size_t need = static_cast<std::size_t>(first + count) * 2;
     if (xy.size() < need) xy.resize(need);  // grows to the largest mesh once, then is reused
-    float* out = xy.data() + static_cast<std::size_t>(first) * 2;
-    const Vertex* v = vertices.data() + first;
-    const float sx = scale_.x, sy = scale_.y, ox = offset_.x, oy = offset_.y;
-    for (int i = 0; i < count; ++i) {
-        out[2 * i] = v[i].posX * sx + ox;
-        out[2 * i + 1] = v[i].posY * sy + oy;
-    }
+    Mesh::TransformPositions(vertices.data() + first, count, scale_, offset_, xy.data() + static_cast<std::size_t>(first) * 2);
     return xy.data();
 }
 

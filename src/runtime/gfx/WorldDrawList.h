@@ -1,7 +1,8 @@
 #pragma once
 // The world pass of a frame: every registered Drawable, by sorting layer then order, through
 // one orthographic camera. Only positions are transformed (into a buffer reused frame after
-// frame); texture coordinates and tints are read straight from each mesh's vertex buffer.
+// frame, unless the mesh's builder stored them for this camera); texture coordinates and tints
+// are read straight from each mesh's vertex buffer.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -29,6 +30,9 @@ public:
         // position array of vertex 0, so that absolute indices keep working (stride 8 bytes).
         const float* Transform(std::span<const Vertex> vertices, int first, int count);
         static constexpr int XY_STRIDE = 2 * sizeof(float);
+        // pixel = world * Scale() + Offset(), as the camera maps.
+        Vector2 Scale() const { return scale_; }
+        Vector2 Offset() const { return offset_; }
         // One draw call with positions from Transform and uv and tint from `attrs`.
         void DrawGeometry(const Texture* texture, const float* xy, const Vertex* attrs, int vertexCount,
                           const std::uint16_t* indices, int indexCount, BlendMode blend);
