@@ -15,6 +15,7 @@
 #include "runtime/ui/Node.h"
 #include "runtime/ui/Slider.h"
 #include "screens/LoadingView.h"
+#include "screens/LogoView.h"
 #include "screens/WalkingWormView.h"
 #include "screens/WavingWormView.h"
 #include "shell/IGameApp.h"
@@ -79,6 +80,48 @@ TEST(LoadingView, ALongFrameAdvancesTheOrbitsByATenthOfASecond) {
     view.RandomizeWorms();
     const Color a = view.Worms()[0]->skinTint, b = view.Worms()[4]->skinTint;
     EXPECT_NE(a.r + a.g * 2 + a.b * 4, b.r + b.g * 2 + b.b * 4);
+}
+
+// Before the first layout every orbit point is the centre: the worms wait, hidden, for a size
+// and then start well outside the ring, never on the title.
+TEST(LoadingView, WormsArePlacedOnceTheScreenHasASize) {
+    Scene s;
+    s.root.Rect().sizeDelta = {0, 0};
+    LoadingView view(s.app, s.assets, s.loop);
+    view.scheduler = &s.scheduler;
+    view.tweener = &s.tweener;
+    Node* node = s.root.CreateChild("LoadingView");
+    node->Rect().SetStretch();
+    view.SetViewNode(node);
+    view.Init();
+    view.Update(0.016f);
+    EXPECT_FALSE(view.WormsPlaced());
+    for (const WalkingWormView* worm : view.Worms()) EXPECT_FALSE(worm->ViewNode().ActiveSelf());
+    s.root.Rect().sizeDelta = {1280, 720};
+    view.Update(0.016f);
+    ASSERT_TRUE(view.WormsPlaced());
+    for (const WalkingWormView* worm : view.Worms()) {
+        EXPECT_TRUE(worm->ViewNode().ActiveSelf());
+        // Far outside the screen, not at the centre.
+        const auto& p = worm->Points();
+        EXPECT_GT(std::hypot(p[p.size() - 2], p[p.size() - 1]), 720.0f);
+    }
+}
+
+// Taps within 0.5 s of the previous one count up; a slower one starts again from 1.
+TEST(LogoView, CountsQuickTapsAndStartsAgainAfterAPause) {
+    Scene s;
+    LogoView logo(s.root, s.app, s.clock);
+    const struct {
+        double atSec;
+        int count;
+    } taps[] = {{0.0, 1}, {0.3, 2}, {0.7, 3}, {1.1, 4}, {1.8, 1}, {2.2, 2}};
+    for (const auto& tap : taps) {
+        while (s.clock.TimeSecPrecise() < tap.atSec - 1e-9) s.clock.Tick();
+        logo.HandleClick();
+        EXPECT_EQ(logo.ClickCount(), tap.count) << tap.atSec;
+    }
+    EXPECT_EQ(logo.Wordmark().text, "<index.game.logo>");
 }
 
 TEST(WalkingWormView, UnfoldsFromAPointIntoATrailingBody) {
