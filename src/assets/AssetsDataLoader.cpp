@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -51,6 +53,16 @@ std::string FailureText(const HttpClient::Request& r) {
 }
 
 std::string LoggerName(int number) { return "AssetsDataLoader@" + std::to_string(number); }
+
+// The whole file decoded: nullopt when it cannot be read, nullptr with `why` when it is no image.
+std::optional<std::unique_ptr<Texture>> ReadTexture(const std::string& path, std::string& why) {
+    const std::int64_t size = AssetsDataLoader::ReadFileSize(path);
+    if (size < 0 || size > MAX_TEXTURE_FILE_BYTES) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+    return Texture::Decode(std::span<const std::uint8_t>(bytes), &why);
+}
 
 }  // namespace
 
@@ -183,7 +195,8 @@ void AssetsDataLoader::OnRegistryFetched(const HttpClient::Request& r) {
     }
     AssetsRegistry registry;
     try {
-        registry = AssetsRegistry::Parse(r.Text());
+        registryText_ = r.Text();
+        registry = AssetsRegistry::Parse(registryText_);
     } catch (const std::exception& e) {
         tmpLog.Error("Unable to parse registry.json", e);
         HandleError(std::string("Unable to parse registry.json: ") + e.what());
@@ -339,15 +352,10 @@ void AssetsDataLoader::LoadAssets(const AssetsRegistry& registry, const std::vec
         const auto& d = descriptors[i];
         tmpLog.Info("Loading texture id " + d.id + " from path " + d.localFilePath);
         try {
-            const std::int64_t size = ReadFileSize(d.localFilePath);
-            if (size < 0 || size > MAX_TEXTURE_FILE_BYTES)
-                throw std::runtime_error("Unable to load texture from path " + d.localFilePath);
-            std::ifstream in(d.localFilePath, std::ios::binary);
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-            if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), size))
-                throw std::runtime_error("Unable to load texture from path " + d.localFilePath);
             std::string why;
-            auto texture = Texture::Decode(std::span<const std::uint8_t>(bytes), &why);
+            auto read = ReadTexture(d.localFilePath, why);
+            if (!read) throw std::runtime_error("Unable to load texture from path " + d.localFilePath);
+            std::unique_ptr<Texture> texture = std::move(*read);
             if (!texture && d.fromCache && !cacheRetried) {
                 // A cached file that does not decode is never trusted again: it is deleted and
                 // the load starts over once, downloading what is now missing.
@@ -428,6 +436,51 @@ Task AssetsDataLoaderTasks::ResolveRegions(Self self, AssetsRegistry registry,
     }
     AssetsData data(std::move(registry), std::move(resources));
     L.scheduler.Post([self, data] { self->HandleSuccess(data); });
+}
+
+std::optional<AssetsData> AssetsDataLoader::LoadCached(const std::string& resourcesHost, const std::string& dataDir,
+                                                       std::string* why) {
+    auto fail = [why](std::string reason) -> std::optional<AssetsData> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    const fs::path file = fs::path(dataDir) / CACHED_REGISTRY_FILE_NAME;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("no kept catalogue");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        AssetsRegistry registry = AssetsRegistry::Parse(text);
+        if (registry.revision <= 0 || !registry.textureDict) return fail("the kept catalogue is empty");
+        const std::string cacheDir = (fs::path(dataDir) / AssetsManager::PERSISTENT_ASSETS_DIR_NAME).string();
+        std::unordered_map<std::string, Texture*> byId;
+        std::vector<std::unique_ptr<Texture>> textures;
+        for (const auto& [id, texture] : *registry.textureDict) {
+            const std::string path = AssetsManager::LocalAssetPath(cacheDir, resourcesHost + texture.relativePath);
+            if (texture.fileSize >= 1 && ReadFileSize(path) != texture.fileSize) return fail("texture " + id + " is not cached");
+            std::string decodeError;
+            auto read = ReadTexture(path, decodeError);
+            if (!read || !*read) return fail("texture " + id + " does not load " + decodeError);
+            (*read)->name = id;
+            (*read)->SetBilinear(true);
+            byId[id] = read->get();
+            textures.push_back(std::move(*read));
+        }
+        std::unordered_map<std::string, RegionPtr> regionDict;
+        std::vector<RegionPtr> allRegions;
+        if (registry.regionDict) {
+            for (const auto& [regionId, record] : *registry.regionDict) {
+                auto it = byId.find(record.texture);
+                if (it == byId.end()) return fail("region " + regionId + " lies on an unknown texture");
+                auto region = Region::NewFromDescriptor(record.texture + ":" + regionId, it->second, record);
+                regionDict.emplace(regionId, region);
+                allRegions.push_back(std::move(region));
+            }
+        }
+        auto resources = AssetsResources::NewFromRegistry(registry, regionDict, std::move(textures), std::move(allRegions));
+        return AssetsData(std::move(registry), std::move(resources));
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,15 @@ public:
     const CacheStats& GetCacheStats() const { return cacheStats; }
     const std::string& CacheDir() const { return cacheDir; }
 
+    // registry.json of the last adopted catalogue, kept in the data directory (beside the cache,
+    // whose pruning only keeps textures).
+    static constexpr const char* CACHED_REGISTRY_FILE_NAME = "assets_registry.json";
+    // The kept catalogue built in one go from the cache, when every texture it names lies there
+    // whole and decodes; otherwise nullopt with the reason in `why`.
+    static std::optional<AssetsData> LoadCached(const std::string& resourcesHost, const std::string& dataDir, std::string* why);
+    // The registry.json text this loader parsed (empty before).
+    const std::string& RegistryText() const { return registryText_; }
+
     // The file's length in bytes, or -1 when it cannot be examined.
     static std::int64_t ReadFileSize(const std::string& path);
     // Creates the directory (and its parents) when missing; throws std::runtime_error on failure.
@@ -119,6 +129,7 @@ private:
     bool cacheRetried = false;  // a bad cached file has already sent the load back once
     bool started = false;
     bool done = false;
+    std::string registryText_;
     CacheStats cacheStats;
 };
 

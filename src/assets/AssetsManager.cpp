@@ -168,9 +168,42 @@ void AssetsManager::Reload(OnSuccess onSuccess, OnError onError, OnProgress onPr
     loader->Start();
 }
 
-void AssetsManager::Adopt(const std::shared_ptr<AssetsDataLoader>&, const AssetsData& newData,
+bool AssetsManager::RestoreCached() {
+    if (IsLoaded()) return false;
+    std::string why;
+    auto cached = AssetsDataLoader::LoadCached(resourcesHost, dataDir, &why);
+    if (!cached) {
+        LOG.Info("No cached catalogue to start with: " + why);
+        return false;
+    }
+    LOG.Info("Cached catalogue restored, revision: " + std::to_string(cached->GetRevision()));
+    currentAssetsData->GetResources().Dispose();
+    currentAssetsData = std::make_unique<AssetsData>(*cached);
+    NotifyUpdate();
+    return true;
+}
+
+void AssetsManager::KeepRegistry(const std::string& text) const {
+    if (text.empty() || dataDir.empty()) return;
+    // Written aside and renamed, so a run killed meanwhile leaves the previous file whole.
+    const fs::path file = fs::path(dataDir) / AssetsDataLoader::CACHED_REGISTRY_FILE_NAME;
+    const fs::path partial = file.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size()))) {
+            LOG.Warn("Unable to keep the catalogue for the next start in " + file.string());
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::rename(partial, file, ec);
+    if (ec) LOG.Warn("Unable to keep the catalogue for the next start: " + ec.message());
+}
+
+void AssetsManager::Adopt(const std::shared_ptr<AssetsDataLoader>& loader, const AssetsData& newData,
                           const OnSuccess& onSuccess) {
     LOG.Info("Reload finished successfully, revision: " + std::to_string(newData.GetRevision()));
+    if (loader) KeepRegistry(loader->RegistryText());
     currentLoader.reset();
     const auto& textures = newData.Registry().textureDict;
     if (textures && !textures->empty()) {

@@ -46,6 +46,10 @@ public:
     // Each callback may be empty. onSuccess: the data is usable (adopted, unchanged, or a reload
     // is already under way); onError: the reload failed or was interrupted.
     void Reload(OnSuccess onSuccess = {}, OnError onError = {}, OnProgress onProgress = {});
+    // Before the first reload: takes the catalogue the last run adopted when all its textures
+    // are still cached, so the reload only has to ask whether it is still current. False (and
+    // nothing changed) when there is none or it is incomplete.
+    bool RestoreCached();
 
     bool IsLoaded() const { return currentAssetsData->GetRevision() > 0; }
     AssetsRegistry GetAssetsRegistry() const { return currentAssetsData->GetRegistry(); }
@@ -80,6 +84,8 @@ public:
 private:
     void Adopt(const std::shared_ptr<AssetsDataLoader>& loader, const AssetsData& newData, const OnSuccess& onSuccess);
     void NotifyUpdate();
+    // Keeps registry.json of an adopted catalogue for RestoreCached.
+    void KeepRegistry(const std::string& text) const;
 
     Scheduler& scheduler;
     HttpClient client;

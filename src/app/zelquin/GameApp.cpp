@@ -410,6 +410,8 @@ void GameApp::Start() {
     userManager->AddUserUpdatedListener([this] { OnUserUpdated(); });
     loadingView->ShowProgressBar();
     scenesManager->SetScene(loadingView.get());
+    // A warm start begins with the catalogue of the last run; the reload then only checks it.
+    assetsManager->RestoreCached();
     ReloadAssets(true);
 
     if (!IsInEEA() || IsConsentGiven()) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -230,9 +231,23 @@ int main(int argc, char** argv) {
         zq::server::PracticeServerOptions options;
         options.dataDir = (paths.DataDir() / "practice-server").string();
         options.logLevel = settings.logLevel == "info" ? "warn" : settings.logLevel;
+        // The resource address names the cached textures: last run's port keeps that cache valid.
+        const std::filesystem::path portFile = std::filesystem::path(options.dataDir) / "resource-port";
+        if (std::ifstream kept(portFile); kept >> options.resourcePort) {
+            if (options.resourcePort < 1024 || options.resourcePort > 65535) options.resourcePort = 0;
+        }
         practice = std::make_unique<zq::server::PracticeServer>(options);
         try {
-            practice->Start();
+            try {
+                practice->Start();
+            } catch (const std::exception&) {
+                if (options.resourcePort == 0) throw;
+                options.resourcePort = 0;  // taken by another run meanwhile
+                practice = std::make_unique<zq::server::PracticeServer>(options);
+                practice->Start();
+            }
+            const std::string resources = practice->ResourceUrl();
+            if (std::ofstream keep(portFile, std::ios::trunc); keep) keep << resources.substr(resources.rfind(':') + 1) << "\n";
             gatewayUrl = practice->GatewayUrl();
             if (settings.resourcesUrl.empty()) settings.resourcesUrl = practice->ResourceUrl();
             LOG.Info("embedded practice server: gateway " + gatewayUrl + ", resources " + settings.resourcesUrl);

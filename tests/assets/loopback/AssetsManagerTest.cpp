@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 
@@ -225,6 +226,54 @@ TEST(AssetsManagerTest, AdoptionPrunesFilesTheNewCatalogueNoLongerNames) {
     EXPECT_FALSE(fs::exists(dir / "stray.tmp"));
     EXPECT_TRUE(fs::exists(dir / "sub" / "kept"));  // subdirectories are not entered
     EXPECT_EQ(m.LastPrunedCount(), 2);
+}
+
+// A warm start: the next manager on the same data folder starts with the adopted catalogue, and
+// its reload only finds it current. Without every texture cached whole there is no shortcut.
+TEST(AssetsManagerTest, TheNextStartBeginsWithTheKeptCatalogue) {
+    Site site;
+    site.Serve(3, test::SmallRegistryJson(3), {"/tex/atlas.png"});
+    test::LoopHarness h;
+    test::TempDir data;
+    {
+        AssetsManager first(h.scheduler, h.client, site.Url(), data.path().string());
+        EXPECT_FALSE(first.RestoreCached());  // nothing kept yet
+        Calls load;
+        first.Reload(load.OnSuccess(), load.OnError());
+        ASSERT_TRUE(h.RunUntil([&] { return load.Total() > 0; }));
+        ASSERT_EQ(load.success, 1) << load.lastError;
+    }
+    AssetsManager next(h.scheduler, h.client, site.Url(), data.path().string());
+    int updates = 0;
+    next.AddUpdateListener([&] { ++updates; });
+    ASSERT_TRUE(next.RestoreCached());
+    EXPECT_TRUE(next.IsLoaded());
+    EXPECT_EQ(next.GetAssetsRegistry().revision, 3);
+    EXPECT_EQ(updates, 1);
+    EXPECT_NE((*next.GetResources().GetWormSkinById(1).baseRegion)[0]->GetAtlas(), nullptr);
+    Calls check;
+    next.Reload(check.OnSuccess(), check.OnError());
+    ASSERT_TRUE(h.RunUntil([&] { return check.Total() > 0; }));
+    EXPECT_EQ(check.success, 1);
+    EXPECT_EQ(next.GetAssetsRegistry().revision, 3);
+    EXPECT_EQ(next.CurrentLoader()->GetCacheStats().textures, 0) << "skipped after the revision";
+
+    const std::string atlas = AssetsManager::LocalAssetPath(next.CacheDir(), site.Url() + "/tex/atlas.png");
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } broken[] = {
+        {"another resource server", [] {}},
+        {"a truncated texture", [&] { test::WriteFile(atlas, "png?"); }},
+        {"a missing texture", [&] { fs::remove(atlas); }},
+    };
+    for (const auto& b : broken) {
+        b.apply();
+        const std::string host = std::string(b.change) == "another resource server" ? "http://127.0.0.1:1" : site.Url();
+        AssetsManager cold(h.scheduler, h.client, host, data.path().string());
+        EXPECT_FALSE(cold.RestoreCached()) << b.change;
+        EXPECT_FALSE(cold.IsLoaded()) << b.change;
+    }
 }
 
 }  // namespace
