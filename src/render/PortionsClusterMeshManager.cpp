@@ -161,6 +161,14 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
     // cos(phase + 5t) = cos(phase) cos(5t) - sin(phase) sin(5t): one pair of calls per frame.
     const float frameCos = std::cos(5.0f * t), frameSin = std::sin(5.0f * t);
     vertexData_ = mesh.MapVertices().data();
+    // With the camera known, the output pixels are written beside the vertices.
+    float* pixels = nullptr;
+    QuadShape::PixelMap pixelMap;
+    if (context_.camera) {
+        const Vector2 scale = context_.camera->Scale(), offset = context_.camera->Offset();
+        pixelMap = QuadShape::PixelMap(scale, offset);
+        pixels = mesh.MapPixelPositions(scale, offset);
+    }
     // Nearly every portion shares one region and, once grown in, one opacity: a shape is made
     // again only when either changes from the portion before.
     CachedShape glowShape, baseShape;
@@ -200,18 +208,16 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
         const float c = e.spinCos * frameCos - e.spinSin * frameSin;
         const float glowAngle = e.isPowerUp ? -0.3f * c : -0.2f * c;
         const float baseAngle = e.isPowerUp ? 0.0f : 0.1f * c;
-        glowShape.For(e.glowRegion, glowOpacity).Write(vertexData_ + 4 * j, pos, glowRadius * SmallAngleCosSin(glowAngle));
+        glowShape.For(e.glowRegion, glowOpacity)
+            .Write(vertexData_ + 4 * j, pixels ? pixels + 8 * j : nullptr, pixelMap, pos,
+                   glowRadius * SmallAngleCosSin(glowAngle));
         baseShape.For(e.baseRegion, baseOpacity)
-            .Write(vertexData_ + 4 * (H + j), pos, portion.GetDrawnBaseRadius() * SmallAngleCosSin(baseAngle));
+            .Write(vertexData_ + 4 * (H + j), pixels ? pixels + 8 * (H + j) : nullptr, pixelMap, pos,
+                   portion.GetDrawnBaseRadius() * SmallAngleCosSin(baseAngle));
         ++j;
     }
     mesh.UnmapVertices(8 * j);
     vertexData_ = nullptr;
-    if (context_.camera) {
-        const Vector2 scale = context_.camera->Scale(), offset = context_.camera->Offset();
-        mesh.StorePixelPositions(scale, offset, 0, 4 * j);
-        mesh.StorePixelPositions(scale, offset, 4 * H, 4 * j);
-    }
     mesh.SetSubMesh(0, {0, 6 * j, 0, 4 * j}, DONT_EVERYTHING);
     mesh.SetSubMesh(1, {6 * H, 6 * j, 4 * H, 4 * j}, DONT_EVERYTHING);
     mesh.SetBounds(view);

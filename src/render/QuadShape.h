@@ -19,6 +19,23 @@ public:
     // Four floats in one register on any target the compiler vectorises for.
     using Float4 = float __attribute__((vector_size(16)));
 
+    // A camera's pixel = world * scale + offset, in lanes, for writing output pixel positions
+    // beside the vertices: the same float operations as the draw path's transform.
+    struct PixelMap {
+        PixelMap() = default;
+        PixelMap(Vector2 scale, Vector2 offset)
+            : scaleX{scale.x, scale.x, scale.x, scale.x},
+              scaleY{scale.y, scale.y, scale.y, scale.y},
+              offsetX{offset.x, offset.x, offset.x, offset.x},
+              offsetY{offset.y, offset.y, offset.y, offset.y} {
+            const float ex = 0.0f * scale.x + offset.x, ey = 0.0f * scale.y + offset.y;
+            empty = Float4{ex, ey, ex, ey};
+        }
+        Float4 scaleX{}, scaleY{}, offsetX{}, offsetY{};
+        // The pixel of an empty quad's corners, the world origin.
+        Float4 empty{};
+    };
+
     // An empty shape writes the invisible quad: every vertex zero.
     QuadShape() = default;
     // A region without an atlas (the empty region, or one whose resources were disposed) draws an
@@ -41,10 +58,11 @@ public:
 
     bool IsDrawn() const { return drawn_; }
 
-    // The four corners at `position`, spanned by `scale` (the quad's x axis) and its normal.
-    [[gnu::always_inline]] void Write(Vertex* v, Vector2 position, Vector2 scale) const {
+    // The four corners at `position`, spanned by `scale` (the quad's x axis) and its normal;
+    // with `xy`, their output pixels there too (four x, y pairs).
+    [[gnu::always_inline]] void Write(Vertex* v, float* xy, const PixelMap& map, Vector2 position, Vector2 scale) const {
         if (!drawn_) {
-            WriteEmpty(v);
+            WriteEmpty(v, xy, map);
             return;
         }
         // Corner k: (p + vx_k·s) + vy_k·s⊥ with s⊥ = (−s.y, s.x).
@@ -64,10 +82,27 @@ public:
         std::memcpy(out + 32, &w2, 16);
         std::memcpy(out + 48, &w3, 16);
         std::memcpy(out + 64, &w4, 16);
+        if (xy) {
+            const Float4 px = x * map.scaleX + map.offsetX, py = y * map.scaleY + map.offsetY;
+            const Float4 p01 = __builtin_shufflevector(px, py, 0, 4, 1, 5);
+            const Float4 p23 = __builtin_shufflevector(px, py, 2, 6, 3, 7);
+            std::memcpy(xy, &p01, 16);
+            std::memcpy(xy + 4, &p23, 16);
+        }
+    }
+    [[gnu::always_inline]] void Write(Vertex* v, Vector2 position, Vector2 scale) const {
+        Write(v, nullptr, PixelMap{}, position, scale);
     }
 
     // The invisible quad: position (0, 0), texture coordinate (0, 0), tint (0, 0, 0, 0).
-    [[gnu::always_inline]] static void WriteEmpty(Vertex* v) { std::memset(static_cast<void*>(v), 0, 4 * sizeof(Vertex)); }
+    [[gnu::always_inline]] static void WriteEmpty(Vertex* v, float* xy, const PixelMap& map) {
+        std::memset(static_cast<void*>(v), 0, 4 * sizeof(Vertex));
+        if (xy) {
+            std::memcpy(xy, &map.empty, 16);
+            std::memcpy(xy + 4, &map.empty, 16);
+        }
+    }
+    [[gnu::always_inline]] static void WriteEmpty(Vertex* v) { WriteEmpty(v, nullptr, PixelMap{}); }
 
 private:
     static_assert(sizeof(Vertex) == 20, "five 16-byte words hold one quad");

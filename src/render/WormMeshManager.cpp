@@ -200,10 +200,16 @@ void WormMeshManager::Dispose() {
 }
 
 void WormMeshManager::SetQuadVertexData(int q, Vector2 p, Vector2 s, std::uint8_t a, const Region* region) {
-    QuadShape(region, a).Write(vertexData_ + 4 * q, p, s);
+    WriteQuad(q, QuadShape(region, a), p, s);
 }
 
-void WormMeshManager::SetQuadVertexDataEmpty(int q) { QuadShape::WriteEmpty(vertexData_ + 4 * q); }
+void WormMeshManager::SetQuadVertexDataEmpty(int q) {
+    QuadShape::WriteEmpty(vertexData_ + 4 * q, pixelData_ ? pixelData_ + 8 * q : nullptr, pixelMap_);
+}
+
+void WormMeshManager::WriteQuad(int q, const QuadShape& shape, Vector2 p, Vector2 s) {
+    shape.Write(vertexData_ + 4 * q, pixelData_ ? pixelData_ + 8 * q : nullptr, pixelMap_, p, s);
+}
 
 Vector2 WormMeshManager::ScaleVector(Vector2 p, Vector2 prev) const {
     const Vector2 d = p - prev;
@@ -241,7 +247,7 @@ void WormMeshManager::WriteHeadQuads() {
 void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int frCP, int toCP, int& Q) {
     if (frCP <= toCP) return;
     const int n = 4 * (frCP - toCP) + 1;
-    WormVertex* const quads = vertexData_ + 4 * Q;
+    const int q0 = Q;
     Q += 2 * n;
     const std::uint8_t baseOpacity = ColorComponentToByte(opacity);
     const std::uint8_t glowOpacity = ColorComponentToByte(opacity * opacity);
@@ -271,15 +277,14 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
         ScaleVectors(x, y, sx, sy, count, radius);
         for (int j = 0; j < count; ++j) {
             const int i = 4 * frCP - ip;
-            WormVertex* const baseQuad = quads + 4 * BaseIndexOffset(i, n);
-            WormVertex* const glowQuad = quads + 4 * GlowIndexOffset(i);
+            const int baseQuad = q0 + BaseIndexOffset(i, n), glowQuad = q0 + GlowIndexOffset(i);
             if (drawn[j]) {
                 const Vector2 p{x[j + 1], y[j + 1]}, s{sx[j], sy[j]};
-                base[bi].Write(baseQuad, p, s);
-                glow[gi].Write(glowQuad, p, s * GlowMultiplier(glowTable, ip));
+                WriteQuad(baseQuad, base[bi], p, s);
+                WriteQuad(glowQuad, glow[gi], p, s * GlowMultiplier(glowTable, ip));
             } else {
-                QuadShape::WriteEmpty(baseQuad);
-                QuadShape::WriteEmpty(glowQuad);
+                SetQuadVertexDataEmpty(baseQuad);
+                SetQuadVertexDataEmpty(glowQuad);
             }
             --ip;
             bi = bi ? bi - 1 : baseLast;
@@ -332,6 +337,13 @@ void WormMeshManager::UpdateMesh(const Rect& viewBorder) {
     glowPhaseCos_ = std::cos(glowMulPhase);
     RefreshTextures();
     vertexData_ = mesh->MapVertices().data();
+    // With the camera known, the output pixels are written beside the vertices.
+    pixelData_ = nullptr;
+    if (context_.camera) {
+        const Vector2 scale = context_.camera->Scale(), offset = context_.camera->Offset();
+        pixelMap_ = QuadShape::PixelMap(scale, offset);
+        pixelData_ = mesh->MapPixelPositions(scale, offset);
+    }
 
     int n = worm.GetPointsCount();
     if (n > Worm::MAX_CONTROL_POINTS) n = Worm::MAX_CONTROL_POINTS;
@@ -372,7 +384,7 @@ void WormMeshManager::UpdateMesh(const Rect& viewBorder) {
 
     mesh->UnmapVertices(4 * Q);
     vertexData_ = nullptr;
-    if (context_.camera) mesh->StorePixelPositions(context_.camera->Scale(), context_.camera->Offset(), 0, 4 * Q);
+    pixelData_ = nullptr;
     // Ranges in quads; index and vertex ranges follow from the fixed quad pattern.
     auto quads = [](int first, int count) {
         return Mesh::SubMeshDescriptor{6 * first, 6 * count, 4 * first, 4 * count};

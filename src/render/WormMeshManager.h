@@ -134,6 +134,7 @@ private:
     [[gnu::always_inline]] inline void SetQuadVertexData(int quadIndex, Vector2 position, Vector2 scale,
                                                          std::uint8_t opacity, const Region* region);
     [[gnu::always_inline]] inline void SetQuadVertexDataEmpty(int quadIndex);
+    [[gnu::always_inline]] inline void WriteQuad(int quadIndex, const QuadShape& shape, Vector2 position, Vector2 scale);
     void WriteHeadQuads();
     void SetBatchVertexData(const Rect& viewBorder, float opacity, int frCP, int toCP, int& quadPointer);
     // P(k) for k in -2 .. pointsCount + 1, cached once per frame.
@@ -158,6 +159,9 @@ private:
     int abilityQuads = 0;
     // The mesh's own vertex buffer while UpdateMesh writes it.
     WormVertex* vertexData_ = nullptr;
+    // Its output pixel positions beside it, when the camera is known.
+    float* pixelData_ = nullptr;
+    QuadShape::PixelMap pixelMap_;
     std::array<Mesh::SubMeshDescriptor, 3> subMeshDescriptors{};
     float glowMulA = 0.0f, glowMulB = 0.0f, glowMulPhase = 0.0f;
     float glowPhaseSin_ = 0.0f, glowPhaseCos_ = 1.0f;

@@ -112,7 +112,8 @@ TEST(WorldDrawList, StoredPixelPositionsServeOnlyTheirCameraAndTheVerticesTheyCa
     renderer.SetMesh(&mesh);
     renderer.SetMaterials({&mat});
     const Camera stored = TestCamera({10, 5});
-    mesh.StorePixelPositions(stored.Scale(), stored.Offset(), 0, 4);
+    Mesh::TransformPositions(mesh.Vertices().data(), 4, stored.Scale(), stored.Offset(),
+                             mesh.MapPixelPositions(stored.Scale(), stored.Offset()));
     ASSERT_NE(mesh.PixelPositions(stored.Scale(), stored.Offset()), nullptr);
     auto whiteAt = [&](const Camera& camera, int x, int y) {
         out.BeginFrame(Color::Black());

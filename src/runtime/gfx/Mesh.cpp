@@ -45,17 +45,6 @@ void Mesh::TransformPositions(const Vertex* v, int count, Vector2 scale, Vector2
     }
 }
 
-void Mesh::StorePixelPositions(Vector2 scale, Vector2 offset, int first, int count) {
-    CheckRange(vertices_.size(), first, first, count, vertices_.size());
-    if (!pixelsStored_ || !(scale == pixelScale_) || !(offset == pixelOffset_)) {
-        // Ranges stored for another mapping are stale from here on.
-        pixelScale_ = scale;
-        pixelOffset_ = offset;
-        pixelsStored_ = true;
-    }
-    TransformPositions(vertices_.data() + first, count, scale, offset, pixelXY_.data() + 2 * static_cast<std::size_t>(first));
-}
-
 void Mesh::SetIndexBufferData(std::span<const std::uint16_t> src, int srcStart, int dstStart, int count,
                               std::uint32_t flags) {
     CheckRange(src.size(), srcStart, dstStart, count, indices_.size());

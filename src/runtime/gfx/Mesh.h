@@ -90,11 +90,16 @@ public:
     std::span<const std::uint16_t> Indices() const { return indices_; }
 
     // Output pixel positions of the vertices, for a camera that maps pixel = world * scale +
-    // offset. A builder that rewrites its vertices every frame turns them into pixels right
-    // after writing them, while they are still in cache, instead of the draw path reading them
-    // back from memory; it stores every vertex its sub-meshes reach, in one or more ranges.
-    // Any write to the vertex buffer drops them.
-    void StorePixelPositions(Vector2 scale, Vector2 offset, int first, int count);
+    // offset. A builder that rewrites its vertices every frame writes their pixels beside them
+    // (after MapVertices), while it has them in registers, instead of the draw path reading
+    // every vertex back from memory; it fills the (x, y) pair of every vertex its sub-meshes
+    // reach. Any later write to the vertex buffer drops them.
+    float* MapPixelPositions(Vector2 scale, Vector2 offset) {
+        pixelScale_ = scale;
+        pixelOffset_ = offset;
+        pixelsStored_ = true;
+        return pixelXY_.data();
+    }
     // The (x, y) pairs of every vertex, or null unless stored for exactly this mapping.
     const float* PixelPositions(Vector2 scale, Vector2 offset) const {
         return pixelsStored_ && scale == pixelScale_ && offset == pixelOffset_ ? pixelXY_.data() : nullptr;
