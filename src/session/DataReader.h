@@ -35,6 +35,13 @@ public:
         pointer += 4;
         return static_cast<std::int32_t>(v);
     }
+    // Three bytes, big-endian, unsigned (the protocol's coordinates).
+    std::uint32_t GetInt24() {
+        Require(3);
+        std::uint32_t v = At(0) << 16 | At(1) << 8 | At(2);
+        pointer += 3;
+        return v;
+    }
     std::int64_t GetInt64();
     float GetFloat32();
     double GetFloat64();

@@ -45,7 +45,8 @@ Engine::Engine(Scene scene) : Engine(std::move(scene), ConnectionSettings{}) {}
 
 Engine::Engine(Scene scene, ConnectionSettings settings)
     : scene_(std::move(scene)),
-      settings_(std::move(settings)) {
+      settings_(std::move(settings)),
+      portionPhaseRandom_(MathUtils::RANDOM()()) {
     if (!scene_.clock || !scene_.scheduler) throw std::invalid_argument("Engine needs a frame clock and a scheduler");
     auto fill = [](auto*& slot, auto& owned, auto make) {
         if (!slot) {
@@ -70,12 +71,9 @@ Engine::~Engine() {
     lifeToken_.reset();
     // The views may already be gone: nothing is unregistered, the world is simply dropped.
     wormsDict.clear();
-    portionsDict.clear();
+    portionsDict.Clear();
     if (ws) {
-        try {
-            ws->Close(WebSocket::Normal);
-        } catch (const std::exception&) {
-        }
+        ws->Close(WebSocket::Normal);
         ws.reset();
     }
 }
@@ -86,8 +84,19 @@ std::unique_ptr<Worm> Engine::CreateWorm(std::string name, bool isWormThis) {
     return worm;
 }
 
-std::unique_ptr<Portion> Engine::CreatePortion(std::string name) {
-    return std::make_unique<Portion>(*this, std::move(name));
+std::unique_ptr<Portion> Engine::CreatePortion(std::string_view name) {
+    return std::make_unique<Portion>(*this, Portion::SceneName(name), Portion::PhasesFromBits(portionPhaseRandom_.Next()));
+}
+
+Portion& Engine::StorePortion(std::int32_t id, const Portion::SceneName& name) {
+    const Portion::Phases phases = Portion::PhasesFromBits(portionPhaseRandom_.Next());
+    std::unique_ptr<Portion> portion = portionsDict.TakeSpare();
+    if (portion) {
+        portion->Reuse(name, phases);
+    } else {
+        portion = std::make_unique<Portion>(*this, name, phases);
+    }
+    return portionsDict.InsertOrAssign(id, std::move(portion));
 }
 
 bool Engine::Prepare() {
@@ -96,10 +105,7 @@ bool Engine::Prepare() {
     wormThis->SetDefaults();
     wormThis->SetVisible(false);
     if (ws) {
-        try {
-            ws->Close(WebSocket::Normal);
-        } catch (const std::exception&) {
-        }
+        ws->Close(WebSocket::Normal);
         ws.reset();
     }
     state = State::STATE_ESTABLISHMENT;
@@ -110,8 +116,8 @@ void Engine::Cleanup() {
     if (messageProcessor) messageProcessor->Reset();
     for (auto& [id, worm] : wormsDict) worm->WillBeDeleted();
     wormsDict.clear();
-    for (auto& [id, portion] : portionsDict) portion->WillBeDeleted();
-    portionsDict.clear();
+    for (const auto& [id, portion] : portionsDict) portion->WillBeDeleted();
+    portionsDict.Clear();
     PortionsClusterMeshManager().Clear();
 }
 
@@ -160,6 +166,7 @@ void Engine::ConnectAsGuest(const std::string& serverUrl, const std::u16string& 
 }
 
 void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hello) {
+    // An unusable address or CA file throws from the socket's constructor or Connect.
     try {
         WebSocket::Headers headers{{"User-Agent", UserAgent()}, {"ZQ-Platform", settings_.platformToken}};
         WebSocket::Options options;
@@ -208,28 +215,13 @@ void Engine::CloseOrErrorReceived() {
     if (was != State::STATE_COMPLETION) onConnectionError();
 }
 
+// The socket only queues here; a write that fails later arrives as its error event.
 void Engine::Send(std::span<const std::uint8_t> bytes) {
-    if (!ws) return;
-    try {
-        if (ws->GetState() != WebSocket::State::Open) return;
-        ws->Send(bytes);
-    } catch (const std::exception& e) {
-        LOG.Error("Socket send error", e);
-        lastConnectionErrorText = e.what();
-        CloseOrErrorReceived();
-    }
+    if (!ws || ws->GetState() != WebSocket::State::Open) return;
+    ws->Send(bytes);
 }
 
-bool Engine::Ping() {
-    if (!ws) return false;
-    try {
-        return ws->GetState() == WebSocket::State::Open;
-    } catch (const std::exception& e) {
-        LOG.Error("Socket send error", e);
-        CloseOrErrorReceived();
-        return false;
-    }
-}
+bool Engine::Ping() { return ws && ws->GetState() == WebSocket::State::Open; }
 
 void Engine::SendControlData(WormStep step) {
     std::uint8_t b = EncodeControlData(step);
@@ -282,10 +274,7 @@ void Engine::CloseAfterGameOver(const std::weak_ptr<WebSocket>& captured) {
     state = State::STATE_IDLE;
     auto s = captured.lock();
     if (s && s == ws) {
-        try {
-            ws->Close(WebSocket::Normal);
-        } catch (const std::exception&) {
-        }
+        ws->Close(WebSocket::Normal);
         ws.reset();
     }
 }
@@ -298,10 +287,6 @@ float Engine::InterpolationParameter() const {
     float window = serverFrameLastTimeSec - serverFramePastTimeSec;
     if (!(window > 0.0f)) return 1.0f;
     return (serverFrameLerpTimeSec + serverFrameCorrectionTimeSec - serverFramePastTimeSec) / window;
-}
-
-float Engine::DistanceVolume(float d) const {
-    return std::max(0.0f, 1.0f - d / (0.5f * viewRadius));
 }
 
 void Engine::Update() {
@@ -318,6 +303,7 @@ void Engine::Update() {
 
     float now = Clock().TimeSec();
     if (now > lastSentTimeSec + SEND_PERIOD_SEC) {
+        // The controller's steering callback may throw; the request is then repeated next frame.
         try {
             onParamsRequested([this](WormStep step) { SendControlData(step); });
             lastSentTimeSec = now;
@@ -348,15 +334,15 @@ void Engine::UpdateDynamics() {
             ++it;
         }
     }
-    for (auto it = portionsDict.begin(); it != portionsDict.end();) {
-        Portion& portion = *it->second;
+    for (std::size_t i = 0; i < portionsDict.size();) {
+        Portion& portion = *portionsDict[i].portion;
         portion.UpdateAppearance();
         portion.UpdateKinematics();
         if (!portion.alive && !portion.IsVisible()) {
             portion.WillBeDeleted();
-            it = portionsDict.erase(it);
+            portionsDict.EraseAt(i);  // the last entry moves here and is walked next
         } else {
-            ++it;
+            ++i;
         }
     }
     PortionsClusterMeshManager().UpdateMesh(viewBorder);

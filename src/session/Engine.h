@@ -2,6 +2,7 @@
 // One game session at a time: the WebSocket to a game server, the session state machine, the
 // hellos and the steering byte, the clock that maps server frames onto display frames, and
 // the world model (own worm, other worms, portions, round parameters) the protocol fills.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "session/IScoreTable.h"
 #include "session/IWormMeshManager.h"
 #include "session/Portion.h"
+#include "session/PortionsDict.h"
+#include "session/SplitMix64.h"
 #include "session/Worm.h"
 #include "shell/GameTypes.h"
 
@@ -91,7 +94,11 @@ public:
     bool Ping();
 
     std::unique_ptr<Worm> CreateWorm(std::string name, bool isWormThis);
-    std::unique_ptr<Portion> CreatePortion(std::string name);
+    // A portion outside the world (tests, tools).
+    std::unique_ptr<Portion> CreatePortion(std::string_view name);
+    // A new portion named `name`, stored under `id` in place of the one there; a spare one is
+    // reused, so creating portions allocates nothing once the world has reached its size.
+    Portion& StorePortion(std::int32_t id, const Portion::SceneName& name);
 
     // The wire forms, also used by tests and tools.
     static std::vector<std::uint8_t> BuildUserHello(const std::u16string& accessToken);
@@ -112,8 +119,8 @@ public:
     const GameParams& GetGameParams() const { return gameParams; }
     Worm& GetWormThis() { return *wormThis; }
     const Worm& GetWormThis() const { return *wormThis; }
-    std::unordered_map<std::int32_t, std::unique_ptr<Portion>>& GetPortionsDict() { return portionsDict; }
-    const std::unordered_map<std::int32_t, std::unique_ptr<Portion>>& GetPortionsDict() const { return portionsDict; }
+    PortionsDict& GetPortionsDict() { return portionsDict; }
+    const PortionsDict& GetPortionsDict() const { return portionsDict; }
     std::unordered_map<std::int16_t, std::unique_ptr<Worm>>& GetWormsDict() { return wormsDict; }
     const std::unordered_map<std::int16_t, std::unique_ptr<Worm>>& GetWormsDict() const { return wormsDict; }
     void SetViewMultiplier(float v) { viewMultiplier = v; }
@@ -138,7 +145,7 @@ public:
     std::int64_t GetServerFrameSequential() const { return serverFrameSequential; }
     float InterpolationParameter() const;
     // Loudness of an event at distance d from the own head: 1 at the head, 0 from half the view radius.
-    float DistanceVolume(float d) const;
+    float DistanceVolume(float d) const { return std::max(0.0f, 1.0f - d / (0.5f * viewRadius)); }
 
     void UpdateDynamics();
 
@@ -190,7 +197,9 @@ private:
     GameParams gameParams;
     MessageProcessor* messageProcessor = nullptr;
     std::unique_ptr<Worm> wormThis;
-    std::unordered_map<std::int32_t, std::unique_ptr<Portion>> portionsDict;
+    PortionsDict portionsDict;
+    // Seeded from the shared generator, so seeding that one fixes the phases too.
+    SplitMix64 portionPhaseRandom_;
     std::unordered_map<std::int16_t, std::unique_ptr<Worm>> wormsDict;
     float viewMultiplier = 12.5f;
     float viewRadius = 40.0f;

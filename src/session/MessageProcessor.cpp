@@ -1,5 +1,6 @@
 #include "session/MessageProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <limits>
@@ -30,8 +31,9 @@ std::int64_t TruncateScore(float score) {
     return static_cast<std::int64_t>(score);
 }
 
-// prefix + value in lowercase hexadecimal with at least `minDigits` digits.
-std::string Hex(std::string_view prefix, std::uint32_t value, int minDigits) {
+// prefix + value in lowercase hexadecimal with at least `minDigits` digits, written to `out`
+// (room for the prefix and 8 digits); returns the length.
+std::size_t Hex(char* out, std::string_view prefix, std::uint32_t value, int minDigits) {
     char digits[8];
     int n = 0;
     do {
@@ -39,11 +41,9 @@ std::string Hex(std::string_view prefix, std::uint32_t value, int minDigits) {
         value >>= 4;
     } while (value != 0);
     while (n < minDigits) digits[n++] = '0';
-    std::string out;
-    out.reserve(prefix.size() + static_cast<std::size_t>(n));
-    out += prefix;
-    while (n > 0) out += digits[--n];
-    return out;
+    char* end = std::copy(prefix.begin(), prefix.end(), out);
+    while (n > 0) *end++ = digits[--n];
+    return static_cast<std::size_t>(end - out);
 }
 }  // namespace
 
@@ -103,10 +103,8 @@ float MessageProcessor::Int24ToFloat32(std::uint32_t b0, std::uint32_t b1, std::
 }
 
 float MessageProcessor::ReadCoord(DataReader& r) {
-    auto b0 = static_cast<std::uint32_t>(r.GetInt8());
-    auto b1 = static_cast<std::uint32_t>(r.GetInt8());
-    auto b2 = static_cast<std::uint32_t>(r.GetInt8());
-    return Int24ToFloat32(b0, b1, b2);
+    std::uint32_t v = r.GetInt24();
+    return Int24ToFloat32(v >> 16, (v >> 8) & 0xFF, v & 0xFF);
 }
 
 float MessageProcessor::ReadPercent(DataReader& r) {
@@ -123,11 +121,7 @@ Worm* MessageProcessor::GetWorm(std::int16_t id, bool allowThis) {
     return it == dict.end() ? nullptr : it->second.get();
 }
 
-Portion* MessageProcessor::GetPortion(std::int32_t id) {
-    auto& dict = engine.GetPortionsDict();
-    auto it = dict.find(id);
-    return it == dict.end() ? nullptr : it->second.get();
-}
+Portion* MessageProcessor::GetPortion(std::int32_t id) { return engine.GetPortionsDict().Find(id); }
 
 void MessageProcessor::bin_setGameParams(DataReader& r) {
     GameParams& params = engine.GetGameParams();
@@ -173,15 +167,13 @@ void MessageProcessor::bin_createPortion(DataReader& r) {
     config.radius = ReadCoord(r);
     config.skin = static_cast<std::uint8_t>(r.GetInt8());
 
-    auto& dict = engine.GetPortionsDict();
-    auto it = dict.find(config.id);
-    if (it != dict.end()) it->second->WillBeDeleted();
-    auto portion = engine.CreatePortion(Hex("Portion_", static_cast<std::uint32_t>(config.id), 4));
-    portion->SetConfig(config);
-    Portion& placed = *portion;
-    dict.insert_or_assign(config.id, std::move(portion));
-    placed.SetActive(true);
-    placed.SetVisible(true);
+    if (Portion* old = GetPortion(config.id)) old->WillBeDeleted();
+    Portion::SceneName name;
+    name.length = static_cast<std::uint8_t>(Hex(name.chars.data(), "Portion_", static_cast<std::uint32_t>(config.id), 4));
+    Portion& portion = engine.StorePortion(config.id, name);
+    portion.SetConfig(config);
+    portion.SetActive(true);
+    portion.SetVisible(true);
 }
 
 void MessageProcessor::bin_deletePortion(DataReader& r) {
@@ -228,7 +220,8 @@ void MessageProcessor::bin_createWorm(DataReader& r) {
     auto& dict = engine.GetWormsDict();
     auto it = dict.find(config.id);
     if (it != dict.end()) it->second->WillBeDeleted();
-    auto worm = engine.CreateWorm(Hex("Worm_", static_cast<std::uint16_t>(config.id), 2), false);
+    char name[16];
+    auto worm = engine.CreateWorm(std::string(name, Hex(name, "Worm_", static_cast<std::uint16_t>(config.id), 2)), false);
     worm->SetConfig(config);
     dict.insert_or_assign(config.id, std::move(worm));
 }
@@ -301,18 +294,29 @@ void MessageProcessor::bin_hideWorm(DataReader& r) {
 
 void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
     std::int32_t m = r.GetSize4();
-    if (worm) {
-        for (auto& [type, ability] : worm->GetAbilities()) ability.enabled = false;
+    if (!worm) {
+        for (std::int32_t i = 0; i < m; ++i) r.Skip(2);
+        return;
     }
+    // One walk along the (ordered) dictionary instead of a search per type: entries passed over
+    // are not listed and go off. A type listed out of order is found by search instead; one that
+    // was switched off on the way is switched on again, so the end state is the same.
+    auto& abilities = worm->GetAbilities();
+    auto it = abilities.begin();
     for (std::int32_t i = 0; i < m; ++i) {
         auto type = static_cast<std::uint8_t>(r.GetInt8());
         float percent = ReadPercent(r);
-        if (!worm) continue;
-        auto& abilities = worm->GetAbilities();
-        auto it = abilities.try_emplace(type, Ability(type)).first;
-        it->second.enabled = true;
-        it->second.percentDone = percent;
+        while (it != abilities.end() && it->first < type) (it++)->second.enabled = false;
+        Ability* ability;
+        if (it != abilities.end() && it->first == type) {
+            ability = &(it++)->second;
+        } else {
+            ability = &abilities.try_emplace(it, type, Ability(type))->second;
+        }
+        ability->enabled = true;
+        ability->percentDone = percent;
     }
+    for (; it != abilities.end(); ++it) it->second.enabled = false;
 }
 
 void MessageProcessor::bin_moveWorm(DataReader& r) {

@@ -8,9 +8,34 @@
 
 namespace zq {
 
-Portion::Portion(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {
-    glowPhase = MathUtils::Random(MathUtils::PI2f);
-    spinPhase = MathUtils::Random(MathUtils::PI2f);
+Portion::Phases Portion::PhasesFromBits(std::uint64_t bits) {
+    // 24 bits fill a float's mantissa, and the largest, (2^24 - 1) / 2^24 x 2pi, rounds below 2pi.
+    constexpr float SCALE = MathUtils::PI2f / 16777216.0f;
+    return {static_cast<float>(bits >> 40) * SCALE, static_cast<float>((bits >> 16) & 0xFFFFFFu) * SCALE};
+}
+
+Portion::SceneName::SceneName(std::string_view name) : length(static_cast<std::uint8_t>(std::min(name.size(), CAPACITY))) {
+    std::copy_n(name.data(), length, chars.data());
+}
+
+Portion::Portion(Engine& engine, const SceneName& name, Phases phases) : engine_(&engine) { Reuse(name, phases); }
+
+void Portion::Reuse(const SceneName& name, Phases phases) {
+    name_ = name;
+    _config = PortionConfig{};
+    _visible = false;
+    active_ = true;
+    alive = true;
+    targetPosition = {0.0f, 0.0f};
+    drawnPosition = {0.0f, 0.0f};
+    targetRadius = 0.0f;
+    drawnBaseRadius = 0.0f;
+    drawnGlowRadius = 0.0f;
+    boundingRadius = 0.0f;
+    targetOpacity = 0.0f;
+    drawnOpacity = 1.0f;
+    glowPhase = phases.glowPhase;
+    spinPhase = phases.spinPhase;
 }
 
 void Portion::SetConfig(const PortionConfig& config) {
@@ -19,7 +44,7 @@ void Portion::SetConfig(const PortionConfig& config) {
     auto id = static_cast<std::uint32_t>(config.id);
     float u = static_cast<float>(id & 0xFFFFu);
     float v = static_cast<float>((id >> 16) & 0xFFFFu);
-    float r = engine_.GetGameParams().GetWorldRadiusBordered();
+    float r = engine_->GetGameParams().GetWorldRadiusBordered();
     constexpr float SCALE = 1.0f / 32768.0f;
     Vector2 p{(u * SCALE - 1.0f) * r, (v * SCALE - 1.0f) * r};
     targetPosition = p;
@@ -37,16 +62,14 @@ void Portion::AppearanceDidChange(bool wasVisible) {
     if (_visible && !wasVisible) {
         targetRadius = IsPowerUp() ? 1.0f : _config.radius;
         targetOpacity = 1.0f;
-        engine_.PortionsClusterMeshManager().AddPortion(*this);
-        registered_ = true;
+        engine_->PortionsClusterMeshManager().AddPortion(*this);
     } else if (!_visible && wasVisible) {
-        engine_.PortionsClusterMeshManager().RemovePortion(*this);
-        registered_ = false;
-    }
+        engine_->PortionsClusterMeshManager().RemovePortion(*this);
+        }
 }
 
 void Portion::UpdateAppearance() {
-    float dt = engine_.Clock().DeltaTimeSec();
+    float dt = engine_->Clock().DeltaTimeSec();
     drawnBaseRadius = Utils::TimeDeltaIncrementSec(drawnBaseRadius, std::min(0.5f, targetRadius), dt, 1.5f);
     drawnGlowRadius = Utils::TimeDeltaIncrementSec(drawnGlowRadius, std::min(2.5f, 1.5f * targetRadius), dt, 1.5f);
     boundingRadius = std::max(drawnBaseRadius, drawnGlowRadius);
@@ -59,14 +82,13 @@ void Portion::UpdateAppearance() {
 
 void Portion::UpdateKinematics() {
     if (!_visible) return;
-    float dt = engine_.Clock().DeltaTimeSec();
+    float dt = engine_->Clock().DeltaTimeSec();
     drawnPosition.x = Utils::TimeDeltaIncrementSec(drawnPosition.x, targetPosition.x, dt, 2.0f);
     drawnPosition.y = Utils::TimeDeltaIncrementSec(drawnPosition.y, targetPosition.y, dt, 2.0f);
 }
 
 void Portion::WillBeDeleted() {
-    engine_.PortionsClusterMeshManager().RemovePortion(*this);
-    registered_ = false;
+    engine_->PortionsClusterMeshManager().RemovePortion(*this);
     active_ = false;
 }
 

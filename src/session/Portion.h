@@ -1,7 +1,8 @@
 #pragma once
 // One piece of food: sits where its id says, grows in, and fades out when eaten or removed.
-#include <memory>
-#include <string>
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 #include "runtime/Vector2.h"
 #include "session/PortionConfig.h"
@@ -12,10 +13,29 @@ class Engine;
 
 class Portion {
 public:
-    // Made by Engine::CreatePortion; `name` is the scene object's name.
-    Portion(Engine& engine, std::string name);
+    // The scene object's name, held in place: longer names are cut; the protocol's need 16.
+    struct SceneName {
+        static constexpr std::size_t CAPACITY = 23;
+        SceneName() = default;
+        explicit SceneName(std::string_view name);
+        std::string_view View() const { return {chars.data(), length}; }
+        std::array<char, CAPACITY> chars{};
+        std::uint8_t length = 0;
+    };
+
+    // The glow and spin phases, each uniform in [0, 2pi).
+    struct Phases {
+        float glowPhase = 0.0f;
+        float spinPhase = 0.0f;
+    };
+    // Both phases from one 64-bit draw: its top 24 bits and the 24 below them.
+    static Phases PhasesFromBits(std::uint64_t bits);
+
+    // Made by the engine; `name` is the scene object's name.
+    Portion(Engine& engine, const SceneName& name, Phases phases);
     Portion(const Portion&) = delete;
-    Portion& operator=(const Portion&) = delete;
+    // Makes this object a new portion, every field as a fresh one has it.
+    void Reuse(const SceneName& name, Phases phases);
 
     const PortionConfig& GetConfig() const { return _config; }
     // Stores the config and places the portion from its id.
@@ -35,32 +55,31 @@ public:
     float GetGlowPhase() const { return glowPhase; }
     float GetSpinPhase() const { return spinPhase; }
     bool IsPowerUp() const { return _config.skin >= 80; }
-    const std::string& Name() const { return name_; }
+    std::string_view Name() const { return name_.View(); }
     bool IsActive() const { return active_; }
     void SetActive(bool active) { active_ = active; }
 
-    // Written directly by the protocol.
-    bool alive = true;
-    Vector2 targetPosition{0.0f, 0.0f};
-    float targetRadius = 0.0f;
-    float targetOpacity = 0.0f;
+    // Written directly by the protocol. Reuse gives every field below its fresh value.
+    bool alive;
+    Vector2 targetPosition;
+    float targetRadius;
+    float targetOpacity;
 
 private:
     void AppearanceDidChange(bool wasVisible);
 
-    Engine& engine_;
-    std::string name_;
+    Engine* engine_;
+    SceneName name_;
     PortionConfig _config;
-    bool _visible = false;
-    bool active_ = true;
-    bool registered_ = false;
-    Vector2 drawnPosition{0.0f, 0.0f};
-    float drawnBaseRadius = 0.0f;
-    float drawnGlowRadius = 0.0f;
-    float boundingRadius = 0.0f;
-    float drawnOpacity = 1.0f;
-    float glowPhase = 0.0f;
-    float spinPhase = 0.0f;
+    bool _visible;
+    bool active_;
+    Vector2 drawnPosition;
+    float drawnBaseRadius;
+    float drawnGlowRadius;
+    float boundingRadius;
+    float drawnOpacity;
+    float glowPhase;
+    float spinPhase;
 };
 
 }  // namespace zq

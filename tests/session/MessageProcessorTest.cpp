@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "SessionFixture.h"
 #include "runtime/gfx/Texture.h"
@@ -134,7 +135,8 @@ TEST_F(ProtocolTest, RecordSizesInBothModes) {
         Bytes worms;
         worms.u8(1).v.insert(worms.v.end(), worm.v.begin(), worm.v.end());
         ASSERT_TRUE(Run(Frame({portion, Bytes{}.u8(0), Bytes{}.u8(0), worms})));
-        const Portion& p = *engine.GetPortionsDict().at(0x00010002);
+        ASSERT_NE(engine.GetPortionsDict().Find(0x00010002), nullptr);
+        const Portion& p = *engine.GetPortionsDict().Find(0x00010002);
         EXPECT_EQ(p.GetConfig().team, team ? 2 : 0);
         EXPECT_EQ(p.GetConfig().skin, 81);
         EXPECT_NEAR(p.GetConfig().radius, 0.3f, 0.002f);
@@ -153,7 +155,8 @@ TEST_F(ProtocolTest, RecordSizesInBothModes) {
 
 TEST_F(ProtocolTest, NamesOfNegativeIds) {
     Run(Frame({Bytes{}.u8(1).i32(-2).coord(0.1f).u8(0), {}, {}, Bytes{}.u8(1).raw({0xFF, 0xFE}).i16(0).i16(0).i16(0).i16(0).i16(0).u8(0)}));
-    EXPECT_EQ(engine.GetPortionsDict().at(-2)->Name(), "Portion_fffffffe");
+    ASSERT_NE(engine.GetPortionsDict().Find(-2), nullptr);
+    EXPECT_EQ(engine.GetPortionsDict().Find(-2)->Name(), "Portion_fffffffe");
     EXPECT_EQ(engine.GetWormsDict().at(-2)->Name(), "Worm_fffe");
 }
 
@@ -262,6 +265,39 @@ TEST_F(ProtocolTest, MovesStepWormsAndReplaceTheirAbilities) {
     ASSERT_TRUE(Run(Frame({{}, {}, {}, {}, {}, {}, {}, ignored}, true)));
 }
 
+// Whatever order the server lists abilities in, the listed ones end up enabled with their
+// percent (the last of a repeated type wins) and every other entry disabled.
+TEST_F(ProtocolTest, AbilityListsInAnyOrderLeaveExactlyTheListedOnesEnabled) {
+    Run(Params(0, 1));
+    Run(Frame({}));
+    struct Case {
+        std::vector<std::pair<int, int>> listed;  // type, percent byte
+        std::map<int, float> enabled;             // type -> percentDone
+    };
+    const Case cases[] = {
+        {{{0, 10}, {2, 20}, {5, 30}}, {{0, 0.1f}, {2, 0.2f}, {5, 0.3f}}},
+        {{{5, 40}, {0, 50}}, {{0, 0.5f}, {5, 0.4f}}},
+        {{{6, 10}, {2, 60}, {1, 70}}, {{1, 0.7f}, {2, 0.6f}, {6, 0.1f}}},
+        {{{3, 10}, {3, 90}}, {{3, 0.9f}}},
+        {{}, {}},
+        {{{2, 0}, {6, 100}, {0, 5}}, {{0, 0.05f}, {2, 0.0f}, {6, 1.0f}}},
+    };
+    const AbilitiesDict& abilities = engine.GetWormThis().GetAbilities();
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        Bytes own = Bytes{}.u8(1).i16(100).raw({0, 0, 0, 0, 0, 0, 0, 0}).u8(0).coord(0).coord(0).u8(static_cast<int>(cases[c].listed.size()));
+        for (auto [type, percent] : cases[c].listed) own.u8(type).u8(percent);
+        ASSERT_TRUE(Run(own)) << c;
+        std::map<int, float> enabled;
+        for (const auto& [type, a] : abilities) {
+            EXPECT_EQ(a.type, type) << c;
+            if (a.enabled) enabled[type] = a.percentDone;
+        }
+        ASSERT_EQ(enabled.size(), cases[c].enabled.size()) << c;
+        for (auto [type, percent] : cases[c].enabled) EXPECT_FLOAT_EQ(enabled[type], percent) << c << " type " << type;
+    }
+    EXPECT_EQ(abilities.size(), 6u);  // every type seen stays as an entry
+}
+
 TEST_F(ProtocolTest, OwnWormMoveRaisesScoreAndViewMultiplier) {
     Run(Params(0, 1));
     Run(Frame({}));
@@ -306,7 +342,8 @@ TEST_F(ProtocolTest, DeathsKillsAndEating) {
     ASSERT_EQ(rec.eats.size(), 1u);
     EXPECT_EQ(rec.eats[0], 1.0f);
     EXPECT_TRUE(rec.eatenByThis);
-    const Portion& p = *engine.GetPortionsDict().at(static_cast<std::int32_t>(0x80008000));
+    ASSERT_NE(engine.GetPortionsDict().Find(static_cast<std::int32_t>(0x80008000)), nullptr);
+    const Portion& p = *engine.GetPortionsDict().Find(static_cast<std::int32_t>(0x80008000));
     EXPECT_FALSE(p.alive);
     EXPECT_NEAR(p.targetRadius, 0.02f, 0.001f);
 
