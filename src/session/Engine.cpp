@@ -171,7 +171,7 @@ void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hel
         WebSocket::Headers headers{{"User-Agent", UserAgent()}, {"ZQ-Platform", settings_.platformToken}};
         WebSocket::Options options;
         options.caFile = settings_.caFile;
-        lastConnectionErrorText.clear();
+        lastConnectionErrorText_.clear();
         auto socket = std::make_shared<WebSocket>(serverUrl, std::move(headers), options);
         std::weak_ptr<WebSocket> weak = socket;
         auto isCurrent = [this, weak] {
@@ -186,13 +186,13 @@ void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hel
         socket->OnClose = [this, isCurrent](std::uint16_t code) {
             if (!isCurrent()) return;
             LOG.Info("Socket closed: " + WebSocket::CloseCodeName(code));
-            lastConnectionErrorText = "closed by the server: " + WebSocket::CloseCodeName(code);
+            lastConnectionErrorText_ = "closed by the server: " + WebSocket::CloseCodeName(code);
             CloseOrErrorReceived();
         };
         socket->OnError = [this, isCurrent](const std::string& text) {
             if (!isCurrent()) return;
             LOG.Error("Socket error: " + text);
-            lastConnectionErrorText = text;
+            lastConnectionErrorText_ = text;
             CloseOrErrorReceived();
         };
         socket->OnMessage = [this, isCurrent](std::vector<std::uint8_t> bytes) {
@@ -203,7 +203,7 @@ void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hel
         socket->Connect();
     } catch (const std::exception& e) {
         LOG.Error("Error in ws", e);
-        lastConnectionErrorText = e.what();
+        lastConnectionErrorText_ = e.what();
     }
 }
 

@@ -134,7 +134,7 @@ public:
     const Rect& GetViewBorder() const { return viewBorder; }
     bool HasSocket() const { return ws != nullptr; }
     // What ended the last connection: the socket's error text or its close code; empty when none.
-    const std::string& GetLastConnectionErrorText() const { return lastConnectionErrorText; }
+    const std::string& GetLastConnectionErrorText() const { return lastConnectionErrorText_; }
 
     // The frame-clock timeline, exposed for tests and traces.
     float GetServerFrameRelativeTimeError() const { return serverFrameRelativeTimeError; }
@@ -206,7 +206,7 @@ private:
     Rect viewBorder{-1.0f, -1.0f, 2.0f, 2.0f};
     std::int32_t wormThisRank = 500;
     std::int32_t wormThisRankOf = 500;
-    std::string lastConnectionErrorText;
+    std::string lastConnectionErrorText_;
     // Delayed jobs hold a weak copy; it dies with the engine, which cancels them.
     std::shared_ptr<Engine*> lifeToken_ = std::make_shared<Engine*>(this);
 };

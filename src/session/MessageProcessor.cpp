@@ -59,7 +59,7 @@ const std::array<std::int32_t, 80> MessageProcessor::MINI_MAP_OFFSET = [] {
     return table;
 }();
 
-MessageProcessor::MessageProcessor(Engine& engine_) : engine(engine_) {}
+MessageProcessor::MessageProcessor(Engine& owner) : engine(owner) {}
 
 void MessageProcessor::PushMessage(std::vector<std::uint8_t> bytes) { remoteMessageQueue.push_back(std::move(bytes)); }
 
@@ -80,7 +80,7 @@ void MessageProcessor::Consume() {
             complete = false;
             LOG.Error("Failed to process message of type " + std::to_string(type), e);
         }
-        if (onMessageDecoded) onMessageDecoded(type, complete);
+        if (onMessageDecoded_) onMessageDecoded_(type, complete);
     }
 }
 
@@ -402,13 +402,13 @@ void MessageProcessor::bin_updateScoreBoard(DataReader& r) {
             model.teamEntryList.push_back(e);
         }
     }
-    lastScoreTableModel = model;
+    lastScoreTableModel_ = model;
     engine.ScoreTable().UpdateFromModel(model);
 }
 
 void MessageProcessor::bin_error(DataReader& r) {
     std::int32_t code = r.GetInt32();
-    lastErrorCode = code;
+    lastErrorCode_ = code;
     LOG.Error("Radoz Error: " + std::to_string(code));
 }
 

@@ -44,10 +44,10 @@ public:
 
     std::size_t QueuedCount() const { return remoteMessageQueue.size(); }
     std::int64_t FrameCounter() const { return remoteFrameCounter; }
-    void SetOnMessageDecoded(DecodedListener listener) { onMessageDecoded = std::move(listener); }
+    void SetOnMessageDecoded(DecodedListener listener) { onMessageDecoded_ = std::move(listener); }
     // The last scoreboard snapshot and error code decoded, for traces and tools.
-    const ScoreTableModel& LastScoreTableModel() const { return lastScoreTableModel; }
-    std::int32_t LastErrorCode() const { return lastErrorCode; }
+    const ScoreTableModel& LastScoreTableModel() const { return lastScoreTableModel_; }
+    std::int32_t LastErrorCode() const { return lastErrorCode_; }
 
     // coord24: three bytes to a world coordinate in [-10000, 10000).
     static float Int24ToFloat32(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2);
@@ -81,9 +81,9 @@ private:
     Engine& engine;
     std::deque<std::vector<std::uint8_t>> remoteMessageQueue;
     std::int64_t remoteFrameCounter = 0;
-    DecodedListener onMessageDecoded;
-    ScoreTableModel lastScoreTableModel;
-    std::int32_t lastErrorCode = 0;
+    DecodedListener onMessageDecoded_;
+    ScoreTableModel lastScoreTableModel_;
+    std::int32_t lastErrorCode_ = 0;
 };
 
 }  // namespace zq

@@ -22,8 +22,8 @@ Portion::Portion(Engine& engine, const SceneName& name, Phases phases) : engine_
 
 void Portion::Reuse(const SceneName& name, Phases phases) {
     name_ = name;
-    _config = PortionConfig{};
-    _visible = false;
+    config_ = PortionConfig{};
+    visible_ = false;
     active_ = true;
     alive = true;
     targetPosition = {0.0f, 0.0f};
@@ -39,8 +39,8 @@ void Portion::Reuse(const SceneName& name, Phases phases) {
 }
 
 void Portion::SetConfig(const PortionConfig& config) {
-    bool was = _visible;
-    _config = config;
+    bool was = visible_;
+    config_ = config;
     auto id = static_cast<std::uint32_t>(config.id);
     float u = static_cast<float>(id & 0xFFFFu);
     float v = static_cast<float>((id >> 16) & 0xFFFFu);
@@ -53,17 +53,17 @@ void Portion::SetConfig(const PortionConfig& config) {
 }
 
 void Portion::SetVisible(bool visible) {
-    bool was = _visible;
-    _visible = visible;
+    bool was = visible_;
+    visible_ = visible;
     AppearanceDidChange(was);
 }
 
 void Portion::AppearanceDidChange(bool wasVisible) {
-    if (_visible && !wasVisible) {
-        targetRadius = IsPowerUp() ? 1.0f : _config.radius;
+    if (visible_ && !wasVisible) {
+        targetRadius = IsPowerUp() ? 1.0f : config_.radius;
         targetOpacity = 1.0f;
         engine_->PortionsClusterMeshManager().AddPortion(*this);
-    } else if (!_visible && wasVisible) {
+    } else if (!visible_ && wasVisible) {
         engine_->PortionsClusterMeshManager().RemovePortion(*this);
         }
 }
@@ -74,14 +74,14 @@ void Portion::UpdateAppearance() {
     drawnGlowRadius = Utils::TimeDeltaIncrementSec(drawnGlowRadius, std::min(2.5f, 1.5f * targetRadius), dt, 1.5f);
     boundingRadius = std::max(drawnBaseRadius, drawnGlowRadius);
     drawnOpacity = Utils::TimeDeltaIncrementSec(drawnOpacity, targetOpacity, dt, 1.5f);
-    if (drawnOpacity < 0.0001f && !alive && _visible) {
-        _visible = false;
+    if (drawnOpacity < 0.0001f && !alive && visible_) {
+        visible_ = false;
         AppearanceDidChange(true);
     }
 }
 
 void Portion::UpdateKinematics() {
-    if (!_visible) return;
+    if (!visible_) return;
     float dt = engine_->Clock().DeltaTimeSec();
     drawnPosition.x = Utils::TimeDeltaIncrementSec(drawnPosition.x, targetPosition.x, dt, 2.0f);
     drawnPosition.y = Utils::TimeDeltaIncrementSec(drawnPosition.y, targetPosition.y, dt, 2.0f);

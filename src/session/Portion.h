@@ -37,10 +37,10 @@ public:
     // Makes this object a new portion, every field as a fresh one has it.
     void Reuse(const SceneName& name, Phases phases);
 
-    const PortionConfig& GetConfig() const { return _config; }
+    const PortionConfig& GetConfig() const { return config_; }
     // Stores the config and places the portion from its id.
     void SetConfig(const PortionConfig& config);
-    bool IsVisible() const { return _visible; }
+    bool IsVisible() const { return visible_; }
     void SetVisible(bool visible);
 
     void UpdateAppearance();
@@ -54,7 +54,7 @@ public:
     float GetDrawnOpacity() const { return drawnOpacity; }
     float GetGlowPhase() const { return glowPhase; }
     float GetSpinPhase() const { return spinPhase; }
-    bool IsPowerUp() const { return _config.skin >= 80; }
+    bool IsPowerUp() const { return config_.skin >= 80; }
     std::string_view Name() const { return name_.View(); }
     bool IsActive() const { return active_; }
     void SetActive(bool active) { active_ = active; }
@@ -70,8 +70,8 @@ private:
 
     Engine* engine_;
     SceneName name_;
-    PortionConfig _config;
-    bool _visible;
+    PortionConfig config_;
+    bool visible_;
     bool active_;
     Vector2 drawnPosition;
     float drawnBaseRadius;

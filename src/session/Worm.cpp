@@ -25,10 +25,10 @@ bool HasEnabled(const AbilitiesDict& abilities, std::uint8_t type) {
 }
 }  // namespace
 
-Worm::Worm(Engine& engine, std::string name, bool isWormThis_)
+Worm::Worm(Engine& engine, std::string name, bool ownWorm)
     : engine_(engine),
       name_(std::move(name)),
-      isWormThis(isWormThis_),
+      isWormThis(ownWorm),
       lifeToken_(std::make_shared<Worm*>(this)) {
     auto* factory = engine_.GetScene().wormMeshManagerFactory;
     meshManager = factory->Create(*this);
@@ -37,23 +37,23 @@ Worm::Worm(Engine& engine, std::string name, bool isWormThis_)
 Worm::~Worm() = default;
 
 void Worm::SetConfig(const WormConfig& config) {
-    bool was = _visible;
-    _config = config;
+    bool was = visible_;
+    config_ = config;
     AppearanceDidChange(was);
 }
 
 void Worm::SetVisible(bool visible) {
-    bool was = _visible;
-    _visible = visible;
+    bool was = visible_;
+    visible_ = visible;
     AppearanceDidChange(was);
 }
 
 void Worm::SetDefaults() {
     SetWeight(0.25f);
-    _config.name.clear();
+    config_.name.clear();
     alive = true;
     abilities.clear();
-    _visible = false;
+    visible_ = false;
 }
 
 void Worm::SetWeight(float weight) {
@@ -83,8 +83,8 @@ void Worm::SetWeight(float weight) {
     pointsCount = count;
 }
 
-void Worm::Step(float x, float y, bool haste_) {
-    haste = haste_;
+void Worm::Step(float x, float y, bool accelerating) {
+    haste = accelerating;
     auto count = static_cast<std::size_t>(pointsCount);
     std::copy_n(lastPoints.begin(), count, pastPoints.begin());
     if (count == 0) return;
@@ -103,7 +103,7 @@ void Worm::Step(float x, float y, bool haste_) {
 }
 
 void Worm::UpdateKinematics(float t, const Rect& viewBorder) {
-    if (!_visible) return;
+    if (!visible_) return;
     if (alive) {
         float dt = engine_.Clock().DeltaTimeSec();
         float a = std::pow(SMOOTHING_BASE, dt / 0.095f);
@@ -130,21 +130,21 @@ void Worm::UpdateAppearance() {
     float velocityTarget = HasEnabled(abilities, Ability::VELOCITY_TYPE) ? (haste ? 0.9f : 0.2f) : 0.0f;
     velocityOpacityDrawen = Utils::TimeDeltaIncrementSec(velocityOpacityDrawen, velocityTarget, dt, 1.0f);
     if (wormLabel) wormLabel->SetOpacity(drawnOpacity);
-    if (!alive && drawnOpacity < 0.0001f && _visible) {
-        _visible = false;
+    if (!alive && drawnOpacity < 0.0001f && visible_) {
+        visible_ = false;
         AppearanceDidChange(true);
     }
 }
 
 void Worm::AppearanceDidChange(bool wasVisible) {
-    active_ = _visible;
-    if (_visible && !wasVisible) {
-        if (!meshManager->IsInitialized()) meshManager->Initialize(_config, engine_.GetGameParams().gameMode);
+    active_ = visible_;
+    if (visible_ && !wasVisible) {
+        if (!meshManager->IsInitialized()) meshManager->Initialize(config_, engine_.GetGameParams().gameMode);
         meshManager->SetRendererEnabled(true);
         if (!wormLabel && (isWormThis || engine_.GameView().IsShowPlayerNames())) {
-            wormLabel = engine_.GameView().CreateWormLabel(_config);
+            wormLabel = engine_.GameView().CreateWormLabel(config_);
         }
-    } else if (!_visible && wasVisible) {
+    } else if (!visible_ && wasVisible) {
         ScheduleMeshRelease();
         meshManager->SetRendererEnabled(false);
         wormLabel.reset();
@@ -158,7 +158,7 @@ void Worm::ScheduleMeshRelease() {
         auto alive = token.lock();
         if (!alive) return;  // the worm is gone
         Worm& worm = **alive;
-        if (worm._visible || worm.meshManager->GetInitializationId() != id) return;
+        if (worm.visible_ || worm.meshManager->GetInitializationId() != id) return;
         worm.meshManager->Dispose();
     });
 }

@@ -35,9 +35,9 @@ public:
     Worm(const Worm&) = delete;
     Worm& operator=(const Worm&) = delete;
 
-    const WormConfig& GetConfig() const { return _config; }
+    const WormConfig& GetConfig() const { return config_; }
     void SetConfig(const WormConfig& config);
-    bool IsVisible() const { return _visible; }
+    bool IsVisible() const { return visible_; }
     void SetVisible(bool visible);
 
     void SetDefaults();
@@ -99,8 +99,8 @@ private:
     std::string name_;
     std::unique_ptr<IWormMeshManager> meshManager;
     bool isWormThis;
-    WormConfig _config;
-    bool _visible = false;
+    WormConfig config_;
+    bool visible_ = false;
     bool active_ = true;
     float score = 0.0f;
     bool haste = false;
