@@ -57,8 +57,9 @@ std::vector<std::uint8_t> SetupFrame() {
     return w.v;
 }
 
-// 300 moved worms with weight and abilities, 500 portions created, 500 eaten.
-std::vector<std::uint8_t> HeavyFrame(int round) {
+// 300 moved worms with weight and abilities (none with `withMoves` false), 500 portions
+// created, 500 eaten.
+std::vector<std::uint8_t> HeavyFrame(int round, bool withMoves = true) {
     Wire w;
     w.u8(1); w.i16(100);
     w.size(PORTIONS);
@@ -68,8 +69,8 @@ std::vector<std::uint8_t> HeavyFrame(int round) {
     w.size(PORTIONS);
     for (int i = 0; i < PORTIONS; ++i) { w.i32(0x40004000u + static_cast<std::uint32_t>(i * 37)); w.i16(10 + i % WORMS); }
     w.size(0); w.size(0); w.size(0); w.size(0);
-    w.size(WORMS);
-    for (int i = 0; i < WORMS; ++i) {
+    w.size(withMoves ? WORMS : 0);
+    for (int i = 0; i < (withMoves ? WORMS : 0); ++i) {
         w.i16(i + 10); w.u8(3); w.f32(30.0f + round);
         w.coord(static_cast<float>(i) + 0.1f * round); w.coord(static_cast<float>(i % 17));
         w.size(3); w.u8(0); w.u8(50); w.u8(2); w.u8(20); w.u8(6); w.u8(90);
@@ -91,6 +92,22 @@ void BM_DecodeHeavyFrame(benchmark::State& state) {
     state.counters["frameBytes"] = static_cast<double>(frame.size());
 }
 BENCHMARK(BM_DecodeHeavyFrame)->Unit(benchmark::kMicrosecond);
+
+// The portion churn of the heavy frame alone: 500 created (each replacing one of the last
+// frame's), 500 eaten by visible worms.
+void BM_DecodePortionsFrame(benchmark::State& state) {
+    World world;
+    world.engine.Prepare();
+    world.processor.Process(SetupFrame());
+    std::vector<std::uint8_t> frame = HeavyFrame(1, false);
+    for (auto _ : state) {
+        world.processor.Process(frame);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(frame.size()));
+    state.counters["frameBytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_DecodePortionsFrame)->Unit(benchmark::kMicrosecond);
 
 // The codec alone: the same 300 moves without the portion churn.
 void BM_DecodeMovesFrame(benchmark::State& state) {

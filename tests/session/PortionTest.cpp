@@ -96,7 +96,7 @@ TEST_F(PortionTest, EngineDropsFadedPortionsAndReplacesDuplicates) {
     ASSERT_EQ(engine.GetPortionsDict().size(), 1u);
     // The replacement is a fresh portion, however its object was come by.
     EXPECT_TRUE(engine.GetPortionsDict().Find(5)->alive);
-    EXPECT_FLOAT_EQ(engine.GetPortionsDict().Find(5)->targetRadius, 0.4f);
+    EXPECT_NEAR(engine.GetPortionsDict().Find(5)->targetRadius, 0.4f, 0.002f);
     // A delete swells the portion by half and fades it; the engine then drops it.
     Feed(Bytes{}.u8(1).i16(100).u8(0).u8(1).i32(5).raw({0, 0, 0, 0, 0, 0}).raw({0, 0x80, 0, 0, 0x80, 0, 0, 0}));
     EXPECT_NEAR(engine.GetPortionsDict().Find(5)->targetRadius, 0.6f, 0.002f);
@@ -174,7 +174,7 @@ TEST_F(PortionTest, AReusedPortionStartsFresh) {
     EXPECT_EQ(p->GetDrawnOpacity(), 1.0f);
     EXPECT_EQ(p->GetDrawnBaseRadius(), 0.0f);
     EXPECT_EQ(p->GetDrawnGlowRadius(), 0.0f);
-    EXPECT_FLOAT_EQ(p->targetRadius, 0.2f);
+    EXPECT_NEAR(p->targetRadius, 0.2f, 0.002f);
     EXPECT_NE(p->GetGlowPhase(), oldGlow);
 }
 

@@ -11,7 +11,7 @@ class PortionsDictTest : public SessionTest {
 protected:
     // Stores a portion under `id` the way the engine does, and checks the dict against `model`.
     void Store(std::int32_t id) {
-        Portion& p = engine.StorePortion(id, "p");
+        Portion& p = engine.StorePortion(id, Portion::SceneName("p"));
         model[id] = &p;
     }
     void ExpectSameAsModel() {
@@ -75,15 +75,17 @@ TEST_F(PortionsDictTest, AWalkThatErasesVisitsEveryEntryOnce) {
 // creating objects.
 TEST_F(PortionsDictTest, RemovedAndReplacedPortionsAreReused) {
     std::set<const Portion*> made;
-    auto store = [&](std::int32_t id) { return &engine.StorePortion(id, "p"); };
+    auto store = [&](std::int32_t id) { return &engine.StorePortion(id, Portion::SceneName("p")); };
     for (std::int32_t id = 0; id < 100; ++id) made.insert(store(id));
-    for (std::int32_t id = 0; id < 100; ++id) made.insert(store(id));  // the first 100 become spares
+    // Each replacement takes the object the previous one let go: one more object in all.
+    for (std::int32_t id = 0; id < 100; ++id) made.insert(store(id));
+    EXPECT_EQ(made.size(), 101u);
     for (std::int32_t id = 0; id < 50; ++id) made.insert(store(1000 + id));
-    EXPECT_EQ(made.size(), 200u);
+    EXPECT_EQ(made.size(), 150u);
     engine.Cleanup();
     EXPECT_TRUE(engine.GetPortionsDict().empty());
     std::set<const Portion*> again;
-    for (std::int32_t id = 0; id < 200; ++id) again.insert(store(5000 + id));
+    for (std::int32_t id = 0; id < 150; ++id) again.insert(store(5000 + id));
     EXPECT_EQ(again, made);
     EXPECT_EQ(engine.GetPortionsDict().SpareCount(), 0u);
 }
