@@ -44,9 +44,7 @@ const char* Engine::StateName(State s) {
 Engine::Engine(Scene scene) : Engine(std::move(scene), ConnectionSettings{}) {}
 
 Engine::Engine(Scene scene, ConnectionSettings settings)
-    : scene_(std::move(scene)),
-      settings_(std::move(settings)),
-      portionPhaseRandom_(MathUtils::RANDOM()()) {
+    : scene_(std::move(scene)), settings_(std::move(settings)), portionPhaseRandom_(MathUtils::RANDOM()()) {
     if (!scene_.clock || !scene_.scheduler) throw std::invalid_argument("Engine needs a frame clock and a scheduler");
     auto fill = [](auto*& slot, auto& owned, auto make) {
         if (!slot) {

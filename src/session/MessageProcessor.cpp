@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include "runtime/gfx/Texture.h"
 #include "session/Engine.h"

@@ -65,7 +65,7 @@ void Portion::AppearanceDidChange(bool wasVisible) {
         engine_->PortionsClusterMeshManager().AddPortion(*this);
     } else if (!visible_ && wasVisible) {
         engine_->PortionsClusterMeshManager().RemovePortion(*this);
-        }
+    }
 }
 
 void Portion::UpdateAppearance() {

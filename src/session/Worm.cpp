@@ -26,10 +26,7 @@ bool HasEnabled(const AbilitiesDict& abilities, std::uint8_t type) {
 }  // namespace
 
 Worm::Worm(Engine& engine, std::string name, bool ownWorm)
-    : engine_(engine),
-      name_(std::move(name)),
-      isWormThis(ownWorm),
-      lifeToken_(std::make_shared<Worm*>(this)) {
+    : engine_(engine), name_(std::move(name)), isWormThis(ownWorm), lifeToken_(std::make_shared<Worm*>(this)) {
     auto* factory = engine_.GetScene().wormMeshManagerFactory;
     meshManager = factory->Create(*this);
 }

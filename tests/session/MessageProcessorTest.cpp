@@ -284,7 +284,14 @@ TEST_F(ProtocolTest, AbilityListsInAnyOrderLeaveExactlyTheListedOnesEnabled) {
     };
     const AbilitiesDict& abilities = engine.GetWormThis().GetAbilities();
     for (std::size_t c = 0; c < std::size(cases); ++c) {
-        Bytes own = Bytes{}.u8(1).i16(100).raw({0, 0, 0, 0, 0, 0, 0, 0}).u8(0).coord(0).coord(0).u8(static_cast<int>(cases[c].listed.size()));
+        Bytes own = Bytes{}
+                        .u8(1)
+                        .i16(100)
+                        .raw({0, 0, 0, 0, 0, 0, 0, 0})
+                        .u8(0)
+                        .coord(0)
+                        .coord(0)
+                        .u8(static_cast<int>(cases[c].listed.size()));
         for (auto [type, percent] : cases[c].listed) own.u8(type).u8(percent);
         ASSERT_TRUE(Run(own)) << c;
         std::map<int, float> enabled;

@@ -162,7 +162,15 @@ TEST_F(PortionTest, AReusedPortionStartsFresh) {
         engine.UpdateDynamics();
     }
     ASSERT_EQ(engine.GetPortionsDict().SpareCount(), 1u);
-    Feed(Bytes{}.u8(1).i16(100).u8(1).i32(0x80008000).coord(0.2f).u8(1).raw({0, 0, 0, 0, 0, 0, 0}).raw({0, 0x80, 0, 0, 0x80, 0, 0, 0}));
+    Feed(Bytes{}
+             .u8(1)
+             .i16(100)
+             .u8(1)
+             .i32(0x80008000)
+             .coord(0.2f)
+             .u8(1)
+             .raw({0, 0, 0, 0, 0, 0, 0})
+             .raw({0, 0x80, 0, 0, 0x80, 0, 0, 0}));
     Portion* p = engine.GetPortionsDict().Find(static_cast<std::int32_t>(0x80008000));
     ASSERT_EQ(p, old);
     EXPECT_EQ(p->Name(), "Portion_80008000");

@@ -37,7 +37,8 @@ TEST_F(PortionsDictTest, AgreesWithAnOrderedMapThroughStoresReplacementsAndErase
     const std::int32_t families[] = {0, 0x10000, 0x40004000, -0x10000};
     for (int round = 0; round < 4000; ++round) {
         const std::uint64_t r = random.Next();
-        const auto id = static_cast<std::int32_t>(families[r % 4] + static_cast<std::int32_t>((r >> 8) % 600) * ((r >> 20) % 2 ? 1 : 0x10000));
+        const auto id = static_cast<std::int32_t>(families[r % 4] +
+                                                  static_cast<std::int32_t>((r >> 8) % 600) * ((r >> 20) % 2 ? 1 : 0x10000));
         if ((r >> 32) % 3 != 0 || model.empty()) {
             Store(id);
         } else {
