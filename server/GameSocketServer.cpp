@@ -83,13 +83,13 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
 class GameSocketServer::Impl::Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, std::shared_ptr<Impl> owner, std::uint64_t id)
-        : ws(std::move(socket)), server(std::move(owner)), timer(server->io), throttle_(server->io), sessionId(id) {}
+        : ws_(std::move(socket)), server_(std::move(owner)), timer_(server_->io), throttle_(server_->io), sessionId_(id) {}
 
     void Run() {
-        beast::get_lowest_layer(ws).expires_after(HELLO_TIMEOUT);
-        parser.emplace();
-        parser->header_limit(MAX_HEADER_BYTES);
-        http::async_read(beast::get_lowest_layer(ws), buffer, *parser,
+        beast::get_lowest_layer(ws_).expires_after(HELLO_TIMEOUT);
+        parser_.emplace();
+        parser_->header_limit(MAX_HEADER_BYTES);
+        http::async_read(beast::get_lowest_layer(ws_), buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnUpgrade(ec); });
     }
 
@@ -98,26 +98,26 @@ public:
 
     // Called by the arena while it walks its players: never leave the arena from here.
     void Send(std::vector<std::uint8_t> bytes) {
-        if (finished || closing || overflowed) return;
-        if (queue.size() >= server->options.maxQueuedMessages) {
-            overflowed = true;
-            asio::post(server->io, [self = shared_from_this()] {
+        if (finished_ || closing_ || overflowed_) return;
+        if (queue_.size() >= server_->options.maxQueuedMessages) {
+            overflowed_ = true;
+            asio::post(server_->io, [self = shared_from_this()] {
                 self->Reject("outgoing queue overflow (client too slow)", websocket::close_code::try_again_later);
             });
             return;
         }
-        queue.push_back(std::move(bytes));
-        if (!writing) WriteNext();
+        queue_.push_back(std::move(bytes));
+        if (!writing_) WriteNext();
     }
 
     void GameOver() {
-        if (finished) return;
+        if (finished_) return;
         auto weak = weak_from_this();
-        timer.expires_after(std::chrono::milliseconds(server->options.graceAfterGameOverMs));
-        timer.async_wait([weak](beast::error_code ec) {
+        timer_.expires_after(std::chrono::milliseconds(server_->options.graceAfterGameOverMs));
+        timer_.async_wait([weak](beast::error_code ec) {
             auto self = weak.lock();
-            if (ec || !self || self->finished) return;
-            self->server->log.info("Connection {}: game over grace period ended, closing", self->sessionId);
+            if (ec || !self || self->finished_) return;
+            self->server_->log.info("Connection {}: game over grace period ended, closing", self->sessionId_);
             self->CloseGracefully(websocket::close_code::normal);
         });
     }
@@ -125,16 +125,16 @@ public:
 private:
     void OnUpgrade(beast::error_code ec) {
         if (ec) return Finish(ec == beast::error::timeout ? "no upgrade request in time" : "");
-        auto& req = parser->get();
+        auto& req = parser_->get();
         if (!websocket::is_upgrade(req)) {
             return RespondAndClose(http::status::upgrade_required, "websocket upgrade required\n");
         }
         std::string target(req.target());
         std::string path = target.substr(0, target.find('?'));
         if (path == ARENA_PATH || path == "/") {
-            arena = &server->arena;
+            arena_ = &server_->arena;
         } else if (path == TEAM2_PATH) {
-            arena = &server->team2;
+            arena_ = &server_->team2;
         } else {
             return RespondAndClose(http::status::not_found, "no such arena\n");
         }
@@ -142,66 +142,65 @@ private:
         auto platform = req.find("ZQ-Platform");
         const char* platformState = platform == req.end() ? "missing" : IsPlatformToken(std::string(platform->value())) ? "ok" : "malformed";
         auto ua = req.find(http::field::user_agent);
-        server->log.info("Connection {}: upgrade {} from User-Agent '{}', platform token {}", sessionId, path,
-                         ua == req.end() ? std::string("-") : Printable(ua->value()), platformState);
+        server_->log.info("Connection {}: upgrade {} from User-Agent '{}', platform token {}", sessionId_, path,
+                          ua == req.end() ? std::string("-") : Printable(ua->value()), platformState);
 
-        beast::get_lowest_layer(ws).expires_never();
+        beast::get_lowest_layer(ws_).expires_never();
         websocket::stream_base::timeout t = websocket::stream_base::timeout::suggested(beast::role_type::server);
         t.handshake_timeout = std::chrono::seconds(10);
         t.idle_timeout = std::chrono::seconds(30);
         t.keep_alive_pings = true;
-        ws.set_option(t);
-        ws.read_message_max(ClientHello::MAX_SIZE);
-        ws.binary(true);
-        ws.auto_fragment(false);
-        ws.async_accept(req, [self = shared_from_this()](beast::error_code e) { self->OnAccepted(e); });
+        ws_.set_option(t);
+        ws_.read_message_max(ClientHello::MAX_SIZE);
+        ws_.binary(true);
+        ws_.auto_fragment(false);
+        ws_.async_accept(req, [self = shared_from_this()](beast::error_code e) { self->OnAccepted(e); });
     }
 
     void RespondAndClose(http::status status, const std::string& body) {
-        auto res = std::make_shared<http::response<http::string_body>>(status, parser->get().version());
+        auto res = std::make_shared<http::response<http::string_body>>(status, parser_->get().version());
         res->set(http::field::content_type, "text/plain; charset=utf-8");
         res->keep_alive(false);
         res->body() = body;
         res->prepare_payload();
-        server->log.warn("Connection {}: refused: {}", sessionId, http::obsolete_reason(status));
-        ++server->stats.rejected;
-        http::async_write(beast::get_lowest_layer(ws), *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
-            self->Finish("");
-        });
+        server_->log.warn("Connection {}: refused: {}", sessionId_, http::obsolete_reason(status));
+        ++server_->stats.rejected;
+        http::async_write(beast::get_lowest_layer(ws_), *res,
+                          [self = shared_from_this(), res](beast::error_code, std::size_t) { self->Finish(""); });
     }
 
     void OnAccepted(beast::error_code ec) {
         if (ec) return Finish("handshake failed: " + ec.message());
-        open = true;
+        open_ = true;
         auto weak = weak_from_this();
-        timer.expires_after(HELLO_TIMEOUT);
-        timer.async_wait([weak](beast::error_code e) {
+        timer_.expires_after(HELLO_TIMEOUT);
+        timer_.async_wait([weak](beast::error_code e) {
             auto self = weak.lock();
-            if (e || !self || self->finished || self->hello) return;
+            if (e || !self || self->finished_ || self->hello_) return;
             self->Reject("no hello in time", websocket::close_code::policy_error);
         });
         Read();
     }
 
     void Read() {
-        ws.async_read(inbox, [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+        ws_.async_read(inbox_, [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
     }
 
     void OnRead(beast::error_code ec, std::size_t n) {
-        if (finished) return;
+        if (finished_) return;
         if (ec) {
             if (ec == websocket::error::message_too_big) return Reject("oversize message", websocket::close_code::too_big);
             if (ec == websocket::error::closed) return Finish("closed by client");
             return Finish(ec == asio::error::operation_aborted ? "" : "read failed: " + ec.message());
         }
-        if (!ws.got_binary()) return Reject("text message", websocket::close_code::bad_payload);
-        auto data = static_cast<const std::uint8_t*>(inbox.cdata().data());
-        if (!hello) {
+        if (!ws_.got_binary()) return Reject("text message", websocket::close_code::bad_payload);
+        auto data = static_cast<const std::uint8_t*>(inbox_.cdata().data());
+        if (!hello_) {
             std::string error;
             auto parsed = ClientHello::Parse(data, n, error);
             if (!parsed) return Reject("invalid hello: " + error, websocket::close_code::policy_error);
-            hello = true;
-            timer.cancel();
+            hello_ = true;
+            timer_.cancel();
             Arena::JoinRequest join;
             if (parsed->kind == ClientHello::Kind::GUEST) {
                 join.name = parsed->name;
@@ -213,7 +212,7 @@ private:
                     if (c > 0x7e || c < 0x21) return Reject("user hello refused", websocket::close_code::policy_error);
                     token.push_back(static_cast<char>(c));
                 }
-                auto user = server->options.authenticateUser ? server->options.authenticateUser(token) : std::nullopt;
+                auto user = server_->options.authenticateUser ? server_->options.authenticateUser(token) : std::nullopt;
                 if (!user) return Reject("user hello refused", websocket::close_code::policy_error);
                 join.name = user->name;
                 join.look = user->look;
@@ -227,30 +226,30 @@ private:
             callbacks.gameOver = [weak] {
                 if (auto self = weak.lock()) self->GameOver();
             };
-            handle = arena->Join(join, std::move(callbacks));
-            if (!accountId_.empty() && server->options.roundFinished) {
-                arena->OnRoundResult(handle, [weak](const Arena::RoundResult& result) {
+            handle_ = arena_->Join(join, std::move(callbacks));
+            if (!accountId_.empty() && server_->options.roundFinished) {
+                arena_->OnRoundResult(handle_, [weak](const Arena::RoundResult& result) {
                     auto self = weak.lock();
                     if (!self) return;
                     try {
-                        self->server->options.roundFinished(self->accountId_, result);
+                        self->server_->options.roundFinished(self->accountId_, result);
                     } catch (const std::exception& e) {
-                        self->server->log.error("Recording a round failed: {}", e.what());
+                        self->server_->log.error("Recording a round failed: {}", e.what());
                     }
                 });
             }
-            server->log.info("Connection {}: {} hello, joined as worm {}", sessionId,
-                             parsed->kind == ClientHello::Kind::GUEST ? "guest" : "user",
-                             arena->PlayerWormId(handle).value_or(0));
-            ws.read_message_max(MAX_STEERING_MESSAGE);
+            server_->log.info("Connection {}: {} hello, joined as worm {}", sessionId_,
+                              parsed->kind == ClientHello::Kind::GUEST ? "guest" : "user",
+                              arena_->PlayerWormId(handle_).value_or(0));
+            ws_.read_message_max(MAX_STEERING_MESSAGE);
         } else {
             if (n != 1) return Reject("unexpected message of " + std::to_string(n) + " bytes after hello", websocket::close_code::policy_error);
-            arena->Steer(handle, data[0]);
-            ++server->stats.steering;
-            inbox.consume(inbox.size());
+            arena_->Steer(handle_, data[0]);
+            ++server_->stats.steering;
+            inbox_.consume(inbox_.size());
             return ReadWithinBudget();
         }
-        inbox.consume(inbox.size());
+        inbox_.consume(inbox_.size());
         Read();
     }
 
@@ -262,100 +261,100 @@ private:
         steerRefilled_ = now;
         steerTokens_ -= 1;
         if (steerTokens_ >= 0) return Read();
-        ++server->stats.steeringThrottled;
+        ++server_->stats.steeringThrottled;
         throttle_.expires_after(std::chrono::microseconds(static_cast<std::int64_t>(-steerTokens_ / STEER_PER_SECOND * 1e6) + 1));
         throttle_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (!ec && !self->finished) self->Read();
+            if (!ec && !self->finished_) self->Read();
         });
     }
 
     void WriteNext() {
-        if (queue.empty() || finished) {
-            writing = false;
+        if (queue_.empty() || finished_) {
+            writing_ = false;
             return;
         }
-        writing = true;
-        ws.async_write(asio::buffer(queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->writing = false;
+        writing_ = true;
+        ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->writing_ = false;
             if (ec) return self->Finish(ec == asio::error::operation_aborted ? "" : "write failed: " + ec.message());
-            if (!self->queue.empty()) self->queue.pop_front();
+            if (!self->queue_.empty()) self->queue_.pop_front();
             self->WriteNext();
         });
     }
 
     void Reject(const std::string& reason, websocket::close_code code) {
-        if (finished) return;
-        server->log.warn("Connection {}: closing: {}", sessionId, reason);
-        ++server->stats.rejected;
+        if (finished_) return;
+        server_->log.warn("Connection {}: closing: {}", sessionId_, reason);
+        ++server_->stats.rejected;
         CloseGracefully(code);
     }
 
     void CloseGracefully(websocket::close_code code) {
-        if (finished) return;
+        if (finished_) return;
         LeaveArena();
-        if (!open || closing) return Finish("");
-        closing = true;
+        if (!open_ || closing_) return Finish("");
+        closing_ = true;
         DropQueued();
         auto self = shared_from_this();
         // A close during a pending write must wait for it; asio serialises them for us via the
         // stream's own state, but a slow peer must not hold us: bound the close with a timer.
-        timer.expires_after(std::chrono::seconds(3));
-        timer.async_wait([weak = weak_from_this()](beast::error_code ec) {
+        timer_.expires_after(std::chrono::seconds(3));
+        timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
             if (auto s = weak.lock(); s && !ec) s->Finish("");
         });
-        ws.async_close(code, [self](beast::error_code) { self->Finish(""); });
+        ws_.async_close(code, [self](beast::error_code) { self->Finish(""); });
     }
 
     // Drops unsent messages but never the one a pending write is still reading from.
     void DropQueued() {
-        if (writing && !queue.empty()) {
-            queue.erase(queue.begin() + 1, queue.end());
+        if (writing_ && !queue_.empty()) {
+            queue_.erase(queue_.begin() + 1, queue_.end());
         } else {
-            queue.clear();
+            queue_.clear();
         }
     }
 
     void LeaveArena() {
-        if (handle != 0 && arena) {
-            arena->Leave(handle);
-            handle = 0;
+        if (handle_ != 0 && arena_) {
+            arena_->Leave(handle_);
+            handle_ = 0;
         }
     }
 
     void Finish(const std::string& reason) {
-        if (finished) return;
-        finished = true;
-        if (!reason.empty()) server->log.info("Connection {}: {}", sessionId, reason);
+        if (finished_) return;
+        finished_ = true;
+        if (!reason.empty()) server_->log.info("Connection {}: {}", sessionId_, reason);
         LeaveArena();
-        timer.cancel();
+        timer_.cancel();
         DropQueued();
         beast::error_code ec;
-        beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ec);
-        beast::get_lowest_layer(ws).socket().close(ec);
-        server->sessions.erase(this);
-        if (server->stats.active > 0) --server->stats.active;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(ws_).socket().close(ec);
+        server_->sessions.erase(this);
+        if (server_->stats.active > 0) --server_->stats.active;
     }
 
-    websocket::stream<beast::tcp_stream> ws;
-    std::shared_ptr<Impl> server;
-    asio::steady_timer timer;
+    websocket::stream<beast::tcp_stream> ws_;
+    std::shared_ptr<Impl> server_;
+    asio::steady_timer timer_;
     asio::steady_timer throttle_;
     double steerTokens_ = STEER_BURST;
     std::chrono::steady_clock::time_point steerRefilled_ = std::chrono::steady_clock::now();
-    std::uint64_t sessionId;
-    beast::flat_buffer buffer;
-    beast::flat_buffer inbox;
-    std::optional<http::request_parser<http::empty_body>> parser;
-    std::deque<std::vector<std::uint8_t>> queue;
-    Arena* arena = nullptr;
-    int handle = 0;
-    bool open = false;
-    bool hello = false;
+    std::uint64_t sessionId_;
+    beast::flat_buffer buffer_;
+    beast::flat_buffer inbox_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    std::deque<std::vector<std::uint8_t>> queue_;
+    Arena* arena_ = nullptr;
+    int handle_ = 0;
+    bool open_ = false;
+    bool hello_ = false;
     std::string accountId_;  // a signed-in player
-    bool writing = false;
-    bool closing = false;
-    bool overflowed = false;
-    bool finished = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool overflowed_ = false;
+    bool finished_ = false;
 };
 
 void GameSocketServer::Impl::OnAccepted(tcp::socket socket) {

@@ -42,22 +42,22 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
 class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, std::shared_ptr<Impl> owner) : stream(std::move(socket)), server(std::move(owner)) {}
+    Session(tcp::socket socket, std::shared_ptr<Impl> owner) : stream_(std::move(socket)), server_(std::move(owner)) {}
 
     void Run() { Read(); }
     void Close() {
         beast::error_code ec;
-        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-        stream.socket().close(ec);
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
     }
 
 private:
     void Read() {
-        parser.emplace();
-        parser->header_limit(MAX_HEADER_BYTES);
-        parser->body_limit(MAX_BODY_BYTES);
-        stream.expires_after(IDLE_TIMEOUT);
-        http::async_read(stream, buffer, *parser,
+        parser_.emplace();
+        parser_->header_limit(MAX_HEADER_BYTES);
+        parser_->body_limit(MAX_BODY_BYTES);
+        stream_.expires_after(IDLE_TIMEOUT);
+        http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
@@ -65,7 +65,7 @@ private:
         if (ec) {
             if (ec != http::error::end_of_stream && ec != asio::error::operation_aborted && ec != beast::error::timeout &&
                 ec != asio::error::connection_reset) {
-                server->log.warn("{}: bad request, closing: {}", server->name, ec.message());
+                server_->log.warn("{}: bad request, closing: {}", server_->name, ec.message());
                 if (ec == http::error::header_limit || ec == http::error::body_limit) {
                     Reply(Error(http::status::payload_too_large), false);
                     return;
@@ -73,12 +73,12 @@ private:
             }
             return Finish();
         }
-        const auto& req = parser->get();
+        const auto& req = parser_->get();
         HttpExchange::Request r;
         r.method = std::string(req.method_string());
         r.target = std::string(req.target());
         beast::error_code addrEc;
-        auto local = stream.socket().local_endpoint(addrEc);
+        auto local = stream_.socket().local_endpoint(addrEc);
         if (!addrEc) r.localAddress = local.address().to_string();
         for (const auto& field : req) {
             std::string key(field.name_string());
@@ -88,9 +88,9 @@ private:
         r.body = req.body();
         HttpExchange::Response out;
         try {
-            out = server->handler(r);
+            out = server_->handler(r);
         } catch (const std::exception& e) {
-            server->log.error("{}: handler failed: {}", server->name, e.what());
+            server_->log.error("{}: handler failed: {}", server_->name, e.what());
             out.status = 500;
             out.contentType = "text/plain; charset=utf-8";
             out.body = "internal error\n";
@@ -119,33 +119,33 @@ private:
     }
 
     void Reply(std::shared_ptr<http::response<http::string_body>> res, bool keepAlive, bool headOnly = false) {
-        stream.expires_after(IDLE_TIMEOUT);
+        stream_.expires_after(IDLE_TIMEOUT);
         auto onWritten = [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
             if (ec || !keepAlive) {
                 beast::error_code ignored;
-                self->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
                 return self->Finish();
             }
             self->Read();
         };
         if (headOnly) {
-            serializer.emplace(*res);
-            http::async_write_header(stream, *serializer, std::move(onWritten));
+            serializer_.emplace(*res);
+            http::async_write_header(stream_, *serializer_, std::move(onWritten));
         } else {
-            http::async_write(stream, *res, std::move(onWritten));
+            http::async_write(stream_, *res, std::move(onWritten));
         }
     }
 
     void Finish() {
         Close();
-        server->sessions.erase(this);
+        server_->sessions.erase(this);
     }
 
-    beast::tcp_stream stream;
-    beast::flat_buffer buffer;
-    std::optional<http::request_parser<http::string_body>> parser;
-    std::optional<http::response_serializer<http::string_body>> serializer;
-    std::shared_ptr<Impl> server;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::response_serializer<http::string_body>> serializer_;
+    std::shared_ptr<Impl> server_;
 };
 
 void HttpServer::Impl::OnAccepted(tcp::socket socket) {
