@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
                      zq::ConfigParser::Options{.cliOnly = true, .shownDefault = "5 headless without autoplay or script, else 0", .min = 0});
     parser.AddDouble("frame-delta", flags.frameDeltaSec, "Duration of one headless frame in seconds",
                      zq::ConfigParser::Options{.cliOnly = true, .min = 0, .max = 1});
-    parser.AddInt("fps", flags.fps, "Frame-rate limit (0: none; headless runs keep real time at this rate)",
+    parser.AddInt("fps", flags.fps,
+                  "Frame-rate limit; headless runs keep real time at this rate. 0: none, and headless menus and scripts "
+                  "run as fast as frames are made, while a round still keeps real time (1 / --frame-delta frames a "
+                  "second), as the game server lives in it",
                   zq::ConfigParser::Options{.cliOnly = true, .min = 0, .max = 1000});
     parser.AddInt("autoplay", flags.autoplay,
                   "Play N rounds from the main menu's play button (--autoplay=N or --autoplay N; alone: 1)",
@@ -347,6 +350,14 @@ int main(int argc, char** argv) {
             else if (autopilot) autopilot->Step();
         };
         app.Start();
+        // Unpaced frames would run a round's clock far ahead of the game server: the world would
+        // trail its own timers (steering, liveness, the round-end delays) and show next to nothing.
+        zq::FrameLoop::Registration roundPacing;
+        if (!windowed && flags.fps == 0 && flags.frameDeltaSec > 0) {
+            roundPacing = loop.Add(zq::FrameStage::UPDATE, [&loop, &app, rate = 1.0 / flags.frameDeltaSec] {
+                loop.SetFrameRateLimit(app.GetEngine().GetState() == zq::Engine::State::STATE_IDLE ? 0.0 : rate);
+            });
+        }
         const double seconds = flags.seconds >= 0 ? flags.seconds : (automated || windowed || autopilot ? 0.0 : 5.0);
         summary = RunLoop(loop, seconds, [&] {
             if (app.quitRequested) return true;
