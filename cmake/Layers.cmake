@@ -13,7 +13,7 @@ set(ZQ_LAYER_zq_shell_ui zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net 
 set(ZQ_LAYER_zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net)
 # The session draws nothing: neither the UI toolkit and its text rendering nor the view stack.
 set(ZQ_LAYER_zq_session zq_shell zq_assets zq_runtime_core zq_runtime_gfx zq_runtime_net)
-set(ZQ_LAYER_zq_services zq_session zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui)
+set(ZQ_LAYER_zq_services zq_session zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net)
 set(ZQ_LAYER_zq_controls zq_session zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui)
 set(ZQ_LAYER_zq_render zq_session zq_controls zq_assets zq_shell zq_shell_ui
     zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui)
