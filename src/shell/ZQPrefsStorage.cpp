@@ -35,14 +35,14 @@ const ZQPrefsStorage::Bool ZQPrefsStorage::SHOW_PLAYER_NAMES{"showPlayerNames"};
 const ZQPrefsStorage::Bool ZQPrefsStorage::MUSIC_ENABLED{"musicEnabled"};
 const ZQPrefsStorage::Bool ZQPrefsStorage::SFX_ENABLED{"sfxEnabled"};
 const ZQPrefsStorage::Bool ZQPrefsStorage::HAPTICS_ENABLED{"hapticsEnabled"};
-const ZQPrefsStorage::String ZQPrefsStorage::REFRESH_TOKEN{"refresh_token", String::Storage::SECRET};
+const ZQPrefsStorage::String ZQPrefsStorage::REFRESH_TOKEN{"refresh_token", String::Storage::Secret};
 const ZQPrefsStorage::String ZQPrefsStorage::CONTROL_MODE{"control_mode"};
 const ZQPrefsStorage::String ZQPrefsStorage::GAME_MODE{"gameMode"};
 const ZQPrefsStorage::Int ZQPrefsStorage::GAMES_PLAYED_COUNTER{"gamesPlayedCounter"};
 const ZQPrefsStorage::String ZQPrefsStorage::GUEST_NICKNAME{"nickname"};
 const ZQPrefsStorage::Int ZQPrefsStorage::GUEST_SKIN{"skin"};
 const ZQPrefsStorage::Long ZQPrefsStorage::NOTIFICATION_SCHEDULE_TIME_TICKS{"notification_schedule_time_tick"};
-const ZQPrefsStorage::Int ZQPrefsStorage::PREROLL_SHOW_COUNT{"a863rqfd83", Int::Form::MASKED};
+const ZQPrefsStorage::Int ZQPrefsStorage::PREROLL_SHOW_COUNT{"a863rqfd83", Int::Form::Masked};
 const ZQPrefsStorage::Bool ZQPrefsStorage::SHARED_WITH_FRIENDS{"g97fisegf238r"};
 
 void ZQPrefsStorage::Bind(PreferenceStore& preferences, SecretStore& secrets) {
@@ -55,7 +55,7 @@ void ZQPrefsStorage::Unbind() { Bound() = {}; }
 bool ZQPrefsStorage::IsBound() { return Bound().preferences && Bound().secrets; }
 
 std::string ZQPrefsStorage::String::Get(std::string fallback) const {
-    if (storage_ == Storage::SECRET) {
+    if (storage_ == Storage::Secret) {
         SecretStore* s = Bound().secrets;
         if (!s) return fallback;
         return s->Get(key).value_or(std::move(fallback));
@@ -66,7 +66,7 @@ std::string ZQPrefsStorage::String::Get(std::string fallback) const {
 }
 
 bool ZQPrefsStorage::String::Set(std::string value) const {
-    if (storage_ == Storage::SECRET) {
+    if (storage_ == Storage::Secret) {
         SecretStore* s = Bound().secrets;
         if (!s) {
             LOG.Error("secret " + key + " written before the stores were bound; not stored");
@@ -97,14 +97,14 @@ std::int32_t ZQPrefsStorage::Int::Get(std::int32_t fallback) const {
     if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
         return fallback;
     const auto stored = static_cast<std::int32_t>(*v);
-    return form_ == Form::MASKED ? stored % MASK_MODULUS : stored;
+    return form_ == Form::Masked ? stored % MASK_MODULUS : stored;
 }
 
 bool ZQPrefsStorage::Int::Set(std::int32_t value) const {
     PreferenceStore* p = Prefs(key, true);
     if (!p) return false;
     std::int64_t stored = value;
-    if (form_ == Form::MASKED) {
+    if (form_ == Form::Masked) {
         const auto k = static_cast<std::int64_t>(Utils::RANDOM()() % 65535u);  // 0..65534
         stored = value + MASK_MODULUS * k;
     }

@@ -34,9 +34,8 @@ public:
 
     class String final : public Item<std::string> {
     public:
-        enum class Storage { PREFERENCES, SECRET };
-        explicit String(std::string key, Storage storage = Storage::PREFERENCES)
-            : Item(std::move(key)), storage_(storage) {}
+        enum class Storage { Preferences, Secret };
+        explicit String(std::string key, Storage storage = Storage::Preferences) : Item(std::move(key)), storage_(storage) {}
         std::string Get() const override { return Get(std::string()); }
         std::string Get(std::string fallback) const override;
         bool Set(std::string value) const override;
@@ -56,8 +55,8 @@ public:
 
     class Int final : public Item<std::int32_t> {
     public:
-        enum class Form { PLAIN, MASKED };
-        explicit Int(std::string key, Form form = Form::PLAIN) : Item(std::move(key)), form_(form) {}
+        enum class Form { Plain, Masked };
+        explicit Int(std::string key, Form form = Form::Plain) : Item(std::move(key)), form_(form) {}
         std::int32_t Get() const override { return Get(0); }
         std::int32_t Get(std::int32_t fallback) const override;
         bool Set(std::int32_t value) const override;
