@@ -266,7 +266,7 @@ ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
     Impl& im = *impl_;
     Result result;
     auto fail = [&](const std::string& text) {
-        result.action = Result::Action::EXIT;
+        result.action = Result::Action::Exit;
         result.exitCode = 2;
         result.message = im.program + ": " + text;
         return result;
@@ -283,7 +283,7 @@ ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
         im.app->parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {
-            result.action = Result::Action::EXIT;
+            result.action = Result::Action::Exit;
             result.exitCode = 0;
             result.message = im.app->help();
             return result;

@@ -28,8 +28,8 @@ public:
     };
 
     struct Result {
-        enum class Action { RUN, EXIT };
-        Action action = Action::RUN;
+        enum class Action { Run, Exit };
+        Action action = Action::Run;
         int exitCode = 0;       // 0 after --help, 2 for a bad flag, file or value
         std::string message;    // help text, or a one-line error
         std::vector<std::string> warnings;  // notes for the log; unknown keys are errors

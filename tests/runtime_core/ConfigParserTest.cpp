@@ -53,7 +53,7 @@ struct ConfigFixture : ::testing::Test {
 TEST_F(ConfigFixture, FlagBeatsFileBeatsDefault) {
     const std::string file = Write("c.toml", "base_url = \"https://file.example\"\ncount = 7\nrate = 2\nfast = true\n");
     auto r = Parse({"--config", file, "--count", "9"});
-    ASSERT_EQ(r.action, ConfigParser::Result::Action::RUN) << r.message;
+    ASSERT_EQ(r.action, ConfigParser::Result::Action::Run) << r.message;
     EXPECT_EQ(s.url, "https://file.example");  // file over default
     EXPECT_EQ(s.count, 9);                     // flag over file
     EXPECT_DOUBLE_EQ(s.rate, 2.0);             // an integer is a fine number
@@ -62,17 +62,17 @@ TEST_F(ConfigFixture, FlagBeatsFileBeatsDefault) {
     EXPECT_EQ(r.configFile, file);
 
     auto off = Parse({"--config", file, "--fast=false"});
-    ASSERT_EQ(off.action, ConfigParser::Result::Action::RUN) << off.message;
+    ASSERT_EQ(off.action, ConfigParser::Result::Action::Run) << off.message;
     EXPECT_FALSE(s.fast);
 }
 
 TEST_F(ConfigFixture, DefaultFileIsOptionalButReadWhenPresent) {
     auto none = Parse({});
-    EXPECT_EQ(none.action, ConfigParser::Result::Action::RUN);
+    EXPECT_EQ(none.action, ConfigParser::Result::Action::Run);
     EXPECT_TRUE(none.configFile.empty());
     Write("default.toml", "count = 4\n");
     auto r = Parse({});
-    ASSERT_EQ(r.action, ConfigParser::Result::Action::RUN) << r.message;
+    ASSERT_EQ(r.action, ConfigParser::Result::Action::Run) << r.message;
     EXPECT_EQ(s.count, 4);
 }
 
@@ -103,12 +103,12 @@ TEST_F(ConfigFixture, BadInputIsAOneLineErrorWithExitCode2) {
         }
         auto r = Parse(args);
         if (c.expectInMessage.empty()) {
-            EXPECT_EQ(r.action, ConfigParser::Result::Action::RUN) << c.toml;
+            EXPECT_EQ(r.action, ConfigParser::Result::Action::Run) << c.toml;
             EXPECT_FALSE(s.headless);
             EXPECT_EQ(r.warnings.size(), 1u);
             continue;
         }
-        EXPECT_EQ(r.action, ConfigParser::Result::Action::EXIT) << c.toml;
+        EXPECT_EQ(r.action, ConfigParser::Result::Action::Exit) << c.toml;
         EXPECT_EQ(r.exitCode, 2) << c.toml;
         EXPECT_NE(r.message.find(c.expectInMessage), std::string::npos) << r.message;
         EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
@@ -144,7 +144,7 @@ TEST(ConfigParserRanges, MessagesNameTheBoundsThatExist) {
         const char* argv[] = {"prog", flag.c_str(), c.value.c_str()};
         auto r = parser.Parse(3, argv);
         if (c.expected.empty()) {
-            EXPECT_EQ(r.action, ConfigParser::Result::Action::RUN) << c.value << ": " << r.message;
+            EXPECT_EQ(r.action, ConfigParser::Result::Action::Run) << c.value << ": " << r.message;
         } else {
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.message, "prog: " + c.expected) << c.value;
@@ -157,7 +157,7 @@ TEST_F(ConfigFixture, SecretValuesNeverAppearInErrorsOrHelp) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.message.find("hunter2"), std::string::npos) << r.message;
     auto h = Parse({"--help"});
-    EXPECT_EQ(h.action, ConfigParser::Result::Action::EXIT);
+    EXPECT_EQ(h.action, ConfigParser::Result::Action::Exit);
     EXPECT_EQ(h.exitCode, 0);
     EXPECT_EQ(h.message.find("DEFAULTDEFAULT"), std::string::npos);
     for (const char* flag : {"--base-url", "--token", "--count", "--rate", "--fast", "--headless", "--config"})

@@ -34,7 +34,7 @@ Parsed ParseWith(const std::string& toml, std::vector<std::string> args) {
 
 TEST(ClientSettings, DefaultsUseTheEmbeddedServer) {
     auto p = ParseWith("", {});
-    ASSERT_EQ(p.result.action, ConfigParser::Result::Action::RUN) << p.result.message;
+    ASSERT_EQ(p.result.action, ConfigParser::Result::Action::Run) << p.result.message;
     EXPECT_TRUE(p.settings.UsesEmbeddedServer());
     EXPECT_TRUE(ClientSettings::IsValidPlatformToken(p.settings.platformToken));
     EXPECT_EQ(p.settings.productLabel.back(), ' ');
@@ -50,7 +50,7 @@ TEST(ClientSettings, FileAndFlagsOverrideInOrder) {
         "log_level = \"warn\"\n"
         "ads_app_key = \"0123abcdE\"\n";
     auto p = ParseWith(toml, {"--resources-url", "http://127.0.0.1:9000//", "--log-level", "debug"});
-    ASSERT_EQ(p.result.action, ConfigParser::Result::Action::RUN) << p.result.message;
+    ASSERT_EQ(p.result.action, ConfigParser::Result::Action::Run) << p.result.message;
     EXPECT_EQ(p.settings.gatewayUrl, "https://gw.example");  // trailing slash dropped
     EXPECT_EQ(p.settings.resourcesUrl, "http://127.0.0.1:9000");
     EXPECT_EQ(p.settings.platformToken, "AbCdEfGhIjKlMnOpQrStUvWxYz012345");
@@ -62,7 +62,7 @@ TEST(ClientSettings, FileAndFlagsOverrideInOrder) {
 
 TEST(ClientSettings, RemoteGatewayNeedsARemoteResourceServer) {
     auto p = ParseWith("", {"--gateway-url", "https://gw.example"});
-    ASSERT_EQ(p.result.action, ConfigParser::Result::Action::RUN);
+    ASSERT_EQ(p.result.action, ConfigParser::Result::Action::Run);
     EXPECT_NE(p.settings.CheckConsistency().find("--resources-url"), std::string::npos);
     EXPECT_EQ(ParseWith("", {"--resources-url", "https://res.example"}).settings.CheckConsistency(), "");
 }

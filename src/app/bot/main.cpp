@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
                    cli);
     const auto launched = std::chrono::steady_clock::now();
     ConfigParser::Result parsed = parser.Parse(argc, argv);
-    if (parsed.action == ConfigParser::Result::Action::EXIT) {
+    if (parsed.action == ConfigParser::Result::Action::Exit) {
         std::fprintf(parsed.exitCode ? stderr : stdout, "%s\n", parsed.message.c_str());
         return parsed.exitCode;
     }

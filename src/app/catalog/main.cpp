@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
             return o;
         }());
     auto parsed = parser.Parse(static_cast<int>(flags.size()), flags.data());
-    if (parsed.action == ConfigParser::Result::Action::EXIT) {
+    if (parsed.action == ConfigParser::Result::Action::Exit) {
         if (parsed.exitCode == 0) return Usage(stdout, 0);
         // The parser's line already names "zelquin-catalog check".
         std::fprintf(stderr, "%s\n", parsed.message.c_str());

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     std::vector<const char*> argPointers;
     for (const auto& a : args) argPointers.push_back(a.c_str());
     const zq::ConfigParser::Result parsed = parser.Parse(static_cast<int>(argPointers.size()), argPointers.data());
-    if (parsed.action == zq::ConfigParser::Result::Action::EXIT) return parser.Finish(parsed);
+    if (parsed.action == zq::ConfigParser::Result::Action::Exit) return parser.Finish(parsed);
     for (const auto& warning : parsed.warnings) std::cerr << "zelquin: warning: " << warning << "\n";
     settings.Normalize();
     if (const std::string why = settings.CheckConsistency(); !why.empty()) return parser.UsageError(why);
