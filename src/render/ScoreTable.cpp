@@ -22,7 +22,7 @@ ScoreTable::ScoreTable(Node& table, Context context) : table_(&table), context_(
     panel->Rect().anchoredPosition = {0, 2};
     panel_ = panel->AddComponent<Image>();
     panel_->sprite = ShapeSprites::RoundedPanel(48, 12);
-    panel_->type = Image::Type::SLICED;
+    panel_->type = Image::Type::Sliced;
     panel_->color = {0.02f, 0.03f, 0.07f, 0.45f};
     panel_->raycastTarget = false;
     for (int i = 0; i < INITIAL_ROWS; ++i) AddNewEntry();

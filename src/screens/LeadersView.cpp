@@ -127,7 +127,7 @@ void LeadersView::Build() {
     viewport->Rect().SetStretch(0, 0, 0, 110);
     auto* back = viewport->AddComponent<Image>();
     back->sprite = UiKit::RoundedSprite();
-    back->type = Image::Type::SLICED;
+    back->type = Image::Type::Sliced;
     back->color = UiKit::Hex(0x0f111a, 0.7f);
     viewport->AddComponent<RectMask>();
     rowsContainer = viewport->CreateChild("Rows");

@@ -78,7 +78,7 @@ void LoadingView::Build() {
     fill->Rect().sizeDelta = {0, 0};
     auto* fillImage = fill->AddComponent<Image>();
     fillImage->sprite = UiKit::RoundedSprite();
-    fillImage->type = Image::Type::SLICED;
+    fillImage->type = Image::Type::Sliced;
     fillImage->borderScale = 0.6f;
     fillImage->color = UiKit::PlayColor();
     fillImage->raycastTarget = false;

@@ -143,7 +143,7 @@ void MainMenuView::Build() {
     UiKit::Place(mode, {0.5f, 0.5f}, {260, 60}, {190, -72});
     auto* modeBack = mode->AddComponent<Image>();
     modeBack->sprite = UiKit::RoundedSprite();
-    modeBack->type = Image::Type::SLICED;
+    modeBack->type = Image::Type::Sliced;
     modeBack->color = UiKit::Hex(0x2c3147);
     Label* modeCaption = UiKit::Text(mode, "Caption", "", 24, Label::Alignment::MIDDLE_LEFT);
     modeCaption->node().Rect().SetStretch(18, 0, 40, 0);

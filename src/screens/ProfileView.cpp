@@ -57,7 +57,7 @@ void ProfileView::Build() {
     fill->Rect().sizeDelta = {0, 0};
     auto* fillImage = fill->AddComponent<Image>();
     fillImage->sprite = UiKit::RoundedSprite();
-    fillImage->type = Image::Type::SLICED;
+    fillImage->type = Image::Type::Sliced;
     fillImage->borderScale = 0.6f;
     fillImage->color = UiKit::Hex(0xffb547);
     fillImage->raycastTarget = false;

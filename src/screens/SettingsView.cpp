@@ -40,7 +40,7 @@ Toggle* SwitchRow(Node* parent, const std::string& name, float top, Tweener& twe
     UiKit::Place(t, {1, 0.5f}, {120, 48}, {-24, 0}, {1, 0.5f});
     auto* back = t->AddComponent<Image>();
     back->sprite = UiKit::RoundedSprite();
-    back->type = Image::Type::SLICED;
+    back->type = Image::Type::Sliced;
     back->borderScale = 1.4f;
     Node* knob = t->CreateChild("Checkmark");
     knob->Rect().SetStretch();

@@ -48,7 +48,7 @@ SkinGroupView::SkinGroupView(Node* parent, const std::string& name, Tweener& tw)
     node_ = parent->CreateChild(name);
     image_ = node_->AddComponent<Image>();
     image_->sprite = TabSprite();
-    image_->type = Image::Type::SLICED;
+    image_->type = Image::Type::Sliced;
     image_->color = NormalColor;
     auto* button = node_->AddComponent<Button>();
     button->targetGraphic = image_;

@@ -69,7 +69,7 @@ Image* UiKit::Panel(Node* parent, const std::string& name, Color color) {
     n->Rect().SetStretch();
     auto* img = n->AddComponent<Image>();
     img->sprite = RoundedSprite();
-    img->type = Image::Type::SLICED;
+    img->type = Image::Type::Sliced;
     img->color = color;
     return img;
 }
@@ -91,7 +91,7 @@ Button* UiKit::MakeButton(Node* parent, const std::string& name, const std::stri
     Node* n = parent->CreateChild(name);
     auto* img = n->AddComponent<Image>();
     img->sprite = RoundedSprite();
-    img->type = Image::Type::SLICED;
+    img->type = Image::Type::Sliced;
     img->color = color;
     auto* button = n->AddComponent<Button>();
     button->targetGraphic = img;
@@ -109,7 +109,7 @@ TextInput* UiKit::Field(Node* parent, const std::string& name, const std::string
     Node* field = parent->CreateChild(name);
     auto* bg = field->AddComponent<Image>();
     bg->sprite = RoundedSprite();
-    bg->type = Image::Type::SLICED;
+    bg->type = Image::Type::Sliced;
     bg->color = Hex(0x0f111a, 0.85f);
     field->AddComponent<RectMask>();
     Label* ph = Text(field, "Placeholder", placeholder, fontSize, Label::Alignment::MIDDLE_LEFT, Hex(0x6b7080));

@@ -94,7 +94,7 @@ TEST(UiRender, SlicedSpritesKeepTheirCornersAndBorrowedTexturesDraw) {
     n->Rect().SetFixed({0, 0}, {40, 40}, {0, 0}, {0, 0});
     auto* img = n->AddComponent<Image>();
     img->sprite = sprite;
-    img->type = Image::Type::SLICED;
+    img->type = Image::Type::Sliced;
     img->borderScale = 4;  // the 1-pixel border shows 4 pixels wide
     renderer.BeginFrame({0, 0, 0, 1});
     canvas.Draw(renderer, 0);

@@ -121,7 +121,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
         Row(b, 48 + 56.0f * static_cast<float>(i), 48, 50);
         auto* img = b->AddComponent<Image>();
         img->sprite = rounded_;
-        img->type = Image::Type::SLICED;
+        img->type = Image::Type::Sliced;
         img->color = i == 2 ? Hex(0x6b7080) : Hex(0x3d7cf0);
         auto* btn = b->AddComponent<Button>();
         btn->targetGraphic = img;
@@ -148,7 +148,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
         Row(s, 72 + 66.0f * static_cast<float>(i), 24, 30);
         auto* track = s->AddComponent<Image>();
         track->sprite = rounded_;
-        track->type = Image::Type::SLICED;
+        track->type = Image::Type::Sliced;
         track->borderScale = 0.7f;
         track->color = Hex(0x2c3147);
         Node* fill = s->CreateChild("Fill");
@@ -157,7 +157,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
         fill->Rect().sizeDelta = {0, 0};
         auto* fi = fill->AddComponent<Image>();
         fi->sprite = rounded_;
-        fi->type = Image::Type::SLICED;
+        fi->type = Image::Type::Sliced;
         fi->borderScale = 0.7f;
         fi->color = i == 0 ? Hex(0x46c98b) : Hex(0xffb547);
         fi->raycastTarget = false;
@@ -192,8 +192,8 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
         Node* bar = f->CreateChild("Bar");
         bar->Rect().SetStretch();
         auto* bi = bar->AddComponent<Image>();
-        bi->type = Image::Type::FILLED;
-        bi->fillMethod = Image::FillMethod::HORIZONTAL;
+        bi->type = Image::Type::Filled;
+        bi->fillMethod = Image::FillMethod::Horizontal;
         bi->fillOrigin = i;
         bi->fillAmount = i == 0 ? 0.62f : 0.3f;
         bi->color = i == 0 ? Hex(0x7a5cff) : Hex(0xff5c8a);
@@ -209,7 +209,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
     dd->Rect().anchoredPosition = {20, -50};
     auto* ddi = dd->AddComponent<Image>();
     ddi->sprite = rounded_;
-    ddi->type = Image::Type::SLICED;
+    ddi->type = Image::Type::Sliced;
     ddi->color = Hex(0x2c3147);
     Node* ddCap = dd->CreateChild("Caption");
     ddCap->Rect().SetStretch(16, 0, 40, 0);
@@ -244,7 +244,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
         field->Rect().anchoredPosition = {-20, -50 - 62.0f * static_cast<float>(i)};
         auto* fi = field->AddComponent<Image>();
         fi->sprite = rounded_;
-        fi->type = Image::Type::SLICED;
+        fi->type = Image::Type::Sliced;
         fi->color = Hex(0x0f111a);
         field->AddComponent<RectMask>();
         Node* ph = field->CreateChild("Placeholder");
@@ -286,7 +286,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
         t->Rect().SetFixed({1, 0.5f}, {120, 40}, {0, 0}, {1, 0.5f});
         auto* bgImg = t->AddComponent<Image>();
         bgImg->sprite = rounded_;
-        bgImg->type = Image::Type::SLICED;
+        bgImg->type = Image::Type::Sliced;
         bgImg->borderScale = 1.25f;
         Node* knob = t->CreateChild("Checkmark");
         knob->Rect().SetStretch();
@@ -312,7 +312,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
     faded->AddComponent<CanvasGroup>()->alpha = 0.35f;
     auto* fimg = faded->AddComponent<Image>();
     fimg->sprite = rounded_;
-    fimg->type = Image::Type::SLICED;
+    fimg->type = Image::Type::Sliced;
     fimg->color = Hex(0xff5c8a);
     Label* fl = AddLabel(faded, "Caption", "alpha 0.35", 18);
     fl->node().Rect().SetStretch();
@@ -321,7 +321,7 @@ GalleryScene::GalleryScene(Canvas& canvas, Tweener& tweener, const Screen& scree
         r->Rect().SetFixed({0, 1}, {60, 60}, {250.0f + 90.0f * static_cast<float>(i), -100});
         auto* ri = r->AddComponent<Image>();
         ri->sprite = rounded_;
-        ri->type = Image::Type::SLICED;
+        ri->type = Image::Type::Sliced;
         ri->borderScale = 0.6f;
         ri->color = i == 0 ? Hex(0x3d7cf0) : Hex(0xffb547);
         if (i == 0) r->localRotation = 0.5235988f;
@@ -382,7 +382,7 @@ Node* GalleryScene::Panel(Node* parent, const std::string& name, int col, int ro
     r.SetOffsetMax({col == 2 ? -20.0f : -10.0f, row == 0 ? -62.0f : -8.0f});
     auto* img = p->AddComponent<Image>();
     img->sprite = rounded_;
-    img->type = Image::Type::SLICED;
+    img->type = Image::Type::Sliced;
     img->color = Hex(0x252a3d);
     img->raycastTarget = false;
     Label* t = AddLabel(p, "Title", title, 20);

@@ -14,7 +14,7 @@ void Image::Draw(UiDrawContext& ctx) {
     const Texture* tex = sprite ? sprite->texture.get() : nullptr;
     Rect uv = sprite ? sprite->uv : Rect{0, 0, 1, 1};
 
-    if (type == Type::SLICED && sprite && tex) {
+    if (type == Type::Sliced && sprite && tex) {
         float tw = static_cast<float>(tex->Width()), th = static_cast<float>(tex->Height());
         float bl = sprite->border[0], bb = sprite->border[1], br = sprite->border[2], bt = sprite->border[3];
         // Border sizes in UI units, shrunk together when the rect is smaller than the border.
@@ -35,10 +35,10 @@ void Image::Draw(UiDrawContext& ctx) {
         return;
     }
 
-    if (type == Type::FILLED) {
+    if (type == Type::Filled) {
         float f = std::clamp(fillAmount, 0.0f, 1.0f);
         if (f <= 0.0f) return;
-        if (fillMethod == FillMethod::HORIZONTAL) {
+        if (fillMethod == FillMethod::Horizontal) {
             float w = r.width * f, du = uv.width * f;
             if (fillOrigin == 0) { r.width = w; uv.width = du; }
             else { r.x = r.xMax() - w; r.width = w; uv.x = uv.xMax() - du; uv.width = du; }

@@ -1,8 +1,8 @@
 #pragma once
 // Image: draws a sprite (or a plain colour without one) over its node's rect.
-//   SIMPLE: the sprite stretched over the rect (or fitted, keeping its aspect, with preserveAspect);
-//   SLICED: nine-slice, corners kept at their pixel size (in UI units) and the middle stretched;
-//   FILLED: only the fraction `fillAmount` of the rect, from the left (horizontal) or the bottom
+//   Simple: the sprite stretched over the rect (or fitted, keeping its aspect, with preserveAspect);
+//   Sliced: nine-slice, corners kept at their pixel size (in UI units) and the middle stretched;
+//   Filled: only the fraction `fillAmount` of the rect, from the left (horizontal) or the bottom
 //           (vertical), or from the other end when fillOrigin is 1 — progress bars.
 #include <memory>
 
@@ -13,12 +13,12 @@ namespace zq {
 
 class Image final : public Graphic {
 public:
-    enum class Type { SIMPLE, SLICED, FILLED };
-    enum class FillMethod { HORIZONTAL, VERTICAL };
+    enum class Type { Simple, Sliced, Filled };
+    enum class FillMethod { Horizontal, Vertical };
 
     std::shared_ptr<Sprite> sprite;
-    Type type = Type::SIMPLE;
-    FillMethod fillMethod = FillMethod::HORIZONTAL;
+    Type type = Type::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1.0f;
     int fillOrigin = 0;
     bool preserveAspect = false;
