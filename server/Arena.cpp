@@ -60,24 +60,24 @@ bool Arena::Worm::HasAbility(std::uint8_t type) const {
 }
 
 Arena::Arena(Options opts)
-    : options(std::move(opts)),
-      rng(options.seed),
-      portionGrid(options.radius * 1.02f, CELL),
-      bodyGrid(options.radius * 1.02f, CELL),
-      headGrid_(options.radius * 1.02f, HEAD_CELL),
+    : options_(std::move(opts)),
+      rng_(options_.seed),
+      portionGrid_(options_.radius * 1.02f, CELL),
+      bodyGrid_(options_.radius * 1.02f, CELL),
+      headGrid_(options_.radius * 1.02f, HEAD_CELL),
       wormSlots_(65536, nullptr) {
-    if (options.powerUps < 0) {
-        float area = std::numbers::pi_v<float> * options.radius * options.radius;
-        options.powerUps = std::max(3, static_cast<int>(area / 1500.0f));
+    if (options_.powerUps < 0) {
+        float area = std::numbers::pi_v<float> * options_.radius * options_.radius;
+        options_.powerUps = std::max(3, static_cast<int>(area / 1500.0f));
     }
-    options.radius = std::min(options.radius, options.maxRadius);
-    GrowFor(options.bots);
+    options_.radius = std::min(options_.radius, options_.maxRadius);
+    GrowFor(options_.bots);
     SpawnAmbientFood();
-    for (int i = 0; i < options.bots; ++i) {
+    for (int i = 0; i < options_.bots; ++i) {
         std::u16string name = BOT_NAMES[static_cast<std::size_t>(i) % std::size(BOT_NAMES)];
-        float weight = START_WEIGHT * std::uniform_real_distribution<float>(1.0f, 6.0f)(rng);
+        float weight = START_WEIGHT * std::uniform_real_distribution<float>(1.0f, 6.0f)(rng_);
         Spawn s = SafeSpawn(weight);
-        SpawnWorm(name, options.looks.Random(rng), PickTeam(), s.at.x, s.at.y, s.heading, weight, Control::BOT);
+        SpawnWorm(name, options_.looks.Random(rng_), PickTeam(), s.at.x, s.at.y, s.heading, weight, Control::BOT);
     }
 }
 
@@ -95,20 +95,20 @@ Point Arena::PortionPosition(std::int32_t id, float rb) {
 }
 
 const Arena::Worm* Arena::FindWorm(std::int16_t id) const {
-    auto it = worms.find(id);
-    return it == worms.end() ? nullptr : &it->second;
+    auto it = worms_.find(id);
+    return it == worms_.end() ? nullptr : &it->second;
 }
 
 std::optional<std::int16_t> Arena::PlayerWormId(int handle) const {
-    auto it = players.find(handle);
-    if (it == players.end()) return std::nullopt;
+    auto it = players_.find(handle);
+    if (it == players_.end()) return std::nullopt;
     return it->second.wormId;
 }
 
 std::int16_t Arena::NextWormId() {
     for (int tries = 0; tries < 32767; ++tries) {
-        lastWormId = static_cast<std::int16_t>(lastWormId >= 32767 ? 1 : lastWormId + 1);
-        if (!worms.count(lastWormId)) return lastWormId;
+        lastWormId_ = static_cast<std::int16_t>(lastWormId_ >= 32767 ? 1 : lastWormId_ + 1);
+        if (!worms_.count(lastWormId_)) return lastWormId_;
     }
     throw std::runtime_error("no free worm id");
 }
@@ -116,7 +116,7 @@ std::int16_t Arena::NextWormId() {
 std::uint8_t Arena::PickTeam() const {
     if (!IsTeamMode()) return 0;
     int a = 0, b = 0;
-    for (const auto& [id, w] : worms) (w.team == 1 ? a : b) += 1;
+    for (const auto& [id, w] : worms_) (w.team == 1 ? a : b) += 1;
     return a <= b ? 1 : 2;
 }
 
@@ -128,7 +128,7 @@ void Arena::CollectNearWorms(Point at, float radius, std::vector<std::int16_t>& 
         std::fill(nearStamp_.begin(), nearStamp_.end(), 0);
         nearQuery_ = 1;
     }
-    bodyGrid.Query(at.x, at.y, radius, [&](const SpatialGrid::Entry& e) {
+    bodyGrid_.Query(at.x, at.y, radius, [&](const SpatialGrid::Entry& e) {
         const std::int16_t id = KeyWorm(e.key);
         std::uint32_t& stamp = nearStamp_[static_cast<std::uint16_t>(id)];
         if (stamp == nearQuery_) return;
@@ -141,13 +141,13 @@ float Arena::PathClearance(Point a, Point b, float r, float floor) const {
     // A gap of SPAWN_CLEARANCE is all a spawn needs, so the grids are asked only for what could
     // come that close (plus a tick's movement of slack, as they hold the points of the last
     // rebuild and every worm laid out since), and a wider gap reads as SPAWN_CLEARANCE.
-    float best = std::min(SPAWN_CLEARANCE, options.radius - (std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y)) + r));
+    float best = std::min(SPAWN_CLEARANCE, options_.radius - (std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y)) + r));
     if (best <= floor) return best;
     const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
     const float reachMax = r + maxBodyReach_;
-    const float slack = 1.4f * HASTE_SPEED * static_cast<float>(options.frameIntervalMs) / 1000.0f;
+    const float slack = 1.4f * HASTE_SPEED * static_cast<float>(options_.frameIntervalMs) / 1000.0f;
     const float query = reachMax + SPAWN_CLEARANCE + slack;
-    bodyGrid.QueryCapsule(a.x, a.y, b.x, b.y, query, [&](const SpatialGrid::Entry& e) {
+    bodyGrid_.QueryCapsule(a.x, a.y, b.x, b.y, query, [&](const SpatialGrid::Entry& e) {
         const Point at{e.x, e.y};
         const float lower = SegmentDistance(at, a, b) - reachMax;
         if (lower >= best) return true;
@@ -180,7 +180,7 @@ Arena::Spawn Arena::SafeSpawn(float weight) {
     Spawn best{{0, 0}, 0};
     float bestClearance = -1e9f;
     for (int i = 0; i < 48 && bestClearance < SPAWN_CLEARANCE; ++i) {
-        const float r = options.radius * 0.8f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
+        const float r = options_.radius * 0.8f * std::sqrt(u01(rng_)), a = u01(rng_) * PI2;
         const Point head{r * std::cos(a), r * std::sin(a)};
         const float inward = std::atan2(-head.y, -head.x);
         for (float turn : {0.0f, 0.6f, -0.6f, 1.2f, -1.2f}) {
@@ -222,16 +222,16 @@ std::int16_t Arena::SpawnWorm(const std::u16string& name, const MessageEncoder::
     w.body = laid;
     std::int16_t id = w.id;
     // Into the body grid at once: the next spawn before the grid's rebuild must see this one.
-    for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
+    for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid_.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
     headGrid_.Insert(BodyKey(id, 0), w.body.Head().x, w.body.Head().y);
     maxBodyReach_ = std::max(maxBodyReach_, w.body.Radius());
-    wormSlots_[static_cast<std::uint16_t>(id)] = &worms.emplace(id, std::move(w)).first->second;
+    wormSlots_[static_cast<std::uint16_t>(id)] = &worms_.emplace(id, std::move(w)).first->second;
     return id;
 }
 
 void Arena::SetWormSteering(std::int16_t id, float heading, bool haste) {
-    auto it = worms.find(id);
-    if (it == worms.end()) return;
+    auto it = worms_.find(id);
+    if (it == worms_.end()) return;
     it->second.wantedHeading = heading;
     it->second.wantsHaste = haste;
 }
@@ -240,26 +240,26 @@ std::optional<std::int32_t> Arena::PlacePortion(float x, float y, float radius, 
                                                 std::uint8_t team) {
     float rb = BorderedRadius();
     std::int32_t id = PortionIdAt(x, y, rb);
-    if (portions.count(id) || vacatedThisTick.count(id)) return std::nullopt;
+    if (portions_.count(id) || vacatedThisTick_.count(id)) return std::nullopt;
     Point p = PortionPosition(id, rb);
-    portions.emplace(id, Portion{id, p.x, p.y, radius, value, skin, team});
-    portionGrid.Insert(id, p.x, p.y);
-    if (skin >= POWER_UP_SKIN) ++powerUpCount;
+    portions_.emplace(id, Portion{id, p.x, p.y, radius, value, skin, team});
+    portionGrid_.Insert(id, p.x, p.y);
+    if (skin >= POWER_UP_SKIN) ++powerUpCount_;
     return id;
 }
 
 void Arena::RemovePortion(std::int32_t id) {
-    auto it = portions.find(id);
-    if (it == portions.end()) return;
-    portionGrid.Remove(id, it->second.x, it->second.y);
-    if (it->second.IsPowerUp()) --powerUpCount;
-    portions.erase(it);
-    vacatedThisTick.insert(id);
+    auto it = portions_.find(id);
+    if (it == portions_.end()) return;
+    portionGrid_.Remove(id, it->second.x, it->second.y);
+    if (it->second.IsPowerUp()) --powerUpCount_;
+    portions_.erase(it);
+    vacatedThisTick_.insert(id);
 }
 
 void Arena::GrantAbility(std::int16_t wormId, std::uint8_t type, float seconds) {
-    auto it = worms.find(wormId);
-    if (it == worms.end()) return;
+    auto it = worms_.find(wormId);
+    if (it == worms_.end()) return;
     auto& abilities = it->second.abilities;
     auto a = std::find_if(abilities.begin(), abilities.end(), [type](const Ability& x) { return x.type == type; });
     if (a != abilities.end()) {
@@ -270,99 +270,99 @@ void Arena::GrantAbility(std::int16_t wormId, std::uint8_t type, float seconds) 
 }
 
 void Arena::SpawnAmbientFood() {
-    float area = std::numbers::pi_v<float> * options.radius * options.radius;
-    int target = std::min(MAX_AMBIENT_FOOD, static_cast<int>(area * options.foodDensity));
+    float area = std::numbers::pi_v<float> * options_.radius * options_.radius;
+    int target = std::min(MAX_AMBIENT_FOOD, static_cast<int>(area * options_.foodDensity));
     std::uniform_real_distribution<float> u01(0, 1);
     // Refill gradually so that a big feast does not regrow in one frame.
-    int budget = ambientFood == 0 ? target : std::max(8, target / 100);
+    int budget = ambientFood_ == 0 ? target : std::max(8, target / 100);
     int ambientNow = 0;
-    for (const auto& [id, p] : portions) ambientNow += p.expiresAtFrame == 0 && !p.IsPowerUp() ? 1 : 0;
+    for (const auto& [id, p] : portions_) ambientNow += p.expiresAtFrame == 0 && !p.IsPowerUp() ? 1 : 0;
     for (int i = 0; i < budget && ambientNow < target; ++i) {
-        float r = options.radius * 0.98f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
-        float radius = 0.12f + 0.23f * u01(rng) * u01(rng);
-        auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng));
+        float r = options_.radius * 0.98f * std::sqrt(u01(rng_)), a = u01(rng_) * PI2;
+        float radius = 0.12f + 0.23f * u01(rng_) * u01(rng_);
+        auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng_));
         if (PlacePortion(r * std::cos(a), r * std::sin(a), radius, radius * radius * 10.0f, skin, 0)) ++ambientNow;
     }
-    ambientFood = target;
-    for (int tries = 0; powerUpCount < options.powerUps && tries < 4; ++tries) {
-        float r = options.radius * 0.9f * std::sqrt(u01(rng)), a = u01(rng) * PI2;
-        auto type = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 6)(rng));
+    ambientFood_ = target;
+    for (int tries = 0; powerUpCount_ < options_.powerUps && tries < 4; ++tries) {
+        float r = options_.radius * 0.9f * std::sqrt(u01(rng_)), a = u01(rng_) * PI2;
+        auto type = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 6)(rng_));
         PlacePortion(r * std::cos(a), r * std::sin(a), 0.5f, 0.5f, static_cast<std::uint8_t>(POWER_UP_SKIN + type), 0);
     }
 }
 
 void Arena::GrowFor(int population) {
     const float wanted =
-        std::min(options.maxRadius, std::sqrt(static_cast<float>(population) * AREA_PER_WORM / std::numbers::pi_v<float>));
+        std::min(options_.maxRadius, std::sqrt(static_cast<float>(population) * AREA_PER_WORM / std::numbers::pi_v<float>));
     // Grows in steps, so that a stream of joins does not re-send everything each time.
-    if (wanted < options.radius * 1.1f) return;
-    const float old = options.radius;
-    options.radius = std::max(wanted, std::min(options.maxRadius, old * 1.1f));
-    LOG().info("Arena grows from {:.0f} to {:.0f} for {} worms", old, options.radius, population);
+    if (wanted < options_.radius * 1.1f) return;
+    const float old = options_.radius;
+    options_.radius = std::max(wanted, std::min(options_.maxRadius, old * 1.1f));
+    LOG().info("Arena grows from {:.0f} to {:.0f} for {} worms", old, options_.radius, population);
     // Portion ids carry positions relative to the radius: every portion gets the id of its
     // place in the larger square, and the old ids stay unused until the players have been told
     // (they are sent a deletion of the old and a creation of the new).
-    portionGrid = SpatialGrid(BorderedRadius(), CELL);
-    bodyGrid = SpatialGrid(BorderedRadius(), CELL);
+    portionGrid_ = SpatialGrid(BorderedRadius(), CELL);
+    bodyGrid_ = SpatialGrid(BorderedRadius(), CELL);
     headGrid_ = SpatialGrid(BorderedRadius(), HEAD_CELL);
     RebuildBodyGrid();
-    auto previous = std::move(portions);
-    portions.clear();
-    powerUpCount = 0;
-    for (const auto& [id, q] : previous) vacatedThisTick.insert(id);
+    auto previous = std::move(portions_);
+    portions_.clear();
+    powerUpCount_ = 0;
+    for (const auto& [id, q] : previous) vacatedThisTick_.insert(id);
     for (const auto& [id, q] : previous) {
         auto placed = PlacePortion(q.x, q.y, q.radius, q.value, q.skin, q.team);
-        if (placed) portions.at(*placed).expiresAtFrame = q.expiresAtFrame;
+        if (placed) portions_.at(*placed).expiresAtFrame = q.expiresAtFrame;
     }
     RebuildBodyGrid();
-    for (auto& [handle, p] : players)
+    for (auto& [handle, p] : players_)
         if (!p.finished)
-            Deliver(p, MessageEncoder::GameParams(options.mode, p.wormId, options.radius, WormBody::DEFAULT_WEIGHT_MAX,
+            Deliver(p, MessageEncoder::GameParams(options_.mode, p.wormId, options_.radius, WormBody::DEFAULT_WEIGHT_MAX,
                                                   WormBody::DEFAULT_WEIGHT_SIGMA));
 }
 
 int Arena::Join(const JoinRequest& request, Callbacks callbacks) {
     int population = 1;
-    for (const auto& [id, w] : worms) population += w.alive ? 1 : 0;
+    for (const auto& [id, w] : worms_) population += w.alive ? 1 : 0;
     GrowFor(population);
     Spawn s = SafeSpawn(START_WEIGHT);
     std::u16string name = request.name.empty() ? u"Guest" : request.name;
     std::int16_t id = SpawnWorm(name, request.look, PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::PLAYER);
     Player player;
-    player.handle = nextHandle++;
+    player.handle = nextHandle_++;
     player.wormId = id;
     player.callbacks = std::move(callbacks);
-    player.lastHead = worms.at(id).body.Head();
+    player.lastHead = worms_.at(id).body.Head();
     int handle = player.handle;
-    auto [it, inserted] = players.emplace(handle, std::move(player));
+    auto [it, inserted] = players_.emplace(handle, std::move(player));
     LOG().info("Player {} joined {} arena as worm {}", handle, IsTeamMode() ? "TEAM2" : "ARENA", id);
-    Deliver(it->second, MessageEncoder::GameParams(options.mode, id, options.radius, WormBody::DEFAULT_WEIGHT_MAX,
+    Deliver(it->second, MessageEncoder::GameParams(options_.mode, id, options_.radius, WormBody::DEFAULT_WEIGHT_MAX,
                                                    WormBody::DEFAULT_WEIGHT_SIGMA));
     return handle;
 }
 
 void Arena::Leave(int handle) {
-    auto it = players.find(handle);
-    if (it == players.end()) return;
-    auto w = worms.find(it->second.wormId);
-    if (w != worms.end() && w->second.alive && w->second.control == Control::PLAYER) Kill(w->second, std::nullopt, false);
+    auto it = players_.find(handle);
+    if (it == players_.end()) return;
+    auto w = worms_.find(it->second.wormId);
+    if (w != worms_.end() && w->second.alive && w->second.control == Control::PLAYER) Kill(w->second, std::nullopt, false);
     LOG().info("Player {} left", handle);
-    players.erase(it);
+    players_.erase(it);
 }
 
 void Arena::Steer(int handle, std::uint8_t b) {
-    auto it = players.find(handle);
-    if (it == players.end()) return;
-    auto w = worms.find(it->second.wormId);
-    if (w == worms.end() || !w->second.alive) return;
+    auto it = players_.find(handle);
+    if (it == players_.end()) return;
+    auto w = worms_.find(it->second.wormId);
+    if (w == worms_.end() || !w->second.alive) return;
     w->second.wantsHaste = (b & 0x80) != 0;
     w->second.wantedHeading = static_cast<float>(b & 0x7F) / 128.0f * PI2;
 }
 
 float Arena::Clearance(float x, float y, float r, std::int16_t ignoreId) const {
-    float best = options.radius - (std::sqrt(x * x + y * y) + r);
+    float best = options_.radius - (std::sqrt(x * x + y * y) + r);
     const float reach = 6.0f;
-    bodyGrid.Query(x, y, reach, [&](const SpatialGrid::Entry& e) {
+    bodyGrid_.Query(x, y, reach, [&](const SpatialGrid::Entry& e) {
         std::int16_t id = KeyWorm(e.key);
         if (id == ignoreId) return;
         const Worm* w = WormAt(id);
@@ -377,10 +377,10 @@ float Arena::Clearance(float x, float y, float r, std::int16_t ignoreId) const {
 const Arena::Portion* Arena::BestPortionNear(float x, float y, float range) const {
     const Portion* best = nullptr;
     float bestScore = 0;
-    portionGrid.Query(x, y, range, [&](const SpatialGrid::Entry& e) {
+    portionGrid_.Query(x, y, range, [&](const SpatialGrid::Entry& e) {
         if (Dist2(x, y, e.x, e.y) > range * range) return;
-        auto it = portions.find(e.key);
-        if (it == portions.end()) return;
+        auto it = portions_.find(e.key);
+        if (it == portions_.end()) return;
         const Portion& p = it->second;
         float d = std::sqrt(Dist2(x, y, p.x, p.y));
         if (d > range) return;
@@ -394,23 +394,23 @@ const Arena::Portion* Arena::BestPortionNear(float x, float y, float range) cons
 }
 
 void Arena::RebuildBodyGrid() {
-    bodyGrid.Clear();
+    bodyGrid_.Clear();
     headGrid_.Clear();
     maxBodyReach_ = 0.0f;
-    for (const auto& [id, w] : worms) {
+    for (const auto& [id, w] : worms_) {
         if (!w.alive) continue;
         maxBodyReach_ = std::max(maxBodyReach_, w.body.Radius());
-        for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
+        for (int i = 0; i < w.body.PointsCount(); ++i) bodyGrid_.Insert(BodyKey(id, i), w.body.At(i).x, w.body.At(i).y);
         headGrid_.Insert(BodyKey(id, 0), w.body.Head().x, w.body.Head().y);
     }
 }
 
 void Arena::MoveWorms(float dt) {
     std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
-    for (auto& [id, w] : worms) {
+    for (auto& [id, w] : worms_) {
         if (!w.alive) continue;
         if (w.control == Control::BOT) {
-            BotBrain::Decision d = w.brain.Decide(*this, id, w.body, w.heading, rng);
+            BotBrain::Decision d = w.brain.Decide(*this, id, w.body, w.heading, rng_);
             w.wantedHeading = d.heading;
             w.wantsHaste = d.haste;
         }
@@ -441,7 +441,7 @@ void Arena::MoveWorms(float dt) {
                 const Point& tail = w.body.At(w.body.PointsCount() - 1);
                 float value = w.shedWeight;
                 w.shedWeight = 0;
-                DropFood(tail.x + jitter(rng), tail.y + jitter(rng), value, w.team);
+                DropFood(tail.x + jitter(rng_), tail.y + jitter(rng_), value, w.team);
             }
         }
         if (weight != w.body.Weight()) w.body.SetWeight(weight);
@@ -454,22 +454,22 @@ void Arena::MoveWorms(float dt) {
 
 void Arena::EatFood() {
     std::vector<std::int32_t> candidates;
-    for (auto& [id, w] : worms) {
+    for (auto& [id, w] : worms_) {
         if (!w.alive) continue;
         const Point head = w.body.Head();
         float reach = w.body.Radius() * 1.6f + (w.HasAbility(MAGNETIC_TYPE) ? 2.5f : 0.0f);
         candidates.clear();
-        portionGrid.Query(head.x, head.y, reach + 1.0f, [&](const SpatialGrid::Entry& e) { candidates.push_back(e.key); });
+        portionGrid_.Query(head.x, head.y, reach + 1.0f, [&](const SpatialGrid::Entry& e) { candidates.push_back(e.key); });
         float multiplier = w.HasAbility(X10_TYPE) ? 10.0f : w.HasAbility(X5_TYPE) ? 5.0f : w.HasAbility(X2_TYPE) ? 2.0f : 1.0f;
         for (std::int32_t key : candidates) {
-            auto it = portions.find(key);
-            if (it == portions.end()) continue;
+            auto it = portions_.find(key);
+            if (it == portions_.end()) continue;
             const Portion p = it->second;
             if (Dist2(head.x, head.y, p.x, p.y) > (reach + p.radius) * (reach + p.radius)) continue;
             if (p.IsPowerUp()) GrantAbility(id, static_cast<std::uint8_t>(p.skin - POWER_UP_SKIN), ABILITY_DURATION_SEC);
             // Grows the body in the next tick, before that tick's step.
             w.eatenWeight += p.value * multiplier;
-            eatenThisTick[key] = id;
+            eatenThisTick_[key] = id;
             RemovePortion(key);
         }
     }
@@ -483,21 +483,21 @@ void Arena::FindCollisions() {
         bool headshot;
     };
     std::vector<Death> deaths;
-    for (auto& entry : worms) {
+    for (auto& entry : worms_) {
         // Plain names, not a structured binding: the query lambda below captures them.
         const std::int16_t id = entry.first;
         Worm& w = entry.second;
         if (!w.alive) continue;
         const Point head = w.body.Head();
         float r = w.body.Radius();
-        if (std::sqrt(head.x * head.x + head.y * head.y) + r > options.radius) {
+        if (std::sqrt(head.x * head.x + head.y * head.y) + r > options_.radius) {
             deaths.push_back({id, std::nullopt, false});
             continue;
         }
         std::optional<std::int16_t> killer;
         int hitIndex = 1 << 30;
         float reach = r + 4.0f;
-        bodyGrid.Query(head.x, head.y, reach, [&](const SpatialGrid::Entry& e) {
+        bodyGrid_.Query(head.x, head.y, reach, [&](const SpatialGrid::Entry& e) {
             std::int16_t other = KeyWorm(e.key);
             if (other == id) return;
             const Worm& o = *WormAt(other);
@@ -515,11 +515,11 @@ void Arena::FindCollisions() {
         if (killer) deaths.push_back({id, killer, hitIndex <= 1});
     }
     for (const Death& d : deaths) {
-        Worm& w = worms.at(d.id);
+        Worm& w = worms_.at(d.id);
         if (!w.alive) continue;
         Kill(w, d.killer, d.headshot);
         if (d.killer) {
-            Worm& k = worms.at(*d.killer);
+            Worm& k = worms_.at(*d.killer);
             ++k.kills;
             if (d.headshot) ++k.headshots;
         }
@@ -531,8 +531,8 @@ void Arena::Kill(Worm& w, std::optional<std::int16_t> killer, bool headshot) {
     w.killerId = killer;
     w.diedByHeadshot = headshot;
     w.abilities.clear();
-    diedThisTick.push_back(w.id);
-    ++stats.deaths;
+    diedThisTick_.push_back(w.id);
+    ++stats_.deaths;
     DropBodyAsFood(w);
 }
 
@@ -544,11 +544,11 @@ void Arena::DropBodyAsFood(const Worm& w) {
     for (int k = 0; k < count; ++k) {
         const Point& p = w.body.At(std::min(n - 1, k * n / count));
         float spread = w.body.Radius();
-        float x = p.x + jitter(rng) * spread, y = p.y + jitter(rng) * spread;
+        float x = p.x + jitter(rng_) * spread, y = p.y + jitter(rng_) * spread;
         float d = std::sqrt(x * x + y * y);
-        if (d > options.radius * 0.99f) {
-            x *= options.radius * 0.99f / d;
-            y *= options.radius * 0.99f / d;
+        if (d > options_.radius * 0.99f) {
+            x *= options_.radius * 0.99f / d;
+            y *= options_.radius * 0.99f / d;
         }
         DropFood(x, y, value, w.team);
     }
@@ -556,34 +556,35 @@ void Arena::DropBodyAsFood(const Worm& w) {
 
 void Arena::DropFood(float x, float y, float value, std::uint8_t team) {
     float radius = std::clamp(std::sqrt(value / 10.0f), 0.15f, 1.0f);
-    auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng));
+    auto skin = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 79)(rng_));
     auto id = PlacePortion(x, y, radius, value, skin, team);
     if (!id) return;
-    auto lifetime = static_cast<std::uint64_t>(DROPPED_FOOD_LIFETIME_SEC * 1000.0f / static_cast<float>(options.frameIntervalMs));
-    portions.at(*id).expiresAtFrame = frameNumber + lifetime;
+    auto lifetime =
+        static_cast<std::uint64_t>(DROPPED_FOOD_LIFETIME_SEC * 1000.0f / static_cast<float>(options_.frameIntervalMs));
+    portions_.at(*id).expiresAtFrame = frameNumber_ + lifetime;
 }
 
 void Arena::RotDroppedFood() {
-    if (frameNumber % SCORE_PERIOD_FRAMES != 0) return;
+    if (frameNumber_ % SCORE_PERIOD_FRAMES != 0) return;
     std::vector<std::int32_t> rotten;
-    for (const auto& [id, p] : portions)
-        if (p.expiresAtFrame != 0 && p.expiresAtFrame <= frameNumber) rotten.push_back(id);
+    for (const auto& [id, p] : portions_)
+        if (p.expiresAtFrame != 0 && p.expiresAtFrame <= frameNumber_) rotten.push_back(id);
     for (std::int32_t id : rotten) RemovePortion(id);  // players who saw them get a delete record
 }
 
 void Arena::RespawnBots() {
     int bots = 0;
-    for (const auto& [id, w] : worms)
+    for (const auto& [id, w] : worms_)
         if (w.control == Control::BOT && w.alive) ++bots;
-    if (bots >= options.bots) return;
-    if (botRespawnDelay > 0) {
-        --botRespawnDelay;
+    if (bots >= options_.bots) return;
+    if (botRespawnDelay_ > 0) {
+        --botRespawnDelay_;
         return;
     }
     Spawn s = SafeSpawn(START_WEIGHT);
-    std::u16string name = BOT_NAMES[std::uniform_int_distribution<std::size_t>(0, std::size(BOT_NAMES) - 1)(rng)];
-    SpawnWorm(name, options.looks.Random(rng), PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::BOT);
-    botRespawnDelay = 5;
+    std::u16string name = BOT_NAMES[std::uniform_int_distribution<std::size_t>(0, std::size(BOT_NAMES) - 1)(rng_)];
+    SpawnWorm(name, options_.looks.Random(rng_), PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::BOT);
+    botRespawnDelay_ = 5;
 }
 
 std::vector<MessageEncoder::AbilityState> Arena::AbilityStates(const Worm& w) const {
@@ -597,8 +598,8 @@ std::vector<MessageEncoder::AbilityState> Arena::AbilityStates(const Worm& w) co
 }
 
 void Arena::Deliver(Player& p, std::vector<std::uint8_t> bytes) {
-    ++stats.messagesSent;
-    stats.bytesSent += bytes.size();
+    ++stats_.messagesSent;
+    stats_.bytesSent += bytes.size();
     if (p.callbacks.send) p.callbacks.send(std::move(bytes));
 }
 
@@ -615,9 +616,9 @@ void Arena::SendFrame(Player& p) {
     // vacated ones (which are never reused within a tick); one still there lies where its id says.
     const float rb = BorderedRadius();
     for (auto it = p.knownPortions.begin(); it != p.knownPortions.end();) {
-        if (!vacatedThisTick.empty() && vacatedThisTick.count(*it)) {
-            auto eaten = eatenThisTick.find(*it);
-            if (eaten != eatenThisTick.end()) {
+        if (!vacatedThisTick_.empty() && vacatedThisTick_.count(*it)) {
+            auto eaten = eatenThisTick_.find(*it);
+            if (eaten != eatenThisTick_.end()) {
                 frame.EatPortion(*it, eaten->second);
             } else {
                 frame.DeletePortion(*it);
@@ -630,10 +631,10 @@ void Arena::SendFrame(Player& p) {
             ++it;
         }
     }
-    portionGrid.Query(center.x, center.y, cull, [&](const SpatialGrid::Entry& e) {
+    portionGrid_.Query(center.x, center.y, cull, [&](const SpatialGrid::Entry& e) {
         if (Dist2(center.x, center.y, e.x, e.y) > cull2) return;
         if (!p.knownPortions.insert(e.key).second) return;
-        const Portion& q = portions.at(e.key);
+        const Portion& q = portions_.at(e.key);
         frame.CreatePortion(q.id, q.team, q.radius, q.skin);
     });
 
@@ -647,8 +648,8 @@ void Arena::SendFrame(Player& p) {
     std::sort(frameCandidates_.begin(), frameCandidates_.end());
     for (std::int16_t id : frameCandidates_) {
         if (id == p.wormId) continue;
-        auto found = worms.find(id);
-        if (found == worms.end()) continue;
+        auto found = worms_.find(id);
+        if (found == worms_.end()) continue;
         const Worm& w = found->second;
         auto known = p.knownWorms.find(id);
         if (!w.alive) {
@@ -717,12 +718,12 @@ void Arena::SendFrame(Player& p) {
         frame.MoveWormThis(own->haste, weight, view, own->body.Head().x, own->body.Head().y, abilities);
     }
     ++p.frames;
-    Deliver(p, frame.Finish(options.frameIntervalMs));
+    Deliver(p, frame.Finish(options_.frameIntervalMs));
 }
 
 void Arena::SendScores() {
     std::vector<const Worm*> ranked;
-    for (const auto& [id, w] : worms)
+    for (const auto& [id, w] : worms_)
         if (w.alive) ranked.push_back(&w);
     std::stable_sort(ranked.begin(), ranked.end(), [](const Worm* a, const Worm* b) { return a->Score() > b->Score(); });
     std::vector<MessageEncoder::PlayerScore> top;
@@ -737,10 +738,10 @@ void Arena::SendScores() {
     MiniMap map;
     for (const Worm* w : ranked) {
         int step = std::max(1, w->body.PointsCount() / 40);
-        for (int i = 0; i < w->body.PointsCount(); i += step) map.Mark(w->body.At(i).x, w->body.At(i).y, options.radius);
+        for (int i = 0; i < w->body.PointsCount(); i += step) map.Mark(w->body.At(i).x, w->body.At(i).y, options_.radius);
     }
     auto minimap = MessageEncoder::MiniMap(map.Encode());
-    for (auto& [handle, p] : players) {
+    for (auto& [handle, p] : players_) {
         if (p.finished) continue;
         int place = 0;
         for (std::size_t i = 0; i < ranked.size(); ++i)
@@ -751,13 +752,13 @@ void Arena::SendScores() {
 }
 
 void Arena::OnRoundResult(int handle, std::function<void(const RoundResult&)> handler) {
-    auto it = players.find(handle);
-    if (it != players.end()) it->second.roundResult = std::move(handler);
+    auto it = players_.find(handle);
+    if (it != players_.end()) it->second.roundResult = std::move(handler);
 }
 
 void Arena::SendFrames() {
     RebuildBodyGrid();
-    for (auto& [handle, p] : players) {
+    for (auto& [handle, p] : players_) {
         if (p.finished) continue;
         SendFrame(p);
         const Worm* own = FindWorm(p.wormId);
@@ -769,7 +770,7 @@ void Arena::SendFrames() {
                 result.score = static_cast<std::int64_t>(p.bestScore);
                 result.kills = own ? own->kills : 0;
                 result.headshots = own ? own->headshots : 0;
-                result.survivalSec = static_cast<int>(p.frames * static_cast<std::uint64_t>(options.frameIntervalMs) / 1000);
+                result.survivalSec = static_cast<int>(p.frames * static_cast<std::uint64_t>(options_.frameIntervalMs) / 1000);
                 p.roundResult(result);
             }
             Deliver(p, MessageEncoder::GameOver());
@@ -779,10 +780,10 @@ void Arena::SendFrames() {
 }
 
 void Arena::Tick() {
-    float dt = static_cast<float>(options.frameIntervalMs) / 1000.0f;
-    ++stats.ticks;
-    eatenThisTick.clear();
-    diedThisTick.clear();
+    float dt = static_cast<float>(options_.frameIntervalMs) / 1000.0f;
+    ++stats_.ticks;
+    eatenThisTick_.clear();
+    diedThisTick_.clear();
     RebuildBodyGrid();
     MoveWorms(dt);
     EatFood();
@@ -791,14 +792,14 @@ void Arena::Tick() {
     SpawnAmbientFood();
     RespawnBots();
     SendFrames();
-    if (frameNumber % SCORE_PERIOD_FRAMES == 0) SendScores();
-    ++frameNumber;
+    if (frameNumber_ % SCORE_PERIOD_FRAMES == 0) SendScores();
+    ++frameNumber_;
     // Freed ids may be taken again once every player has heard of their release.
-    vacatedThisTick.clear();
+    vacatedThisTick_.clear();
     // Dead worms have been announced; forget them (a player's own worm stays until it leaves).
-    std::erase_if(worms, [this](const auto& kv) {
+    std::erase_if(worms_, [this](const auto& kv) {
         if (kv.second.alive) return false;
-        for (const auto& [h, p] : players)
+        for (const auto& [h, p] : players_)
             if (p.wormId == kv.first) return false;
         wormSlots_[static_cast<std::uint16_t>(kv.first)] = nullptr;
         return true;

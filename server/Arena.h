@@ -142,16 +142,16 @@ public:
     void Tick();
 
     // Queries (bots, tests).
-    float WorldRadius() const { return options.radius; }
-    float BorderedRadius() const { return options.radius * 1.02f; }
-    bool IsTeamMode() const { return options.mode == MessageEncoder::MODE_TEAM2; }
-    const Options& GetOptions() const { return options; }
-    const std::map<std::int16_t, Worm>& Worms() const { return worms; }
-    const std::unordered_map<std::int32_t, Portion>& Portions() const { return portions; }
+    float WorldRadius() const { return options_.radius; }
+    float BorderedRadius() const { return options_.radius * 1.02f; }
+    bool IsTeamMode() const { return options_.mode == MessageEncoder::MODE_TEAM2; }
+    const Options& GetOptions() const { return options_; }
+    const std::map<std::int16_t, Worm>& Worms() const { return worms_; }
+    const std::unordered_map<std::int32_t, Portion>& Portions() const { return portions_; }
     const Worm* FindWorm(std::int16_t id) const;
     std::optional<std::int16_t> PlayerWormId(int handle) const;
-    std::size_t PlayerCount() const { return players.size(); }
-    const Stats& GetStats() const { return stats; }
+    std::size_t PlayerCount() const { return players_.size(); }
+    const Stats& GetStats() const { return stats_; }
     // Smallest gap between a circle at (x, y) of radius r and any other worm's body, or the border.
     float Clearance(float x, float y, float r, std::int16_t ignoreId) const;
     const Portion* BestPortionNear(float x, float y, float range) const;
@@ -222,12 +222,12 @@ private:
     void Deliver(Player& p, std::vector<std::uint8_t> bytes);
     std::vector<MessageEncoder::AbilityState> AbilityStates(const Worm& w) const;
 
-    Options options;
-    std::mt19937_64 rng;
-    std::map<std::int16_t, Worm> worms;
-    std::unordered_map<std::int32_t, Portion> portions;
-    SpatialGrid portionGrid;
-    SpatialGrid bodyGrid;  // key: worm id << 8 | point index, rebuilt every tick
+    Options options_;
+    std::mt19937_64 rng_;
+    std::map<std::int16_t, Worm> worms_;
+    std::unordered_map<std::int32_t, Portion> portions_;
+    SpatialGrid portionGrid_;
+    SpatialGrid bodyGrid_;          // key: worm id << 8 | point index, rebuilt every tick
     SpatialGrid headGrid_;          // the same keys, heads only, in coarser cells
     std::vector<Worm*> wormSlots_;  // by worm id: the live entries of `worms`, without a tree walk
     // Frame sending: the widest live body and the worms one player's frame looks at.
@@ -235,19 +235,19 @@ private:
     std::vector<std::int16_t> frameCandidates_;
     mutable std::vector<std::uint32_t> nearStamp_;
     mutable std::uint32_t nearQuery_ = 0;
-    std::map<int, Player> players;
-    int nextHandle = 1;
-    std::int16_t lastWormId = 0;
-    int ambientFood = 0;
-    int powerUpCount = 0;
-    int botRespawnDelay = 0;
-    std::uint64_t frameNumber = 0;
-    std::unordered_map<std::int32_t, std::int16_t> eatenThisTick;
+    std::map<int, Player> players_;
+    int nextHandle_ = 1;
+    std::int16_t lastWormId_ = 0;
+    int ambientFood_ = 0;
+    int powerUpCount_ = 0;
+    int botRespawnDelay_ = 0;
+    std::uint64_t frameNumber_ = 0;
+    std::unordered_map<std::int32_t, std::int16_t> eatenThisTick_;
     // Ids freed this tick stay free until the players have been told, so an id never names two
     // different portions within one frame.
-    std::unordered_set<std::int32_t> vacatedThisTick;
-    std::vector<std::int16_t> diedThisTick;
-    Stats stats;
+    std::unordered_set<std::int32_t> vacatedThisTick_;
+    std::vector<std::int16_t> diedThisTick_;
+    Stats stats_;
 };
 
 }  // namespace zq::server
