@@ -39,36 +39,36 @@ BotBrain::Decision BotBrain::Decide(const Arena& arena, std::int16_t selfId, con
                 }
             }
         }
-        boostFrames = 0;
+        boostFrames_ = 0;
         return {bestHeading, false};
     }
 
     // Food: head for the most worthwhile portion nearby; chase power-ups with a burst.
     if (const Arena::Portion* p = arena.BestPortionNear(head.x, head.y, 6.0f + 6.0f * r)) {
         float h = std::atan2(p->y - head.y, p->x - head.x);
-        if (p->IsPowerUp() && body.Weight() > Arena::MIN_BOOST_WEIGHT * 1.5f && boostFrames == 0 && u01(rng) < 0.1f)
-            boostFrames = 10;
-        bool haste = boostFrames > 0;
-        if (boostFrames > 0) --boostFrames;
-        wanderFrames = 0;
+        if (p->IsPowerUp() && body.Weight() > Arena::MIN_BOOST_WEIGHT * 1.5f && boostFrames_ == 0 && u01(rng) < 0.1f)
+            boostFrames_ = 10;
+        bool haste = boostFrames_ > 0;
+        if (boostFrames_ > 0) --boostFrames_;
+        wanderFrames_ = 0;
         return {h, haste};
     }
 
     // Wander, drifting back towards the middle when far out.
-    if (wanderFrames <= 0) {
+    if (wanderFrames_ <= 0) {
         float dist = std::sqrt(head.x * head.x + head.y * head.y);
         if (dist > arena.WorldRadius() * 0.6f) {
-            wanderHeading = std::atan2(-head.y, -head.x) + (u01(rng) - 0.5f) * 1.2f;
+            wanderHeading_ = std::atan2(-head.y, -head.x) + (u01(rng) - 0.5f) * 1.2f;
         } else {
-            wanderHeading = heading + (u01(rng) - 0.5f) * 2.5f;
+            wanderHeading_ = heading + (u01(rng) - 0.5f) * 2.5f;
         }
-        wanderFrames = 15 + static_cast<int>(u01(rng) * 25);
-        if (body.Weight() > Arena::MIN_BOOST_WEIGHT * 2 && u01(rng) < 0.15f) boostFrames = 8;
+        wanderFrames_ = 15 + static_cast<int>(u01(rng) * 25);
+        if (body.Weight() > Arena::MIN_BOOST_WEIGHT * 2 && u01(rng) < 0.15f) boostFrames_ = 8;
     }
-    --wanderFrames;
-    bool haste = boostFrames > 0;
-    if (boostFrames > 0) --boostFrames;
-    return {wanderHeading, haste};
+    --wanderFrames_;
+    bool haste = boostFrames_ > 0;
+    if (boostFrames_ > 0) --boostFrames_;
+    return {wanderHeading_, haste};
 }
 
 }  // namespace zq::server

@@ -20,9 +20,9 @@ public:
     Decision Decide(const Arena& arena, std::int16_t selfId, const WormBody& body, float heading, std::mt19937_64& rng);
 
 private:
-    float wanderHeading = 0;
-    int wanderFrames = 0;
-    int boostFrames = 0;
+    float wanderHeading_ = 0;
+    int wanderFrames_ = 0;
+    int boostFrames_ = 0;
 };
 
 }  // namespace zq::server

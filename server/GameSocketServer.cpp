@@ -396,27 +396,27 @@ void GameSocketServer::Impl::OnTick() {
 }
 
 GameSocketServer::GameSocketServer(asio::io_context& io, Options options)
-    : impl(std::make_shared<Impl>(io, std::move(options))) {}
+    : impl_(std::make_shared<Impl>(io, std::move(options))) {}
 
 GameSocketServer::~GameSocketServer() = default;
 
-int GameSocketServer::Port() const { return impl->listener.Port(); }
+int GameSocketServer::Port() const { return impl_->listener.Port(); }
 
-const GameSocketServer::Stats& GameSocketServer::GetStats() const { return impl->stats; }
+const GameSocketServer::Stats& GameSocketServer::GetStats() const { return impl_->stats; }
 
 void GameSocketServer::Start() {
-    impl->listener.Start([weak = std::weak_ptr<Impl>(impl)](tcp::socket socket) {
+    impl_->listener.Start([weak = std::weak_ptr<Impl>(impl_)](tcp::socket socket) {
         if (auto self = weak.lock()) self->OnAccepted(std::move(socket));
     });
-    impl->nextTick = Clock::now() + std::chrono::milliseconds(impl->options.arena.frameIntervalMs);
-    impl->ScheduleTick();
+    impl_->nextTick = Clock::now() + std::chrono::milliseconds(impl_->options.arena.frameIntervalMs);
+    impl_->ScheduleTick();
 }
 
 void GameSocketServer::Stop() {
-    impl->stopped = true;
-    impl->listener.Stop();
-    impl->ticker.cancel();
-    auto sessions = impl->sessions;
+    impl_->stopped = true;
+    impl_->listener.Stop();
+    impl_->ticker.cancel();
+    auto sessions = impl_->sessions;
     for (auto& [raw, weak] : sessions)
         if (auto s = weak.lock()) s->Abort();
 }

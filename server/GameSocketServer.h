@@ -71,7 +71,7 @@ public:
 
 private:
     struct Impl;
-    std::shared_ptr<Impl> impl;
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace zq::server

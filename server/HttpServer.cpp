@@ -155,21 +155,21 @@ void HttpServer::Impl::OnAccepted(tcp::socket socket) {
 }
 
 HttpServer::HttpServer(asio::io_context& io, const std::string& bindAddress, int port, std::string name, Handler handler)
-    : impl(std::make_shared<Impl>(io, bindAddress, port, std::move(name), std::move(handler))) {}
+    : impl_(std::make_shared<Impl>(io, bindAddress, port, std::move(name), std::move(handler))) {}
 
 HttpServer::~HttpServer() = default;
 
-int HttpServer::Port() const { return impl->listener.Port(); }
+int HttpServer::Port() const { return impl_->listener.Port(); }
 
 void HttpServer::Start() {
-    impl->listener.Start([weak = std::weak_ptr<Impl>(impl)](tcp::socket socket) {
+    impl_->listener.Start([weak = std::weak_ptr<Impl>(impl_)](tcp::socket socket) {
         if (auto self = weak.lock()) self->OnAccepted(std::move(socket));
     });
 }
 
 void HttpServer::Stop() {
-    impl->listener.Stop();
-    auto sessions = impl->sessions;
+    impl_->listener.Stop();
+    auto sessions = impl_->sessions;
     for (auto& [raw, weak] : sessions)
         if (auto s = weak.lock()) s->Close();
 }

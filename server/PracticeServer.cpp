@@ -89,8 +89,8 @@ struct PracticeServer::Impl {
     }
 };
 
-PracticeServer::PracticeServer(PracticeServerOptions options) : impl(std::make_unique<Impl>()) {
-    impl->options = std::move(options);
+PracticeServer::PracticeServer(PracticeServerOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
 }
 
 PracticeServer::~PracticeServer() { Stop(); }
@@ -118,8 +118,8 @@ std::string PracticeServer::DefaultResourceRoot() {
 }
 
 void PracticeServer::Start() {
-    if (impl->running) return;
-    PracticeServerOptions& o = impl->options;
+    if (impl_->running) return;
+    PracticeServerOptions& o = impl_->options;
     if (o.frameIntervalMs < 10 || o.frameIntervalMs > 1000) throw std::runtime_error("frame interval must be 10..1000 ms");
     // Larger worlds outgrow one tick thread; the arena widens itself as players join instead.
     if (!(o.maxArenaRadius >= 10.0f && o.maxArenaRadius <= MAX_ARENA_RADIUS_LIMIT))
@@ -150,14 +150,14 @@ void PracticeServer::Start() {
     game.arena.frameIntervalMs = o.frameIntervalMs;
     game.arena.seed = o.seed;
     game.arena.looks = CatalogueLooks::Load(std::filesystem::path(o.resourceRoot) / "dynamic/assets/registry.json");
-    Impl* self = impl.get();
-    impl->signer = std::make_unique<TokenSigner>(o.dataDir, o.tokenKey);
-    impl->accounts = std::make_unique<AccountStore>(o.dataDir);
+    Impl* self = impl_.get();
+    impl_->signer = std::make_unique<TokenSigner>(o.dataDir, o.tokenKey);
+    impl_->accounts = std::make_unique<AccountStore>(o.dataDir);
     auto now = [] {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     };
-    impl->identity = std::make_unique<IdentityProvider>(*impl->signer, now);
+    impl_->identity = std::make_unique<IdentityProvider>(*impl_->signer, now);
     AccountRoutes::Options accountOptions;
     accountOptions.accessTokenLifetimeSec = o.accessTokenLifetimeSec;
     accountOptions.refreshTokenLifetimeSec = o.refreshTokenLifetimeSec;
@@ -168,8 +168,8 @@ void PracticeServer::Start() {
     auto gameUrl = [self](const std::string& mode, const std::string& local) {
         return self->GameUrlFor(mode, local.empty() ? self->options.bindAddress : local);
     };
-    impl->accountRoutes = std::make_unique<AccountRoutes>(
-        *impl->accounts, *impl->signer, *impl->identity,
+    impl_->accountRoutes = std::make_unique<AccountRoutes>(
+        *impl_->accounts, *impl_->signer, *impl_->identity,
         PriceList::Load(std::filesystem::path(o.resourceRoot) / "dynamic/assets/registry.json"), accountOptions, gameUrl);
     game.authenticateUser = [self](const std::string& token) -> std::optional<GameSocketServer::UserPlayer> {
         try {
@@ -191,35 +191,36 @@ void PracticeServer::Start() {
                    r.survivalSec, coins);
     };
     auto gameServer = std::make_unique<GameSocketServer>(*io, game);
-    impl->gameServer = std::move(gameServer);
-    impl->gateway = std::make_unique<GatewayRoutes>(gameUrl, [self](const HttpExchange::Request& r) {
+    impl_->gameServer = std::move(gameServer);
+    impl_->gateway = std::make_unique<GatewayRoutes>(gameUrl, [self](const HttpExchange::Request& r) {
         if (auto answer = self->accountRoutes->Handle(r)) return answer;
         return self->identity->Handle(r);
     });
     ResourceStore* store = resources.get();
-    GatewayRoutes* routes = impl->gateway.get();
+    GatewayRoutes* routes = impl_->gateway.get();
     routes->refuseGuestStartGameCode = o.refuseGuestStartGameCode;
     try {
-        impl->gatewayServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.gatewayPort, "gateway",
-                                                           [routes](const HttpExchange::Request& r) { return routes->Handle(r); });
-        impl->resourceServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.resourcePort, "resources",
-                                                            [store](const HttpExchange::Request& r) {
-                                                                if (AvatarPictures::Matches(r.Path())) return AvatarPictures::Handle(r);
-                                                                return store->Handle(r);
-                                                            });
+        impl_->gatewayServer = std::make_unique<HttpServer>(
+            *io, o.bindAddress, o.gatewayPort, "gateway", [routes](const HttpExchange::Request& r) { return routes->Handle(r); });
+        impl_->resourceServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.resourcePort, "resources",
+                                                             [store](const HttpExchange::Request& r) {
+                                                                 if (AvatarPictures::Matches(r.Path()))
+                                                                     return AvatarPictures::Handle(r);
+                                                                 return store->Handle(r);
+                                                             });
     } catch (...) {
-        impl->gatewayServer.reset();
-        impl->gameServer.reset();
-        impl->gateway.reset();
+        impl_->gatewayServer.reset();
+        impl_->gameServer.reset();
+        impl_->gateway.reset();
         throw;
     }
-    impl->resources = std::move(resources);
-    impl->io = std::move(io);
-    impl->gatewayServer->Start();
-    impl->resourceServer->Start();
-    impl->gameServer->Start();
-    impl->running = true;
-    impl->thread = std::thread([io = impl->io.get()] {
+    impl_->resources = std::move(resources);
+    impl_->io = std::move(io);
+    impl_->gatewayServer->Start();
+    impl_->resourceServer->Start();
+    impl_->gameServer->Start();
+    impl_->running = true;
+    impl_->thread = std::thread([io = impl_->io.get()] {
         try {
             io->run();
         } catch (const std::exception& e) {
@@ -231,62 +232,62 @@ void PracticeServer::Start() {
 }
 
 void PracticeServer::Stop() {
-    if (!impl || !impl->running) return;
-    impl->running = false;
+    if (!impl_ || !impl_->running) return;
+    impl_->running = false;
     auto closed = std::make_shared<std::promise<void>>();
     auto done = closed->get_future();
-    boost::asio::post(*impl->io, [gw = impl->gatewayServer.get(), rs = impl->resourceServer.get(),
-                                  gs = impl->gameServer.get(), closed] {
-        gw->Stop();
-        rs->Stop();
-        gs->Stop();
-        closed->set_value();
-    });
+    boost::asio::post(*impl_->io,
+                      [gw = impl_->gatewayServer.get(), rs = impl_->resourceServer.get(), gs = impl_->gameServer.get(), closed] {
+                          gw->Stop();
+                          rs->Stop();
+                          gs->Stop();
+                          closed->set_value();
+                      });
     // Sessions finish their closing handlers; give them a moment, then stop the loop for good.
     if (done.wait_for(std::chrono::seconds(3)) == std::future_status::ready) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!impl->io->stopped() && std::chrono::steady_clock::now() < deadline) {
+        while (!impl_->io->stopped() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    impl->io->stop();
-    if (impl->thread.joinable()) impl->thread.join();
+    impl_->io->stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
     // Handlers still queued hold sessions; destroy them while the servers they use still exist.
-    impl->io->restart();
-    impl->io->poll();
-    impl->gatewayServer.reset();
-    impl->resourceServer.reset();
-    impl->gameServer.reset();
-    impl->io.reset();
-    impl->gateway.reset();
-    impl->accountRoutes.reset();
-    impl->identity.reset();
-    impl->accounts.reset();
-    impl->signer.reset();
-    impl->resources.reset();
+    impl_->io->restart();
+    impl_->io->poll();
+    impl_->gatewayServer.reset();
+    impl_->resourceServer.reset();
+    impl_->gameServer.reset();
+    impl_->io.reset();
+    impl_->gateway.reset();
+    impl_->accountRoutes.reset();
+    impl_->identity.reset();
+    impl_->accounts.reset();
+    impl_->signer.reset();
+    impl_->resources.reset();
     LOG().info("Practice server stopped");
 }
 
-bool PracticeServer::IsRunning() const { return impl->running; }
+bool PracticeServer::IsRunning() const { return impl_->running; }
 
 std::string PracticeServer::GatewayUrl() const {
-    return "http://" + HostForUrl(impl->options.bindAddress) + ":" + std::to_string(GatewayPort());
+    return "http://" + HostForUrl(impl_->options.bindAddress) + ":" + std::to_string(GatewayPort());
 }
-std::string PracticeServer::ResourceUrl() const { return impl->ResourceBaseUrl(); }
+std::string PracticeServer::ResourceUrl() const { return impl_->ResourceBaseUrl(); }
 std::string PracticeServer::GameUrl() const { return GameUrl("ARENA"); }
 std::string PracticeServer::GameUrl(const std::string& mode) const {
-    if (!impl->gameServer) return "";
-    return impl->GameUrlFor(mode, impl->options.bindAddress);
+    if (!impl_->gameServer) return "";
+    return impl_->GameUrlFor(mode, impl_->options.bindAddress);
 }
-int PracticeServer::GatewayPort() const { return impl->gatewayServer ? impl->gatewayServer->Port() : 0; }
-int PracticeServer::ResourcePort() const { return impl->resourceServer ? impl->resourceServer->Port() : 0; }
-int PracticeServer::GamePort() const { return impl->gameServer ? impl->gameServer->Port() : 0; }
-const PracticeServerOptions& PracticeServer::Options() const { return impl->options; }
+int PracticeServer::GatewayPort() const { return impl_->gatewayServer ? impl_->gatewayServer->Port() : 0; }
+int PracticeServer::ResourcePort() const { return impl_->resourceServer ? impl_->resourceServer->Port() : 0; }
+int PracticeServer::GamePort() const { return impl_->gameServer ? impl_->gameServer->Port() : 0; }
+const PracticeServerOptions& PracticeServer::Options() const { return impl_->options; }
 
 PracticeServerStats PracticeServer::Stats() const {
     PracticeServerStats s;
-    if (!impl->gameServer) return s;
-    const auto& g = impl->gameServer->GetStats();
+    if (!impl_->gameServer) return s;
+    const auto& g = impl_->gameServer->GetStats();
     s.connectionsAccepted = g.accepted;
     s.connectionsActive = g.active;
     s.connectionsRejected = g.rejected;

@@ -32,32 +32,32 @@ int WormBody::PointsForWeight(float w, float weightMax, float weightSigma) {
 }
 
 void WormBody::Reset(float x, float y, float w) {
-    pointsCount = 0;
+    pointsCount_ = 0;
     SetWeight(w);
-    for (auto& p : points) p = {x, y};
+    for (auto& p : points_) p = {x, y};
 }
 
 void WormBody::SetWeight(float w) {
-    int oldCount = pointsCount;
-    weight = w;
-    Size(w, weightMax, weightSigma, radius, pointsCount);
-    if (oldCount > 0 && oldCount < pointsCount) {
-        Point last = points[static_cast<std::size_t>(oldCount - 1)];
-        for (int i = oldCount; i < pointsCount; ++i) points[static_cast<std::size_t>(i)] = last;
+    int oldCount = pointsCount_;
+    weight_ = w;
+    Size(w, weightMax_, weightSigma_, radius_, pointsCount_);
+    if (oldCount > 0 && oldCount < pointsCount_) {
+        Point last = points_[static_cast<std::size_t>(oldCount - 1)];
+        for (int i = oldCount; i < pointsCount_; ++i) points_[static_cast<std::size_t>(i)] = last;
     }
 }
 
 void WormBody::Step(float x, float y) {
-    float dx = x - points[0].x, dy = y - points[0].y;
+    float dx = x - points_[0].x, dy = y - points_[0].y;
     float len = std::sqrt(dx * dx + dy * dy);
     if (len <= 0) return;
-    Point p = points[0];
-    points[0] = {x, y};
-    float k = radius / (len + radius);
+    Point p = points_[0];
+    points_[0] = {x, y};
+    float k = radius_ / (len + radius_);
     float c = 1.0f - 2.0f * k;
-    for (int i = 1; i < pointsCount; ++i) {
-        auto& cur = points[static_cast<std::size_t>(i)];
-        const auto& prev = points[static_cast<std::size_t>(i - 1)];
+    for (int i = 1; i < pointsCount_; ++i) {
+        auto& cur = points_[static_cast<std::size_t>(i)];
+        const auto& prev = points_[static_cast<std::size_t>(i - 1)];
         Point q = cur;
         cur = {k * (p.x + q.x) + c * prev.x, k * (p.y + q.y) + c * prev.y};
         p = q;

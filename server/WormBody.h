@@ -18,7 +18,7 @@ public:
     static constexpr float DEFAULT_WEIGHT_SIGMA = 7000.0f;
 
     WormBody(float weightMax = DEFAULT_WEIGHT_MAX, float weightSigma = DEFAULT_WEIGHT_SIGMA)
-        : weightMax(weightMax), weightSigma(weightSigma) {}
+        : weightMax_(weightMax), weightSigma_(weightSigma) {}
 
     // Places every point at (x, y), sized for `weight`.
     void Reset(float x, float y, float weight);
@@ -30,22 +30,22 @@ public:
     static float RadiusForWeight(float weight, float weightMax = DEFAULT_WEIGHT_MAX, float weightSigma = DEFAULT_WEIGHT_SIGMA);
     static int PointsForWeight(float weight, float weightMax = DEFAULT_WEIGHT_MAX, float weightSigma = DEFAULT_WEIGHT_SIGMA);
 
-    float Weight() const { return weight; }
-    float Radius() const { return radius; }
-    int PointsCount() const { return pointsCount; }
-    const Point& Head() const { return points[0]; }
-    const Point& At(int i) const { return points[static_cast<std::size_t>(i)]; }
-    const std::array<Point, MAX_CONTROL_POINTS>& Points() const { return points; }
+    float Weight() const { return weight_; }
+    float Radius() const { return radius_; }
+    int PointsCount() const { return pointsCount_; }
+    const Point& Head() const { return points_[0]; }
+    const Point& At(int i) const { return points_[static_cast<std::size_t>(i)]; }
+    const std::array<Point, MAX_CONTROL_POINTS>& Points() const { return points_; }
 
 private:
     static void Size(float weight, float weightMax, float weightSigma, float& radius, int& count);
 
-    float weightMax;
-    float weightSigma;
-    float weight = 0;
-    float radius = 0;
-    int pointsCount = 0;
-    std::array<Point, MAX_CONTROL_POINTS> points{};
+    float weightMax_;
+    float weightSigma_;
+    float weight_ = 0;
+    float radius_ = 0;
+    int pointsCount_ = 0;
+    std::array<Point, MAX_CONTROL_POINTS> points_{};
 };
 
 }  // namespace zq::server
