@@ -14,7 +14,7 @@ LocationManager::LocationManager(Scheduler& scheduler, FrameLoop& loop, Location
     : scheduler_(scheduler), service_(service) {
     LOG.Info("Location: Awake");
     watchdog_ = scheduler_.Post([this] { Watchdog(); }, 0.0f, ONE_MINUTE_SEC);
-    step_ = loop.Add(FrameStage::UPDATE, [this] { Update(); });
+    step_ = loop.Add(FrameStage::Update, [this] { Update(); });
 }
 
 LocationManager::~LocationManager() {

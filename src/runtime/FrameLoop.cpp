@@ -21,15 +21,15 @@ const LogChannel& Log() {
 
 std::string_view FrameStageName(FrameStage stage) {
     switch (stage) {
-        case FrameStage::INPUT: return "INPUT";
-        case FrameStage::FIXED_TICK: return "FIXED_TICK";
-        case FrameStage::MAIN_THREAD: return "MAIN_THREAD";
-        case FrameStage::WAITS: return "WAITS";
-        case FrameStage::UPDATE: return "UPDATE";
-        case FrameStage::END_OF_FRAME: return "END_OF_FRAME";
-        case FrameStage::RENDER_WORLD: return "RENDER_WORLD";
-        case FrameStage::RENDER_UI: return "RENDER_UI";
-        case FrameStage::PRESENT: return "PRESENT";
+        case FrameStage::Input: return "INPUT";
+        case FrameStage::FixedTick: return "FIXED_TICK";
+        case FrameStage::MainThread: return "MAIN_THREAD";
+        case FrameStage::Waits: return "WAITS";
+        case FrameStage::Update: return "UPDATE";
+        case FrameStage::EndOfFrame: return "END_OF_FRAME";
+        case FrameStage::RenderWorld: return "RENDER_WORLD";
+        case FrameStage::RenderUi: return "RENDER_UI";
+        case FrameStage::Present: return "PRESENT";
     }
     return "?";
 }
@@ -139,7 +139,7 @@ void FrameLoop::RunStage(FrameStage stage) {
 
 void FrameLoop::RunFrame() {
     clock_.Tick();
-    RunStage(FrameStage::INPUT);
+    RunStage(FrameStage::Input);
 
     const double now = clock_.TimeSecPrecise();
     // The epsilon absorbs the rounding of summed frame deltas (0.01 + 0.01 must be a tick).
@@ -148,16 +148,16 @@ void FrameLoop::RunFrame() {
         fixedTickCount_ = due - static_cast<std::uint64_t>(maxFixedTicksPerFrame_);
     while (fixedTickCount_ < due) {
         ++fixedTickCount_;
-        RunStage(FrameStage::FIXED_TICK);
+        RunStage(FrameStage::FixedTick);
     }
 
-    RunStage(FrameStage::MAIN_THREAD);
-    RunStage(FrameStage::WAITS);
-    RunStage(FrameStage::UPDATE);
-    RunStage(FrameStage::END_OF_FRAME);
-    RunStage(FrameStage::RENDER_WORLD);
-    RunStage(FrameStage::RENDER_UI);
-    RunStage(FrameStage::PRESENT);
+    RunStage(FrameStage::MainThread);
+    RunStage(FrameStage::Waits);
+    RunStage(FrameStage::Update);
+    RunStage(FrameStage::EndOfFrame);
+    RunStage(FrameStage::RenderWorld);
+    RunStage(FrameStage::RenderUi);
+    RunStage(FrameStage::Present);
 }
 
 void FrameLoop::Run() {

@@ -1,7 +1,7 @@
 #pragma once
 // One frame at a time, always in the same order of stages:
-//   INPUT, FIXED_TICK (0..n times, 50 Hz), MAIN_THREAD, WAITS, UPDATE, END_OF_FRAME,
-//   RENDER_WORLD, RENDER_UI, PRESENT.
+//   Input, FixedTick (0..n times, 50 Hz), MainThread, Waits, Update, EndOfFrame,
+//   RenderWorld, RenderUi, Present.
 // The loop knows nothing of the game: everything it runs is a hook registered for a stage.
 // Hooks of a stage run in registration order; a Registration removes its hook when it dies.
 // Hooks may add or remove hooks (their own included) while the loop runs: a hook added during
@@ -16,15 +16,15 @@
 namespace zq {
 
 enum class FrameStage : std::uint8_t {
-    INPUT,
-    FIXED_TICK,
-    MAIN_THREAD,
-    WAITS,
-    UPDATE,
-    END_OF_FRAME,
-    RENDER_WORLD,
-    RENDER_UI,
-    PRESENT,
+    Input,
+    FixedTick,
+    MainThread,
+    Waits,
+    Update,
+    EndOfFrame,
+    RenderWorld,
+    RenderUi,
+    Present,
 };
 inline constexpr int FRAME_STAGE_COUNT = 9;
 std::string_view FrameStageName(FrameStage stage);
@@ -54,7 +54,7 @@ public:
         Registration(std::weak_ptr<Hooks> hooks, FrameStage stage, std::uint64_t id)
             : hooks_(std::move(hooks)), stage_(stage), id_(id) {}
         std::weak_ptr<Hooks> hooks_;
-        FrameStage stage_ = FrameStage::UPDATE;
+        FrameStage stage_ = FrameStage::Update;
         std::uint64_t id_ = 0;
     };
 
@@ -65,7 +65,7 @@ public:
 
     [[nodiscard]] Registration Add(FrameStage stage, std::function<void()> hook);
 
-    // Starts the next frame on the clock and runs every stage once (FIXED_TICK once per due tick).
+    // Starts the next frame on the clock and runs every stage once (FixedTick once per due tick).
     void RunFrame();
     void RunFrames(int count) {
         for (int i = 0; i < count && !quitRequested_; ++i) RunFrame();

@@ -103,7 +103,7 @@ BackgroundView::BackgroundView(Node& node, Tweener& tweener, FrameLoop& loop) : 
         }
     }
     ApplySize();
-    update_ = loop_.Add(FrameStage::UPDATE, [this] {
+    update_ = loop_.Add(FrameStage::Update, [this] {
         if (node_.ActiveInHierarchy()) Step(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
     });
 }

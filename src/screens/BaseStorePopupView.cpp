@@ -61,7 +61,7 @@ void BaseStorePopupView::Init() {
     if (wavingWormView) {
         wavingWormView->AddSwipeLeftListener([this] { WormViewPrevClick(); });
         wavingWormView->AddSwipeRightListener([this] { WormViewNextClick(); });
-        update_ = loop_.Add(FrameStage::UPDATE, [this] {
+        update_ = loop_.Add(FrameStage::Update, [this] {
             if (ViewNode() && ViewNode()->ActiveInHierarchy()) {
                 wavingWormView->Tick(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
             }

@@ -95,7 +95,7 @@ void LoadingView::Init() {
     loadingLabel->text = gameApp.GetI18n("index.game.main.menu.loading");
     PlaceWorms();
     assetsManager.AddUpdateListener([this] { RandomizeWorms(); });
-    update_ = loop_.Add(FrameStage::UPDATE, [this] { Update(loop_.Clock().DeltaTimeSec()); });
+    update_ = loop_.Add(FrameStage::Update, [this] { Update(loop_.Clock().DeltaTimeSec()); });
     initialized = true;
 }
 

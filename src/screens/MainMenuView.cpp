@@ -199,7 +199,7 @@ void MainMenuView::Init() {
     propertyManager.AddOnWearListener([this] { mainWavingWormView->SetLook(propertyManager.GetCurrentLook()); });
     mainWavingWormView->AddSwipeLeftListener([this] { SkinViewPrevClick(); });
     mainWavingWormView->AddSwipeRightListener([this] { SkinViewNextClick(); });
-    update_ = loop_.Add(FrameStage::UPDATE, [this] {
+    update_ = loop_.Add(FrameStage::Update, [this] {
         if (IsActive()) mainWavingWormView->Tick(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
     });
 }

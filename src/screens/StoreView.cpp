@@ -68,7 +68,7 @@ void StoreView::Init() {
     if (!ViewNode()) return;
     Build();
     propertyManager_.AddOnWearListener([this] { ShowLook(showcaseStep_); });
-    update_ = loop_.Add(FrameStage::UPDATE, [this] {
+    update_ = loop_.Add(FrameStage::Update, [this] {
         if (!ViewNode()->ActiveInHierarchy()) return;
         const float t = loop_.Clock().TimeSec(), dt = loop_.Clock().DeltaTimeSec();
         const int step = static_cast<int>(t / SHOWCASE_STEP_SEC);

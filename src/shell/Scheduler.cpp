@@ -73,10 +73,10 @@ void WaitEndOfFrame::await_suspend(Task::Handle h) const {
 }
 
 Scheduler::Scheduler(FrameLoop& loop) : clock_(loop.Clock()) {
-    fixedHook_ = loop.Add(FrameStage::FIXED_TICK, [this] { ResumeFixed(); });
-    drainHook_ = loop.Add(FrameStage::MAIN_THREAD, [this] { DrainMainThread(); });
-    waitsHook_ = loop.Add(FrameStage::WAITS, [this] { ResumeDueSeconds(); });
-    endOfFrameHook_ = loop.Add(FrameStage::END_OF_FRAME, [this] { ResumeEndOfFrame(); });
+    fixedHook_ = loop.Add(FrameStage::FixedTick, [this] { ResumeFixed(); });
+    drainHook_ = loop.Add(FrameStage::MainThread, [this] { DrainMainThread(); });
+    waitsHook_ = loop.Add(FrameStage::Waits, [this] { ResumeDueSeconds(); });
+    endOfFrameHook_ = loop.Add(FrameStage::EndOfFrame, [this] { ResumeEndOfFrame(); });
 }
 
 Scheduler::~Scheduler() {

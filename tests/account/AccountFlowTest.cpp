@@ -418,7 +418,7 @@ TEST_F(AccountFlowTest, ARoundAsTheUserChangesItsData) {
     Engine engine(scene);
     MessageProcessor processor(engine);
     engine.SetMessageProcessor(&processor);
-    auto step = h.loop.Add(FrameStage::UPDATE, [&] { engine.Update(); });
+    auto step = h.loop.Add(FrameStage::Update, [&] { engine.Update(); });
     int ended = 0;
     engine.SetOnGameEnded([&](float) { ++ended; });
     engine.SetOnControlDataRequested([](const std::function<void(WormStep)>& send) { send({0.3f, true}); });

@@ -51,11 +51,11 @@ struct BotRound {
         engine->SetOnControlDataRequested([this, turnRate](const std::function<void(WormStep)>& send) {
             send({clock.TimeSec() * turnRate, false});
         });
-        step = loop.Add(FrameStage::UPDATE, [this] {
+        step = loop.Add(FrameStage::Update, [this] {
             viewer->Update();
             engine->Update();
         });
-        draw = loop.Add(FrameStage::RENDER_WORLD, [this] { viewer->Render(); });
+        draw = loop.Add(FrameStage::RenderWorld, [this] { viewer->Render(); });
 
         engine->Prepare();
         engine->ConnectAsGuest(server.GameUrl(gameMode), name, skin);

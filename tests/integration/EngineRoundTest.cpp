@@ -40,7 +40,7 @@ struct Round {
         engine = std::make_unique<Engine>(scene);
         processor = std::make_unique<MessageProcessor>(*engine);
         engine->SetMessageProcessor(processor.get());
-        step = loop.Add(FrameStage::UPDATE, [this] { engine->Update(); });
+        step = loop.Add(FrameStage::Update, [this] { engine->Update(); });
     }
     // The server's frames come in real time: a short real pause between frames lets them arrive.
     ::testing::AssertionResult RunUntil(std::string_view what, const std::function<bool()>& done) {

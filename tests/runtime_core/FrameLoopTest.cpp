@@ -20,9 +20,9 @@ TEST(FrameLoop, RunsStagesInOrderWithDueFixedTicks) {
     std::vector<std::string> log;
     std::vector<FrameLoop::Registration> regs;
     // Registered out of order on purpose: the stage decides, not the registration.
-    for (FrameStage stage : {FrameStage::PRESENT, FrameStage::RENDER_UI, FrameStage::RENDER_WORLD,
-                             FrameStage::END_OF_FRAME, FrameStage::UPDATE, FrameStage::WAITS,
-                             FrameStage::MAIN_THREAD, FrameStage::FIXED_TICK, FrameStage::INPUT})
+    for (FrameStage stage :
+         {FrameStage::Present, FrameStage::RenderUi, FrameStage::RenderWorld, FrameStage::EndOfFrame, FrameStage::Update,
+          FrameStage::Waits, FrameStage::MainThread, FrameStage::FixedTick, FrameStage::Input})
         regs.push_back(loop.Add(stage, [&log, stage] { log.emplace_back(FrameStageName(stage)); }));
     loop.RunFrame();  // 0.05 s: two fixed ticks are due
     EXPECT_EQ(log, (std::vector<std::string>{"INPUT", "FIXED_TICK", "FIXED_TICK", "MAIN_THREAD", "WAITS", "UPDATE",
@@ -38,7 +38,7 @@ TEST(FrameLoop, LongStallRunsAtMostTheCapOfFixedTicks) {
     VirtualFrameClock clock(0.01);
     FrameLoop loop(clock);
     int ticks = 0;
-    auto r = loop.Add(FrameStage::FIXED_TICK, [&] { ++ticks; });
+    auto r = loop.Add(FrameStage::FixedTick, [&] { ++ticks; });
     loop.SetMaxFixedTicksPerFrame(10);
     clock.SetFrameDelta(5.0);
     loop.RunFrame();
@@ -53,15 +53,15 @@ TEST(FrameLoop, HooksAddedOrRemovedWhileRunning) {
     FrameLoop loop(clock);
     std::vector<std::string> log;
     FrameLoop::Registration a, b, c, added;
-    a = loop.Add(FrameStage::UPDATE, [&] {
+    a = loop.Add(FrameStage::Update, [&] {
         log.push_back("a");
         if (clock.FrameCount() == 1) {
             b.Reset();  // a later hook removed in the same pass: it must not run
-            added = loop.Add(FrameStage::UPDATE, [&] { log.push_back("added"); });
+            added = loop.Add(FrameStage::Update, [&] { log.push_back("added"); });
         }
     });
-    b = loop.Add(FrameStage::UPDATE, [&] { log.push_back("b"); });
-    c = loop.Add(FrameStage::UPDATE, [&] {
+    b = loop.Add(FrameStage::Update, [&] { log.push_back("b"); });
+    c = loop.Add(FrameStage::Update, [&] {
         log.push_back("c");
         c.Reset();  // removes itself while it runs
     });
@@ -81,13 +81,13 @@ TEST(FrameLoop, MovedRegistrationKeepsTheHookAndDeathRemovesIt) {
     {
         FrameLoop loop(clock);
         {
-            auto r = loop.Add(FrameStage::UPDATE, [&] { ++runs; });
+            auto r = loop.Add(FrameStage::Update, [&] { ++runs; });
             outlives = std::move(r);
         }
         loop.RunFrame();
         EXPECT_EQ(runs, 1);
         {
-            auto gone = loop.Add(FrameStage::UPDATE, [&] { runs += 100; });
+            auto gone = loop.Add(FrameStage::Update, [&] { runs += 100; });
         }
         loop.RunFrame();
         EXPECT_EQ(runs, 2);
@@ -100,9 +100,9 @@ TEST(FrameLoop, FailingHookIsLoggedAndTheFrameContinues) {
     VirtualFrameClock clock;
     FrameLoop loop(clock);
     int after = 0;
-    auto bad = loop.Add(FrameStage::UPDATE, [] { throw std::runtime_error("broken step"); });
-    auto good = loop.Add(FrameStage::UPDATE, [&] { ++after; });
-    auto present = loop.Add(FrameStage::PRESENT, [&] { ++after; });
+    auto bad = loop.Add(FrameStage::Update, [] { throw std::runtime_error("broken step"); });
+    auto good = loop.Add(FrameStage::Update, [&] { ++after; });
+    auto present = loop.Add(FrameStage::Present, [&] { ++after; });
     EXPECT_NO_THROW(loop.RunFrame());
     EXPECT_EQ(after, 2);
 }
@@ -110,7 +110,7 @@ TEST(FrameLoop, FailingHookIsLoggedAndTheFrameContinues) {
 TEST(FrameLoop, RunStopsOnQuitFromAHook) {
     RealFrameClock clock;
     FrameLoop loop(clock);
-    auto stop = loop.Add(FrameStage::UPDATE, [&] {
+    auto stop = loop.Add(FrameStage::Update, [&] {
         if (clock.FrameCount() == 3) loop.Quit();
     });
     loop.Run();

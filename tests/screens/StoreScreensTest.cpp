@@ -136,14 +136,14 @@ struct StoreScene {
         users->AddUserUpdatedListener(
             [this] { popup.SetCoinsText(users->IsSignedIn() ? std::to_string(users->GetCoins()) : "0"); });
 
-        inputHook = loop.Add(FrameStage::INPUT, [this] {
+        inputHook = loop.Add(FrameStage::Input, [this] {
             input.BeginFrame();
             if (feed) feed();
             feed = nullptr;
             canvas.Layout(renderer.Width(), renderer.Height());
             events.Process(loop.Clock().TimeSec(), loop.Clock().DeltaTimeSec());
         });
-        pollHook = loop.Add(FrameStage::FIXED_TICK, [this] { http.Poll(); });
+        pollHook = loop.Add(FrameStage::FixedTick, [this] { http.Poll(); });
 
         bool loaded = false;
         assets->Reload([&] { loaded = true; });

@@ -18,7 +18,7 @@ class SessionTest : public ::testing::Test {
 protected:
     SessionTest() : loop(clock), scheduler(loop), engine(MakeScene()), processor(engine) {
         engine.SetMessageProcessor(&processor);
-        updateHook = loop.Add(FrameStage::UPDATE, [this] { engine.Update(); });
+        updateHook = loop.Add(FrameStage::Update, [this] { engine.Update(); });
     }
 
     Engine::Scene MakeScene() {

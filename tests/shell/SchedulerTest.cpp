@@ -80,7 +80,7 @@ TEST_F(SchedulerFixture, DelayedPostRunsInTheFirstFrameWhereTheDelayHasPassed) {
 TEST_F(SchedulerFixture, DelayZeroPostedFromInsideAFrameWaitsForTheNextFrame) {
     int runs = 0;
     std::uint64_t ranIn = 0;
-    auto hook = loop.Add(FrameStage::MAIN_THREAD, [&] {
+    auto hook = loop.Add(FrameStage::MainThread, [&] {
         if (clock.FrameCount() == 2)
             scheduler.Post([&] { ++runs, ranIn = clock.FrameCount(); }, 0.0f);
     });
@@ -200,8 +200,8 @@ TEST_F(SchedulerFixture, RoutineRunsToFirstWaitAtOnceAndAwaitsChildren) {
 
 TEST_F(SchedulerFixture, EndOfFrameResumesAfterUpdatesOfTheSameFrame) {
     std::vector<std::string> order;
-    auto update = loop.Add(FrameStage::UPDATE, [&] { order.push_back("update"); });
-    auto render = loop.Add(FrameStage::RENDER_WORLD, [&] { order.push_back("render"); });
+    auto update = loop.Add(FrameStage::Update, [&] { order.push_back("update"); });
+    auto render = loop.Add(FrameStage::RenderWorld, [&] { order.push_back("render"); });
     auto task = [](std::vector<std::string>* o) -> Task {
         co_await WaitEndOfFrame{};
         o->push_back("eof");
@@ -289,7 +289,7 @@ TEST_F(SchedulerFixture, ActionsQueuedDuringTheDrainRunInTheSameDrain) {
     scheduler.RunInMainThread([] { throw std::runtime_error("one bad action"); });
     scheduler.RunInMainThread([&] { order.push_back(5); });
     int updatesBefore = 0;
-    auto update = loop.Add(FrameStage::UPDATE, [&] { updatesBefore = static_cast<int>(order.size()); });
+    auto update = loop.Add(FrameStage::Update, [&] { updatesBefore = static_cast<int>(order.size()); });
     loop.RunFrame();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 5, 3, 4}));
     EXPECT_EQ(updatesBefore, 5);  // the whole chain ran in the drain, before the updates

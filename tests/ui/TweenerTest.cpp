@@ -32,7 +32,7 @@ struct World {
     Scheduler scheduler{loop};
     Tweener tweener{scheduler};
     std::function<void()> pending;
-    FrameLoop::Registration update = loop.Add(FrameStage::UPDATE, [this] {
+    FrameLoop::Registration update = loop.Add(FrameStage::Update, [this] {
         if (auto f = std::move(pending)) {
             pending = nullptr;
             f();

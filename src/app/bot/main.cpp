@@ -276,14 +276,14 @@ int main(int argc, char** argv) {
     bool timeUp = false;
     FrameLoop::Registration events, draw;
     if (pump) {
-        events = loop.Add(FrameStage::INPUT, [&] {
+        events = loop.Add(FrameStage::Input, [&] {
             pump->Poll();
             if (controllers) controllers->Sample(viewer->GetInput());
             if (pump->quitRequested) loop.Quit();
         });
     }
-    if (viewer) draw = loop.Add(FrameStage::RENDER_WORLD, [&] { viewer->Render(); });
-    FrameLoop::Registration step = loop.Add(FrameStage::UPDATE, [&] {
+    if (viewer) draw = loop.Add(FrameStage::RenderWorld, [&] { viewer->Render(); });
+    FrameLoop::Registration step = loop.Add(FrameStage::Update, [&] {
         if (viewer) viewer->Update();
         bool allFinished = true;
         for (auto& bot : bots) {

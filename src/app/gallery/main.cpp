@@ -112,7 +112,7 @@ struct App {
         screen.SetSize(renderer.Width(), renderer.Height());
         screen.SetSafeAreaInsets(o.insets[0], o.insets[1], o.insets[2], o.insets[3]);
         scene = std::make_unique<zq::GalleryScene>(canvas, tweener, screen);
-        inputHook = loop.Add(zq::FrameStage::INPUT, [this] {
+        inputHook = loop.Add(zq::FrameStage::Input, [this] {
             if (pump) pump->Poll();
             else input.BeginFrame();
             if (feed) feed();
@@ -122,11 +122,11 @@ struct App {
             events.Process(loop.Clock().TimeSec(), loop.Clock().DeltaTimeSec());
             if (pump && pump->quitRequested) loop.Quit();
         });
-        renderHook = loop.Add(zq::FrameStage::RENDER_UI, [this] {
+        renderHook = loop.Add(zq::FrameStage::RenderUi, [this] {
             renderer_.BeginFrame({0.05f, 0.05f, 0.08f, 1});
             canvas.Draw(renderer_, loop.Clock().TimeSec());
         });
-        presentHook = loop.Add(zq::FrameStage::PRESENT, [this] { renderer_.Present(); });
+        presentHook = loop.Add(zq::FrameStage::Present, [this] { renderer_.Present(); });
     }
 
     // Holds the showcase button down and opens the drop-down and the text field.

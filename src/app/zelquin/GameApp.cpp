@@ -138,7 +138,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     gameView->View().Attach(*engine);
 
     // Input first, then the world, then drawing; views add their own per-frame steps in Init.
-    inputHook_ = loop_.Add(FrameStage::INPUT, [this] {
+    inputHook_ = loop_.Add(FrameStage::Input, [this] {
         if (pump_) {
             pump_->Poll();
             controllers_->Sample(input_);
@@ -159,17 +159,17 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
             }
         }
     });
-    updateHook_ = loop_.Add(FrameStage::UPDATE, [this] {
+    updateHook_ = loop_.Add(FrameStage::Update, [this] {
         gameView->Update();
         engine->Update();
     });
     if (options_.window) {
-        worldHook_ = loop_.Add(FrameStage::RENDER_WORLD, [this] {
+        worldHook_ = loop_.Add(FrameStage::RenderWorld, [this] {
             renderer_.BeginFrame(gameView->IsShown() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
             gameView->Render(renderer_);
         });
-        uiHook_ = loop_.Add(FrameStage::RENDER_UI, [this] { canvas_->Draw(renderer_, loop_.Clock().TimeSec()); });
-        presentHook_ = loop_.Add(FrameStage::PRESENT, [this] { renderer_.Present(); });
+        uiHook_ = loop_.Add(FrameStage::RenderUi, [this] { canvas_->Draw(renderer_, loop_.Clock().TimeSec()); });
+        presentHook_ = loop_.Add(FrameStage::Present, [this] { renderer_.Present(); });
     }
     BuildScene();
 }

@@ -97,7 +97,7 @@ struct RunSummary {
 
 // Frames until `seconds` of the clock have passed (0: until a signal or a quit request).
 RunSummary RunLoop(zq::FrameLoop& loop, double seconds, const std::function<bool()>& finished = {}) {
-    auto stopper = loop.Add(zq::FrameStage::UPDATE, [&loop, seconds, &finished] {
+    auto stopper = loop.Add(zq::FrameStage::Update, [&loop, seconds, &finished] {
         if (stopSignal || (seconds > 0 && loop.Clock().TimeSecPrecise() >= seconds - 1e-9)) loop.Quit();
         if (finished && finished()) loop.Quit();
     });
@@ -354,7 +354,7 @@ int main(int argc, char** argv) {
         // trail its own timers (steering, liveness, the round-end delays) and show next to nothing.
         zq::FrameLoop::Registration roundPacing;
         if (!windowed && flags.fps == 0 && flags.frameDeltaSec > 0) {
-            roundPacing = loop.Add(zq::FrameStage::UPDATE, [&loop, &app, rate = 1.0 / flags.frameDeltaSec] {
+            roundPacing = loop.Add(zq::FrameStage::Update, [&loop, &app, rate = 1.0 / flags.frameDeltaSec] {
                 loop.SetFrameRateLimit(app.GetEngine().GetState() == zq::Engine::State::STATE_IDLE ? 0.0 : rate);
             });
         }
