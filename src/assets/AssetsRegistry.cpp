@@ -236,12 +236,16 @@ std::shared_ptr<const V> Record(const Json& root, const char* key, F parse) {
     return std::make_shared<const V>(parse(j, key));
 }
 
-std::shared_ptr<const R::VariantArray> Variants(const Json& root, const char* key) {
+// An array member, each element read by `parse`.
+template <class V, class F>
+std::shared_ptr<const std::vector<V>> Array(const Json& root, const char* key, F parse) {
     Json j = root.Get(key);
     if (j.IsNull()) return nullptr;
     RequireArray(j, key);
-    auto out = std::make_shared<R::VariantArray>();
-    j.ForEachElement([&](const Json& g) { out->push_back(IdList(g, std::string(key) + "[]")); });
+    auto out = std::make_shared<std::vector<V>>();
+    out->reserve(j.Size());
+    const std::string where = std::string(key) + "[]";
+    j.ForEachElement([&](const Json& v) { out->push_back(parse(v, where)); });
     return out;
 }
 
@@ -282,29 +286,11 @@ AssetsRegistry AssetsRegistry::Parse(std::string_view jsonText) {
         const std::string name = kind.name;
         r.*kind.unknown = Record<Wear>(root, (name + "Unknown").c_str(), ParseWear);
         r.*kind.dict = NumberDict<std::int16_t, Wear>(root, (name + "Dict").c_str(), ParseWear);
-        r.*kind.variantArray = Variants(root, (name + "VariantArray").c_str());
+        r.*kind.variantArray = Array<std::vector<std::int16_t>>(root, (name + "VariantArray").c_str(), IdList);
     }
-    {
-        Json g = root.Get("skinGroupArrayDict");
-        if (!g.IsNull()) {
-            RequireArray(g, "skinGroupArrayDict");
-            auto groups = std::make_shared<std::vector<SkinGroup>>();
-            groups->reserve(g.Size());
-            g.ForEachElement([&](const Json& v) { groups->push_back(ParseSkinGroup(v, "skinGroupArrayDict[]")); });
-            r.skinGroupArrayDict = groups;
-        }
-    }
+    r.skinGroupArrayDict = Array<SkinGroup>(root, "skinGroupArrayDict", ParseSkinGroup);
     r.skinUnknown = Record<Skin>(root, "skinUnknown", ParseSkin);
-    {
-        Json s = root.Get("skinArrayDict");
-        if (!s.IsNull()) {
-            RequireArray(s, "skinArrayDict");
-            auto skins = std::make_shared<std::vector<Skin>>();
-            skins->reserve(s.Size());
-            s.ForEachElement([&](const Json& v) { skins->push_back(ParseSkin(v, "skinArrayDict[]")); });
-            r.skinArrayDict = skins;
-        }
-    }
+    r.skinArrayDict = Array<Skin>(root, "skinArrayDict", ParseSkin);
     r.portionUnknown = Record<Portion>(root, "portionUnknown", ParsePortion);
     r.portionDict = NumberDict<std::uint8_t, Portion>(root, "portionDict", ParsePortion);
     r.abilityUnknown = Record<Ability>(root, "abilityUnknown", ParseAbility);
