@@ -137,25 +137,32 @@ void AssetsDataLoader::Start() {
     FetchRevision();
 }
 
-void AssetsDataLoader::FetchRevision() {
+void AssetsDataLoader::Fetch(Step step, const std::string& loader, const std::string& file,
+                             void (AssetsDataLoader::*onFetched)(const HttpClient::Request&)) {
     if (interruptionRequested) {
         HandleInterrupted();
         return;
     }
-    tmpLog.Info("ASSETS REVISION LOADER: r");
+    tmpLog.Info(loader + ": r");
     auto self = shared_from_this();
     scheduler.Post(HttpUtils::HttpGet(
-        client, resourcesHost + "/dynamic/assets/revision.json",
-        [self](const HttpClient::Request& r) { self->OnRevisionFetched(r); },
-        [self](float p) { self->HandleProgress(Step::FETCH_REVISION, ToGlobalProgress(Step::FETCH_REVISION, p)); }));
+        client, resourcesHost + "/dynamic/assets/" + file,
+        [self, loader, file, onFetched](const HttpClient::Request& r) {
+            if (!r.IsSuccess()) {
+                self->tmpLog.Info(loader + ": f");
+                self->HandleError("Error while fetching " + file + " , result: " + FailureText(r));
+                return;
+            }
+            (self.get()->*onFetched)(r);
+        },
+        [self, step](float p) { self->HandleProgress(step, ToGlobalProgress(step, p)); }));
+}
+
+void AssetsDataLoader::FetchRevision() {
+    Fetch(Step::FETCH_REVISION, "ASSETS REVISION LOADER", "revision.json", &AssetsDataLoader::OnRevisionFetched);
 }
 
 void AssetsDataLoader::OnRevisionFetched(const HttpClient::Request& r) {
-    if (!r.IsSuccess()) {
-        tmpLog.Info("ASSETS REVISION LOADER: f");
-        HandleError("Error while fetching revision.json , result: " + FailureText(r));
-        return;
-    }
     std::int32_t remote = 0;
     try {
         remote = AssetsRegistry::ParseRevision(r.Text());
@@ -175,24 +182,10 @@ void AssetsDataLoader::OnRevisionFetched(const HttpClient::Request& r) {
 }
 
 void AssetsDataLoader::FetchRegistry() {
-    if (interruptionRequested) {
-        HandleInterrupted();
-        return;
-    }
-    tmpLog.Info("ASSETS REGISTRY LOADER: r");
-    auto self = shared_from_this();
-    scheduler.Post(HttpUtils::HttpGet(
-        client, resourcesHost + "/dynamic/assets/registry.json",
-        [self](const HttpClient::Request& r) { self->OnRegistryFetched(r); },
-        [self](float p) { self->HandleProgress(Step::FETCH_REGISTRY, ToGlobalProgress(Step::FETCH_REGISTRY, p)); }));
+    Fetch(Step::FETCH_REGISTRY, "ASSETS REGISTRY LOADER", "registry.json", &AssetsDataLoader::OnRegistryFetched);
 }
 
 void AssetsDataLoader::OnRegistryFetched(const HttpClient::Request& r) {
-    if (!r.IsSuccess()) {
-        tmpLog.Info("ASSETS REGISTRY LOADER: f");
-        HandleError("Error while fetching registry.json , result: " + FailureText(r));
-        return;
-    }
     AssetsRegistry registry;
     try {
         registryText_ = r.Text();
@@ -284,13 +277,8 @@ Task AssetsDataLoaderTasks::DownloadAssets(Self self, AssetsRegistry registry) {
         o.filePath = d.localFilePath;
         // Ended as soon as it passes the size the registry gives, or the cap when it gives none.
         o.maxBodyBytes = static_cast<std::uint64_t>(d.fileSize > 0 ? d.fileSize : MAX_TEXTURE_FILE_BYTES);
-        auto request = L.client.Send(std::move(o));
-        struct AbortOnExit {
-            std::shared_ptr<HttpClient::Request> r;
-            ~AbortOnExit() {
-                if (r && !r->IsDone()) r->Abort();
-            }
-        } guard{request};
+        const HttpUtils::AbortOnExit guard{L.client.Send(std::move(o))};
+        const auto& request = guard.request;
         for (;;) {
             L.client.Poll();
             if (request->IsDone()) break;

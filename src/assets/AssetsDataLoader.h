@@ -96,7 +96,11 @@ private:
     AssetsDataLoader(Scheduler& scheduler, HttpClient client, std::string resourcesHost, std::string dataDir,
                      std::int32_t presentRevision);
 
+    // Gets a catalogue file; `onFetched` runs on success, a failure ends the load. `loader` tags the log lines.
+    void Fetch(Step step, const std::string& loader, const std::string& file,
+               void (AssetsDataLoader::*onFetched)(const HttpClient::Request&));
     void FetchRevision();
+    // Both run only for a fetch that succeeded.
     void OnRevisionFetched(const HttpClient::Request& request);
     void FetchRegistry();
     void OnRegistryFetched(const HttpClient::Request& request);

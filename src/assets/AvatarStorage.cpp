@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "runtime/gfx/Texture.h"
+#include "shell/HttpUtils.h"
 #include "shell/Logger.h"
 
 namespace zq {
@@ -94,14 +95,8 @@ Task AvatarStorage::Holder::Download(std::weak_ptr<Holder> self, HttpClient clie
     HttpClient::RequestOptions o;
     o.url = url;
     o.sink = HttpClient::Sink::IMAGE;
-    auto request = client.Send(std::move(o));
-    // A stopped task is destroyed at its wait: the transfer must not outlive it.
-    struct AbortOnExit {
-        std::shared_ptr<HttpClient::Request> r;
-        ~AbortOnExit() {
-            if (r && !r->IsDone()) r->Abort();
-        }
-    } guard{request};
+    const HttpUtils::AbortOnExit guard{client.Send(std::move(o))};
+    const auto& request = guard.request;
     for (;;) {
         client.Poll();
         if (request->IsDone()) break;

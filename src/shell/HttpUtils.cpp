@@ -2,18 +2,6 @@
 
 namespace zq {
 
-namespace {
-
-// Aborts the transfer if the task is destroyed (stopped) before it finished.
-struct AbortOnExit {
-    std::shared_ptr<HttpClient::Request> request;
-    ~AbortOnExit() {
-        if (request && !request->IsDone()) request->Abort();
-    }
-};
-
-}  // namespace
-
 Task HttpUtils::HttpGet(HttpClient client, std::string uri, OnDone onDone, OnProgress onProgress, Headers headers) {
     AbortOnExit guard{client.Get(std::move(uri), std::move(headers))};
     const auto& request = guard.request;

@@ -4,6 +4,7 @@
 // own. The tasks poll the client themselves, so they make progress whether or not the frame
 // loop also polls it. Hand the returned Task to Scheduler::Post.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,15 @@ public:
     using Headers = HttpClient::Headers;
     // Ordered name/value fields.
     using Form = std::vector<std::pair<std::string, std::string>>;
+
+    // Aborts a transfer still running when it goes: a stopped task is destroyed at its wait, and
+    // its transfer must not outlive it.
+    struct AbortOnExit {
+        std::shared_ptr<HttpClient::Request> request;
+        ~AbortOnExit() {
+            if (request && !request->IsDone()) request->Abort();
+        }
+    };
 
     // GET with optional headers; progress 0 right after sending, the download fraction once per
     // tick, 1 just before onDone.
