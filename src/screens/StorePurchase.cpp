@@ -43,11 +43,9 @@ void StorePurchase::Buy(const Logger& log, BasePopupView& screen, PropertyManage
             users->UpdateUserData([capture, wardrobe, worn, id, type]() mutable {
                 // The refreshed data re-applies the look stored on the server; the look the
                 // player had chosen on screen goes back on, then the bought item.
-                wardrobe->WearProperty(worn.skinId, PropertyType::SKIN);
-                wardrobe->WearProperty(worn.eyesId, PropertyType::EYES);
-                wardrobe->WearProperty(worn.mouthId, PropertyType::MOUTH);
-                wardrobe->WearProperty(worn.hatId, PropertyType::HAT);
-                wardrobe->WearProperty(worn.glassesId, PropertyType::GLASSES);
+                for (PropertyType t :
+                     {PropertyType::SKIN, PropertyType::EYES, PropertyType::MOUTH, PropertyType::HAT, PropertyType::GLASSES})
+                    wardrobe->WearProperty(worn.Get(t), t);
                 wardrobe->WearProperty(id, type);
                 capture.Release();
             });

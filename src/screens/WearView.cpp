@@ -225,23 +225,12 @@ std::optional<WearView::Item> WearView::GetStoreItem() const {
 }
 
 void WearView::ShowOnPreview(const WormLookDescriptor& worn, const Item& item, bool locked) {
+    wavingWormView->SetLook(worn.With(item.type, item.id));
     switch (item.type) {
-        case PropertyType::EYES:
-            wavingWormView->SetLook(worn.WithEyes(item.id));
-            wavingWormView->FlickEyes(locked);
-            break;
-        case PropertyType::MOUTH:
-            wavingWormView->SetLook(worn.WithMouth(item.id));
-            wavingWormView->FlickMouth(locked);
-            break;
-        case PropertyType::HAT:
-            wavingWormView->SetLook(worn.WithHat(item.id));
-            wavingWormView->FlickHat(locked);
-            break;
-        case PropertyType::GLASSES:
-            wavingWormView->SetLook(worn.WithGlasses(item.id));
-            wavingWormView->FlickGlasses(locked);
-            break;
+        case PropertyType::EYES: wavingWormView->FlickEyes(locked); break;
+        case PropertyType::MOUTH: wavingWormView->FlickMouth(locked); break;
+        case PropertyType::HAT: wavingWormView->FlickHat(locked); break;
+        case PropertyType::GLASSES: wavingWormView->FlickGlasses(locked); break;
         case PropertyType::SKIN: break;
     }
 }

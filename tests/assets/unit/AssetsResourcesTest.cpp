@@ -127,6 +127,22 @@ TEST(AssetsResourcesTest, DescriptorsAndRandomLookSets) {
     EXPECT_EQ(d.WithHat(7), WormLookDescriptor(1, 2, 3, 7, 5));
     EXPECT_EQ(d, WormLookDescriptor(1, 2, 3, 4, 5));
     EXPECT_EQ(d.WithSkin(9).WithEyes(8).WithMouth(7).WithGlasses(6), WormLookDescriptor(9, 8, 7, 4, 6));
+    // By type: the enumeration's order (glasses before hat) is not the descriptor's.
+    const struct {
+        PropertyType type;
+        WormLookDescriptor changed;
+        std::int16_t id;
+    } kinds[] = {{PropertyType::SKIN, d.WithSkin(9), 1},
+                 {PropertyType::EYES, d.WithEyes(9), 2},
+                 {PropertyType::MOUTH, d.WithMouth(9), 3},
+                 {PropertyType::HAT, d.WithHat(9), 4},
+                 {PropertyType::GLASSES, d.WithGlasses(9), 5}};
+    for (const auto& k : kinds) {
+        EXPECT_EQ(d.With(k.type, 9), k.changed) << static_cast<int>(k.type);
+        EXPECT_EQ(d.Get(k.type), k.id) << static_cast<int>(k.type);
+    }
+    EXPECT_EQ(d.With(static_cast<PropertyType>(7), 9), d);
+    EXPECT_EQ(d.Get(static_cast<PropertyType>(7)), 0);
 
     auto reg = AssetsRegistry::Parse(test::SmallRegistryJson(3));
     auto res = Build(reg);
