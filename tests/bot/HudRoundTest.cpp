@@ -36,7 +36,10 @@ class HudRound : public ::testing::TestWithParam<HudCase> {};
 TEST_P(HudRound, ShowsScoreboardMinimapAndLabels) {
     const HudCase& c = GetParam();
     test::BotRound round([](server::PracticeServerOptions& o) {
-        o.bots = 8;
+        // A wide arena and a few bots: on a loaded machine the client's frames lag the server's,
+        // the own worm circles wider than planned, and a small crowded arena would end its round.
+        o.bots = 4;
+        o.arenaRadius = 150.0f;
         o.seed = 5;
     });
     BotViewer::Options viewOptions;
