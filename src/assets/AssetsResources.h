@@ -108,13 +108,13 @@ private:
     WormSkinData wormSkinUnknown;
     std::unordered_map<std::uint8_t, TeamSkinData> teamSkinDict;
     TeamSkinData teamSkinUnknown;
-    WearSkinDict eyesSkinDict;
+    WearSkinDict eyesSkinDict;  // NOLINT(readability-identifier-naming)
     WearSkinData eyesSkinUnknown;
-    WearSkinDict mouthSkinDict;
+    WearSkinDict mouthSkinDict;  // NOLINT(readability-identifier-naming)
     WearSkinData mouthSkinUnknown;
-    WearSkinDict hatSkinDict;
+    WearSkinDict hatSkinDict;  // NOLINT(readability-identifier-naming)
     WearSkinData hatSkinUnknown;
-    WearSkinDict glassesSkinDict;
+    WearSkinDict glassesSkinDict;  // NOLINT(readability-identifier-naming)
     WearSkinData glassesSkinUnknown;
 };
 

@@ -82,7 +82,7 @@ protected:
     FrameLoop& loop_;
 
     CanvasGroup* canvasGroup_ = nullptr;
-    std::unique_ptr<WavingWormView> wavingWormView;
+    std::unique_ptr<WavingWormView> wavingWormView;  // NOLINT(readability-identifier-naming)
     std::unique_ptr<StoreItemPanel> itemPanel_;
 
 private:

@@ -197,7 +197,7 @@ private:
     GameParams gameParams;
     MessageProcessor* messageProcessor = nullptr;
     std::unique_ptr<Worm> wormThis;
-    PortionsDict portionsDict;
+    PortionsDict portionsDict;  // NOLINT(readability-identifier-naming)
     // Seeded from the shared generator, so seeding that one fixes the phases too.
     SplitMix64 portionPhaseRandom_;
     std::unordered_map<std::int16_t, std::unique_ptr<Worm>> wormsDict;

@@ -73,13 +73,13 @@ private:
     PortionConfig config_;
     bool visible_;
     bool active_;
-    Vector2 drawnPosition;
-    float drawnBaseRadius;
-    float drawnGlowRadius;
-    float boundingRadius;
-    float drawnOpacity;
-    float glowPhase;
-    float spinPhase;
+    Vector2 drawnPosition;  // NOLINT(readability-identifier-naming)
+    float drawnBaseRadius;  // NOLINT(readability-identifier-naming)
+    float drawnGlowRadius;  // NOLINT(readability-identifier-naming)
+    float boundingRadius;   // NOLINT(readability-identifier-naming)
+    float drawnOpacity;     // NOLINT(readability-identifier-naming)
+    float glowPhase;        // NOLINT(readability-identifier-naming)
+    float spinPhase;        // NOLINT(readability-identifier-naming)
 };
 
 }  // namespace zq
