@@ -39,17 +39,22 @@ struct Scene {
     AssetsManager assets;
     FakeApp app;
     Node root{"Root"};
+
+    // Gives the loading screen its scheduler, tweener and a stretched node, then starts it.
+    void Mount(LoadingView& view) {
+        view.scheduler = &scheduler;
+        view.tweener = &tweener;
+        Node* node = root.CreateChild("LoadingView");
+        node->Rect().SetStretch();
+        view.SetViewNode(node);
+        view.Init();
+    }
 };
 
 TEST(LoadingView, ProgressShowsWholePercentsAndSkipsRepeats) {
     Scene s;
     LoadingView view(s.app, s.assets, s.loop);
-    view.scheduler = &s.scheduler;
-    view.tweener = &s.tweener;
-    Node* node = s.root.CreateChild("LoadingView");
-    node->Rect().SetStretch();
-    view.SetViewNode(node);
-    view.Init();
+    s.Mount(view);
     struct Case {
         float progress;
         std::string text;
@@ -68,12 +73,7 @@ TEST(LoadingView, ProgressShowsWholePercentsAndSkipsRepeats) {
 TEST(LoadingView, ALongFrameAdvancesTheOrbitsByATenthOfASecond) {
     Scene s;
     LoadingView view(s.app, s.assets, s.loop);
-    view.scheduler = &s.scheduler;
-    view.tweener = &s.tweener;
-    Node* node = s.root.CreateChild("LoadingView");
-    node->Rect().SetStretch();
-    view.SetViewNode(node);
-    view.Init();
+    s.Mount(view);
     view.Update(0.5f);
     EXPECT_FLOAT_EQ(view.LocalTimeSec(), 0.1f);
     // With no catalogue the worms get evenly spaced hues.
@@ -88,12 +88,7 @@ TEST(LoadingView, WormsArePlacedOnceTheScreenHasASize) {
     Scene s;
     s.root.Rect().sizeDelta = {0, 0};
     LoadingView view(s.app, s.assets, s.loop);
-    view.scheduler = &s.scheduler;
-    view.tweener = &s.tweener;
-    Node* node = s.root.CreateChild("LoadingView");
-    node->Rect().SetStretch();
-    view.SetViewNode(node);
-    view.Init();
+    s.Mount(view);
     view.Update(0.016f);
     EXPECT_FALSE(view.WormsPlaced());
     for (const WalkingWormView* worm : view.Worms()) EXPECT_FALSE(worm->ViewNode().ActiveSelf());
