@@ -208,6 +208,7 @@ std::int16_t Arena::SpawnWorm(const std::u16string& name, const MessageEncoder::
     w.name = name.substr(0, 32);
     w.control = control;
     w.heading = w.wantedHeading = heading;
+    w.spawnFrame = frameNumber_;
     w.body.Reset(WireWriter::QuantizeCoord(x), WireWriter::QuantizeCoord(y), weight);
     // Lay the body out behind the head so that a new worm does not start as a single blob.
     float step = w.body.Radius() * 0.8f;
@@ -333,6 +334,8 @@ int Arena::Join(const JoinRequest& request, Callbacks callbacks) {
     player.wormId = id;
     player.callbacks = std::move(callbacks);
     player.lastHead = worms_.at(id).body.Head();
+    player.listsSpawnGrace = request.listsSpawnGrace;
+    StartSpawnGrace(id);
     int handle = player.handle;
     auto [it, inserted] = players_.emplace(handle, std::move(player));
     LOG().info("Player {} joined {} arena as worm {}", handle, IsTeamMode() ? "TEAM2" : "ARENA", id);
@@ -494,6 +497,7 @@ void Arena::FindCollisions() {
             deaths.push_back({id, std::nullopt, false});
             continue;
         }
+        if (w.InGrace()) continue;  // bodies do not stop it yet; the border does
         std::optional<std::int16_t> killer;
         int hitIndex = 1 << 30;
         float reach = r + 4.0f;
@@ -502,6 +506,7 @@ void Arena::FindCollisions() {
             if (other == id) return;
             const Worm& o = *WormAt(other);
             if (IsTeamMode() && o.team == w.team) return;  // team mates pass through each other
+            if (o.InGrace()) return;                       // nor can it kill yet
             int i = KeyIndex(e.key);
             int n = o.body.PointsCount();
             float d = std::sqrt(Dist2(head.x, head.y, o.body.At(i).x, o.body.At(i).y));
@@ -583,18 +588,68 @@ void Arena::RespawnBots() {
     }
     Spawn s = SafeSpawn(START_WEIGHT);
     std::u16string name = BOT_NAMES[std::uniform_int_distribution<std::size_t>(0, std::size(BOT_NAMES) - 1)(rng_)];
-    SpawnWorm(name, options_.looks.Random(rng_), PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::BOT);
+    StartSpawnGrace(
+        SpawnWorm(name, options_.looks.Random(rng_), PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::BOT));
     botRespawnDelay_ = 5;
 }
 
-std::vector<MessageEncoder::AbilityState> Arena::AbilityStates(const Worm& w) const {
+std::vector<MessageEncoder::AbilityState> Arena::AbilityStates(const Worm& w, const Player& to) const {
     std::vector<MessageEncoder::AbilityState> out;
-    out.reserve(w.abilities.size());
+    out.reserve(w.abilities.size() + 1);
     for (const auto& a : w.abilities) {
         // percentDone rises from 0 (fresh) to 1 (about to expire); the client blinks the icon as it grows.
         out.push_back({a.type, std::clamp(1.0f - a.remainingSec / ABILITY_DURATION_SEC, 0.0f, 1.0f)});
     }
+    if (w.InGrace() && to.listsSpawnGrace) {
+        const float total = SPAWN_GRACE_SEC * 1000.0f / static_cast<float>(options_.frameIntervalMs);
+        out.push_back({SPAWN_GRACE_TYPE, std::clamp(1.0f - static_cast<float>(w.graceFrames) / total, 0.0f, 1.0f)});
+    }
     return out;
+}
+
+void Arena::StartSpawnGrace(std::int16_t id) {
+    auto it = worms_.find(id);
+    if (it == worms_.end()) return;
+    it->second.graceFrames =
+        static_cast<int>(std::lround(SPAWN_GRACE_SEC * 1000.0f / static_cast<float>(options_.frameIntervalMs)));
+}
+
+void Arena::CollectNewcomers() {
+    newcomers_.clear();
+    const auto lookahead =
+        static_cast<std::uint64_t>(SPAWN_LOOKAHEAD_SEC * 1000.0f / static_cast<float>(options_.frameIntervalMs));
+    for (const auto& [id, p] : players_) {
+        const Worm* w = FindWorm(p.wormId);
+        if (!w || !w->alive || frameNumber_ - w->spawnFrame >= lookahead) continue;
+        const float left = BASE_SPEED * static_cast<float>(lookahead - (frameNumber_ - w->spawnFrame)) *
+                           static_cast<float>(options_.frameIntervalMs) / 1000.0f;
+        const Point head = w->body.Head();
+        newcomers_.push_back(
+            {head, {head.x + std::cos(w->heading) * left, head.y + std::sin(w->heading) * left}, w->body.Radius()});
+    }
+}
+
+float Arena::NewcomerClearance(float x, float y, float r) const {
+    float best = 1e9f;
+    for (const Newcomer& n : newcomers_) best = std::min(best, SegmentDistance({x, y}, n.head, n.front) - r - n.radius);
+    return best;
+}
+
+void Arena::CountDownSpawnGraces() {
+    // A grace ends only with the head clear of every body (a worm that passed through another
+    // would die the moment it ended), and at the latest after twice its length.
+    const int lastChance =
+        -static_cast<int>(std::lround(SPAWN_GRACE_SEC * 1000.0f / static_cast<float>(options_.frameIntervalMs)));
+    for (auto& [id, w] : worms_) {
+        if (w.graceFrames == 0 || !w.alive) continue;
+        if (w.graceFrames > 1) {
+            --w.graceFrames;
+            continue;
+        }
+        const Point head = w.body.Head();
+        const bool clear = w.graceFrames <= lastChance || Clearance(head.x, head.y, w.body.Radius(), id) > 0.5f;
+        w.graceFrames = clear ? 0 : std::min(w.graceFrames, 0) - 1;
+    }
 }
 
 void Arena::Deliver(Player& p, std::vector<std::uint8_t> bytes) {
@@ -692,7 +747,7 @@ void Arena::SendFrame(Player& p) {
                 weight = w.body.Weight();
                 k.sentWeight = w.body.Weight();
             }
-            auto abilities = AbilityStates(w);
+            auto abilities = AbilityStates(w, p);
             frame.MoveWorm(id, w.haste, weight, w.body.Head().x, w.body.Head().y, abilities);
         }
     }
@@ -714,7 +769,7 @@ void Arena::SendFrame(Player& p) {
             view = own->ViewMultiplier();
             p.sentViewMultiplier = own->ViewMultiplier();
         }
-        auto abilities = AbilityStates(*own);
+        auto abilities = AbilityStates(*own, p);
         frame.MoveWormThis(own->haste, weight, view, own->body.Head().x, own->body.Head().y, abilities);
     }
     ++p.frames;
@@ -785,9 +840,11 @@ void Arena::Tick() {
     eatenThisTick_.clear();
     diedThisTick_.clear();
     RebuildBodyGrid();
+    CollectNewcomers();
     MoveWorms(dt);
     EatFood();
     FindCollisions();
+    CountDownSpawnGraces();
     RotDroppedFood();
     SpawnAmbientFood();
     RespawnBots();

@@ -26,6 +26,8 @@ public:
     // Ability types.
     static constexpr std::uint8_t VELOCITY_TYPE = 0, FLEXIBLE_TYPE = 1, MAGNETIC_TYPE = 2, X2_TYPE = 3, X5_TYPE = 4,
                                   X10_TYPE = 5, ZOOM_TYPE = 6;
+    // Not a power: marks a worm in its spawn grace, listed only to players who asked for it.
+    static constexpr std::uint8_t SPAWN_GRACE_TYPE = 7;
     static constexpr std::uint8_t POWER_UP_SKIN = 80;  // portion skins from here on grant ability (skin - 80)
     static constexpr float ABILITY_DURATION_SEC = 12.0f;
     static constexpr float VIEW_MULTIPLIER = 12.5f;
@@ -42,6 +44,7 @@ public:
     static constexpr int MAX_AMBIENT_FOOD = 20000;
     static constexpr float SPAWN_LOOKAHEAD_SEC = 4.0f;  // a new worm's way ahead is kept clear this long
     static constexpr float SPAWN_CLEARANCE = 3.0f;      // a spawn this far from everything needs no more search
+    static constexpr float SPAWN_GRACE_SEC = 2.0f;      // a joined worm can neither die on a body nor kill this long
 
     struct Options {
         std::uint8_t mode = MessageEncoder::MODE_ARENA;
@@ -81,9 +84,12 @@ public:
         int headshots = 0;
         std::optional<std::int16_t> killerId;  // set when it died by another worm
         bool diedByHeadshot = false;
+        std::uint64_t spawnFrame = 0;
+        int graceFrames = 0;  // ticks left of its spawn grace; below 0 while it waits to be clear
         BotBrain brain;
 
         float Score() const { return body.Weight() * 50.0f; }
+        bool InGrace() const { return graceFrames != 0; }
         bool HasAbility(std::uint8_t type) const;
         float ViewMultiplier() const { return HasAbility(ZOOM_TYPE) ? ZOOM_VIEW_MULTIPLIER : VIEW_MULTIPLIER; }
         // Radius of the area this worm's player is sent, a little beyond the client's own view.
@@ -117,6 +123,7 @@ public:
     struct JoinRequest {
         std::u16string name;
         MessageEncoder::Look look;
+        bool listsSpawnGrace = false;  // the client understands SPAWN_GRACE_TYPE in ability lists
     };
 
     struct Stats {
@@ -154,6 +161,9 @@ public:
     const Stats& GetStats() const { return stats_; }
     // Smallest gap between a circle at (x, y) of radius r and any other worm's body, or the border.
     float Clearance(float x, float y, float r, std::int16_t ignoreId) const;
+    // Smallest gap between a circle at (x, y) of radius r and the way ahead of a player who
+    // joined in the last SPAWN_LOOKAHEAD_SEC; bots keep out of it.
+    float NewcomerClearance(float x, float y, float r) const;
     const Portion* BestPortionNear(float x, float y, float range) const;
 
     // Direct placement, for tests and tools: a worm that keeps its heading (IDLE) or plays as a bot.
@@ -186,6 +196,7 @@ private:
         float sentViewMultiplier = -1;
         Point lastHead;
         float bestScore = 0;
+        bool listsSpawnGrace = false;
         std::function<void(const RoundResult&)> roundResult;
     };
 
@@ -220,7 +231,11 @@ private:
     void SendFrame(Player& p);
     void SendScores();
     void Deliver(Player& p, std::vector<std::uint8_t> bytes);
-    std::vector<MessageEncoder::AbilityState> AbilityStates(const Worm& w) const;
+    std::vector<MessageEncoder::AbilityState> AbilityStates(const Worm& w, const Player& to) const;
+    // Spawn grace: started for worms placed by SafeSpawn, counted down once a tick.
+    void StartSpawnGrace(std::int16_t id);
+    void CountDownSpawnGraces();
+    void CollectNewcomers();
 
     Options options_;
     std::mt19937_64 rng_;
@@ -247,6 +262,11 @@ private:
     // different portions within one frame.
     std::unordered_set<std::int32_t> vacatedThisTick_;
     std::vector<std::int16_t> diedThisTick_;
+    struct Newcomer {
+        Point head, front;
+        float radius;
+    };
+    std::vector<Newcomer> newcomers_;  // players still on their way from the spawn point
     Stats stats_;
 };
 

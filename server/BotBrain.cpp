@@ -22,7 +22,8 @@ BotBrain::Decision BotBrain::Decide(const Arena& arena, std::int16_t selfId, con
     auto clearanceAlong = [&](float h) {
         float worst = 1e9f;
         for (float d : {look * 0.5f, look}) {
-            worst = std::min(worst, arena.Clearance(head.x + std::cos(h) * d, head.y + std::sin(h) * d, r, selfId));
+            const float x = head.x + std::cos(h) * d, y = head.y + std::sin(h) * d;
+            worst = std::min({worst, arena.Clearance(x, y, r, selfId), arena.NewcomerClearance(x, y, r)});
         }
         return worst;
     };

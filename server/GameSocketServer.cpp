@@ -36,6 +36,19 @@ bool IsPlatformToken(const std::string& s) {
     return true;
 }
 
+bool ListsFeature(std::string_view list, std::string_view feature) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+        if (item == feature) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 // For a log line: printable ASCII only, bounded.
 std::string Printable(std::string_view s) {
     std::string out;
@@ -141,6 +154,8 @@ private:
         // The platform token identifies the client build; it is never logged.
         auto platform = req.find("ZQ-Platform");
         const char* platformState = platform == req.end() ? "missing" : IsPlatformToken(std::string(platform->value())) ? "ok" : "malformed";
+        auto features = req.find(FEATURES_HEADER);
+        listsSpawnGrace_ = features != req.end() && ListsFeature(features->value(), SPAWN_GRACE_FEATURE);
         auto ua = req.find(http::field::user_agent);
         server_->log.info("Connection {}: upgrade {} from User-Agent '{}', platform token {}", sessionId_, path,
                           ua == req.end() ? std::string("-") : Printable(ua->value()), platformState);
@@ -202,6 +217,7 @@ private:
             hello_ = true;
             timer_.cancel();
             Arena::JoinRequest join;
+            join.listsSpawnGrace = listsSpawnGrace_;
             if (parsed->kind == ClientHello::Kind::GUEST) {
                 join.name = parsed->name;
                 join.look.skin = parsed->skinId;
@@ -350,6 +366,7 @@ private:
     int handle_ = 0;
     bool open_ = false;
     bool hello_ = false;
+    bool listsSpawnGrace_ = false;
     std::string accountId_;  // a signed-in player
     bool writing_ = false;
     bool closing_ = false;

@@ -68,6 +68,10 @@ public:
     // Path of each arena on the game port.
     static constexpr const char* ARENA_PATH = "/arena";
     static constexpr const char* TEAM2_PATH = "/team2";
+    // Handshake header a client lists the extras it understands in (comma-separated); a client
+    // without it is sent exactly the plain protocol.
+    static constexpr const char* FEATURES_HEADER = "ZQ-Features";
+    static constexpr const char* SPAWN_GRACE_FEATURE = "spawn-grace";
 
 private:
     struct Impl;

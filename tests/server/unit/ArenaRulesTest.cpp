@@ -106,6 +106,7 @@ TEST(ArenaRules, HeadOnIsAHeadshotBothWaysAndTheBorderKillsAlone) {
     Arena arena(Quiet());
     Inbox inbox;
     Player p = Join(arena, inbox);
+    while (arena.FindWorm(p.id)->InGrace()) arena.Tick();
     const auto& own = arena.FindWorm(p.id)->body;
     // A worm rushing head-on into the player's head: the player kills it with a headshot, and dies too.
     float gap = own.Radius() * 2 + 0.2f;

@@ -1,0 +1,131 @@
+// A new worm's first seconds and a simple player's round length, in the arenas players join.
+#include "server/Arena.h"
+#include "tests/server/support/WireDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+namespace zq::test {
+namespace {
+
+using server::Arena;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Crowd {
+    const char* name;
+    std::uint8_t mode;
+    int bots;
+    float maxRadius;
+};
+
+TEST(SpawnSafety, TwentyJoiningAtOnceRarelyDieInTheirFirstThreeSeconds) {
+    const Crowd crowds[] = {
+        {"ARENA default", server::MessageEncoder::MODE_ARENA, Arena::Options{}.bots, Arena::DEFAULT_MAX_RADIUS},
+        {"TEAM2 default", server::MessageEncoder::MODE_TEAM2, Arena::Options{}.bots, Arena::DEFAULT_MAX_RADIUS},
+        // An arena that may not widen for its crowd.
+        {"ARENA crowded", server::MessageEncoder::MODE_ARENA, 12, 40},
+        {"TEAM2 crowded", server::MessageEncoder::MODE_TEAM2, 12, 40},
+    };
+    int diedAll = 0, joinedAll = 0;
+    for (const Crowd& c : crowds) {
+        int died = 0, joined = 0;
+        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            Arena::Options o;
+            o.mode = c.mode;
+            o.bots = c.bots;
+            o.maxRadius = c.maxRadius;
+            o.seed = seed;
+            Arena arena(o);
+            for (int i = 0; i < 50; ++i) arena.Tick();  // bots spread out and grow
+            std::vector<std::int16_t> ids;
+            for (int i = 0; i < 20; ++i) {
+                int h = arena.Join({u"P", {}}, {[](Bytes) {}, [] {}});
+                ids.push_back(*arena.PlayerWormId(h));
+            }
+            for (int i = 0; i < 30; ++i) arena.Tick();
+            for (std::int16_t id : ids) died += arena.FindWorm(id)->alive ? 0 : 1;
+            joined += static_cast<int>(ids.size());
+        }
+        std::printf("[ spawn    ] %s: %d of %d died within 3 s of joining\n", c.name, died, joined);
+        diedAll += died;
+        joinedAll += joined;
+        EXPECT_LE(died * 50, joined) << c.name << ": " << died << " of " << joined << " died within 3 s";
+    }
+    std::printf("[ spawn    ] all: %d of %d\n", diedAll, joinedAll);
+}
+
+bool ListsGrace(const std::vector<WireAbility>& abilities) {
+    return std::any_of(abilities.begin(), abilities.end(),
+                       [](const WireAbility& a) { return a.type == Arena::SPAWN_GRACE_TYPE; });
+}
+
+TEST(SpawnSafety, GraceLetsANewWormPassBodiesUnharmedAndIsListedOnlyToThoseWhoAsk) {
+    Arena::Options o;
+    o.radius = 60;
+    o.bots = 0;
+    o.foodDensity = 0;
+    o.powerUps = 0;
+    o.seed = 3;
+    Arena arena(o);
+    std::vector<Bytes> asked, plain;
+    int h = arena.Join({u"New", {}, true}, {[&](Bytes b) { asked.push_back(std::move(b)); }, [] {}});
+    const std::int16_t id = *arena.PlayerWormId(h);
+    arena.Join({u"Old", {}}, {[&](Bytes b) { plain.push_back(std::move(b)); }, [] {}});
+    // A long idle body right across the newcomer's way, and a worm driving into the newcomer's side.
+    const Arena::Worm& w = *arena.FindWorm(id);
+    const server::Point head = w.body.Head();
+    const float h0 = w.heading, across = h0 + std::numbers::pi_v<float> / 2;
+    const server::Point cross{head.x + std::cos(h0) * 2.0f, head.y + std::sin(h0) * 2.0f};
+    const std::int16_t wall = arena.SpawnWorm(u"Wall", {}, 0, cross.x + std::cos(across) * 6, cross.y + std::sin(across) * 6,
+                                              across + std::numbers::pi_v<float>, 60, Arena::Control::IDLE);
+    const server::Point side = w.body.At(w.body.PointsCount() / 2);
+    const std::int16_t rammer = arena.SpawnWorm(u"Ram", {}, 0, side.x + std::cos(across) * 1.0f,
+                                                side.y + std::sin(across) * 1.0f, across + std::numbers::pi_v<float>,
+                                                4, Arena::Control::IDLE);
+    for (int i = 0; i < 6; ++i) arena.Tick();
+    EXPECT_TRUE(arena.FindWorm(id)->alive) << "a body does not stop a worm in its grace";
+    ASSERT_NE(arena.FindWorm(rammer), nullptr);
+    EXPECT_TRUE(arena.FindWorm(rammer)->alive) << "nor does a worm in its grace kill";
+    EXPECT_TRUE(arena.FindWorm(wall)->alive);
+
+    auto ownGrace = [&](std::size_t from) {
+        std::vector<bool> out;
+        std::size_t n = 0;
+        for (const Bytes& m : asked) {
+            if (m[0] != 1) continue;
+            WireFrame f = DecodeFrame(m, false, n++ > 0);
+            if (n > from && f.own) out.push_back(ListsGrace(f.own->abilities));
+        }
+        return out;
+    };
+    for (bool listed : ownGrace(0)) EXPECT_TRUE(listed) << "listed through the grace";
+    std::size_t n = 0, ownSeen = 0;
+    for (const Bytes& m : plain) {
+        if (m[0] != 1) continue;
+        WireFrame f = DecodeFrame(m, false, n++ > 0);
+        if (!f.own) continue;
+        ++ownSeen;
+        EXPECT_FALSE(ListsGrace(f.own->abilities)) << "a client that did not ask hears the plain protocol";
+    }
+    EXPECT_GT(ownSeen, 0u);
+
+    // The grace ends about 2 s after the join, and only with the head clear of every body.
+    std::size_t before = ownGrace(0).size();
+    for (int i = 0; i < 40 && arena.FindWorm(id)->InGrace(); ++i) arena.Tick();
+    EXPECT_FALSE(arena.FindWorm(id)->InGrace());
+    arena.Tick();
+    auto later = ownGrace(before);
+    ASSERT_FALSE(later.empty());
+    EXPECT_FALSE(later.back());
+    EXPECT_GT(arena.Clearance(arena.FindWorm(id)->body.Head().x, arena.FindWorm(id)->body.Head().y,
+                              arena.FindWorm(id)->body.Radius(), id),
+              0.0f);
+}
+
+}  // namespace
+}  // namespace zq::test
