@@ -1,7 +1,7 @@
 // zelquin-server: the practice gateway, resource server and game server on one machine.
 #include "server/PracticeServer.h"
 
-#include <CLI/CLI.hpp>
+#include "runtime/ConfigParser.h"
 
 #include <csignal>
 #include <cstdio>
@@ -11,38 +11,53 @@
 
 int main(int argc, char** argv) {
     zq::server::PracticeServerOptions o;
-    CLI::App app{"Zelquin practice server: gateway (HTTP JSON), resource server (catalogue and textures) and\n"
-                 "game server (WebSocket) with bots, on loopback by default. Stops cleanly on SIGINT/SIGTERM."};
-    app.add_option("--bind", o.bindAddress, "Address to listen on")->capture_default_str();
-    app.add_option("--gateway-port", o.gatewayPort, "Gateway port (0: any free port)")->capture_default_str();
-    app.add_option("--resource-port", o.resourcePort, "Resource server port (0: any free port)")->capture_default_str();
-    app.add_option("--game-port", o.gamePort, "Game server port (0: any free port)")->capture_default_str();
-    app.add_option("--bots", o.bots, "Bots per arena")->capture_default_str()->check(CLI::Range(0, 500));
-    app.add_option("--arena-radius", o.arenaRadius, "Starting arena radius in world units, at most --max-arena-radius")
-        ->capture_default_str()
-        ->check(CLI::Range(10.0f, zq::server::PracticeServer::MAX_ARENA_RADIUS_LIMIT));
-    app.add_option("--max-arena-radius", o.maxArenaRadius, "Radius up to which the arena widens as players join")
-        ->capture_default_str()
-        ->check(CLI::Range(10.0f, zq::server::PracticeServer::MAX_ARENA_RADIUS_LIMIT));
-    app.add_option("--frame-interval", o.frameIntervalMs, "Milliseconds between frames")->capture_default_str()->check(CLI::Range(10, 1000));
-    app.add_option("--seed", o.seed, "Random seed (0: random)")->capture_default_str();
-    app.add_option("--data-dir", o.dataDir, "Data directory for accounts and the token key (created if missing; empty: in memory)");
-    app.add_option("--token-key", o.tokenKey, "Key signing the gateway's tokens, 32+ characters (default: generated into the data directory)");
-    app.add_option("--access-token-lifetime", o.accessTokenLifetimeSec, "Seconds an access token lasts")->capture_default_str()->check(CLI::Range(std::int64_t{1}, std::int64_t{86400}));
-    app.add_option("--refresh-token-lifetime", o.refreshTokenLifetimeSec, "Seconds a refresh token lasts")->capture_default_str()->check(CLI::Range(std::int64_t{60}, std::int64_t{366} * 86400));
-    app.add_option("--resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)");
-    app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
+    using Options = zq::ConfigParser::Options;
+    zq::ConfigParser parser("zelquin-server",
+                            "Zelquin practice server: gateway (HTTP JSON), resource server (catalogue and textures) and "
+                            "game server (WebSocket) with bots, on loopback by default. Stops cleanly on SIGINT/SIGTERM.");
+    parser.SetVersion(zq::ConfigParser::VersionLine("zelquin-server", ZQ_VERSION, ZQ_REVISION_CODE));
+    const Options port{.min = 0, .max = 65535};
+    double arenaRadius = o.arenaRadius, maxArenaRadius = o.maxArenaRadius;
+    double accessLifetime = static_cast<double>(o.accessTokenLifetimeSec);
+    double refreshLifetime = static_cast<double>(o.refreshTokenLifetimeSec);
+    std::string seed = std::to_string(o.seed);
+    const double radiusLimit = zq::server::PracticeServer::MAX_ARENA_RADIUS_LIMIT;
+    parser.AddString("bind", o.bindAddress, "Address to listen on")
+        .AddInt("gateway-port", o.gatewayPort, "Gateway port (0: any free port)", port)
+        .AddInt("resource-port", o.resourcePort, "Resource server port (0: any free port)", port)
+        .AddInt("game-port", o.gamePort, "Game server port (0: any free port)", port)
+        .AddInt("bots", o.bots, "Bots per arena", Options{.min = 0, .max = 500})
+        .AddDouble("arena-radius", arenaRadius, "Starting arena radius in world units, at most --max-arena-radius",
+                   Options{.min = 10, .max = radiusLimit})
+        .AddDouble("max-arena-radius", maxArenaRadius, "Radius up to which the arena widens as players join",
+                   Options{.min = 10, .max = radiusLimit})
+        .AddInt("frame-interval", o.frameIntervalMs, "Milliseconds between frames", Options{.min = 10, .max = 1000})
+        .AddString("seed", seed, "Random seed (0: random)",
+                   Options{.validate =
+                               [](const std::string& v) {
+                                   return !v.empty() && v.size() <= 20 && v.find_first_not_of("0123456789") == std::string::npos
+                                              ? std::string()
+                                              : std::string("must be a whole number of at least 0");
+                               }})
+        .AddString("data-dir", o.dataDir, "Data directory for accounts and the token key (created if missing; empty: in memory)")
+        .AddString("token-key", o.tokenKey,
+                   "Key signing the gateway's tokens, 32+ characters (default: generated into the data directory)",
+                   Options{.secret = true})
+        .AddDouble("access-token-lifetime", accessLifetime, "Seconds an access token lasts", Options{.min = 1, .max = 86400})
+        .AddDouble("refresh-token-lifetime", refreshLifetime, "Seconds a refresh token lasts",
+                   Options{.min = 60, .max = 366.0 * 86400})
+        .AddString("resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)")
+        .AddLogLevel(o.logLevel, Options{});
+    const zq::ConfigParser::Result parsed = parser.Parse(argc, argv);
+    if (parsed.action == zq::ConfigParser::Result::Action::Exit) return parser.Finish(parsed);
+    o.arenaRadius = static_cast<float>(arenaRadius);
+    o.maxArenaRadius = static_cast<float>(maxArenaRadius);
+    o.accessTokenLifetimeSec = static_cast<std::int64_t>(accessLifetime);
+    o.refreshTokenLifetimeSec = static_cast<std::int64_t>(refreshLifetime);
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);  // --help
-        // One line and exit 2, as every program of the project reports a usage error.
-        std::string what = e.what();
-        if (const auto nl = what.find('\n'); nl != std::string::npos) what.erase(nl);
-        std::fprintf(stderr, "zelquin-server: %s (see --help)\n", what.c_str());
-        return 2;
+        o.seed = std::stoull(seed);
+    } catch (const std::exception&) {
+        return parser.UsageError("--seed must fit in 64 bits");
     }
 
     // Block the signals before the server thread exists, so that only sigwait below sees them.
@@ -56,8 +71,7 @@ int main(int argc, char** argv) {
     try {
         server.Start();
     } catch (const std::exception& e) {
-        std::cerr << "zelquin-server: " << e.what() << "\n";
-        return 1;
+        return parser.Failure(e.what());
     }
     std::printf("gateway:   %s\nresources: %s\ngame:      %s (ARENA), %s (TEAM2)\n", server.GatewayUrl().c_str(),
                 server.ResourceUrl().c_str(), server.GameUrl("ARENA").c_str(), server.GameUrl("TEAM2").c_str());

@@ -1,5 +1,7 @@
 #include "runtime/ConfigParser.h"
 
+#include "runtime/Log.h"
+
 #include <CLI/CLI.hpp>
 #include <toml++/toml.h>
 
@@ -15,6 +17,9 @@
 #include <sstream>
 #include <variant>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace zq {
 
 namespace {
@@ -23,6 +28,13 @@ enum class Kind { STRING, INT, DOUBLE, BOOL };
 struct ValueError {
     std::string reason;
 };
+
+// Every usage error ends by pointing at --help.
+std::string WithHelpHint(const std::string& text) {
+    static const std::string HINT = " (see --help)";
+    if (text.size() >= HINT.size() && text.compare(text.size() - HINT.size(), HINT.size(), HINT) == 0) return text;
+    return text + HINT;
+}
 }  // namespace
 
 struct ConfigParser::Impl {
@@ -41,8 +53,21 @@ struct ConfigParser::Impl {
     std::string defaultConfigFile;
     std::string configFlag;
     std::vector<std::unique_ptr<Setting>> settings;  // stable addresses for CLI11's bindings
+    struct Positional {
+        std::string name;
+        std::string* target;
+        std::string help;
+    };
+    std::vector<Positional> positionals;
+    std::vector<std::string> systemFiles;
+    std::string versionLine;
+    bool versionFlag = false;
     std::unique_ptr<CLI::App> app;
     CLI::Option* configOption = nullptr;
+
+    bool HasFileSettings() const {
+        return std::any_of(settings.begin(), settings.end(), [](const auto& s) { return !s->options.cliOnly; });
+    }
 
     Impl(std::string p, std::string d) : program(std::move(p)), description(std::move(d)) { Rebuild(); }
 
@@ -72,14 +97,23 @@ struct ConfigParser::Impl {
         app = std::make_unique<CLI::App>(description, program);
         app->set_help_flag("-h,--help", "Print this help and exit");
         app->get_formatter()->column_width(34);
-        configOption = app->add_option("--config", configFlag, "TOML settings file (default: " +
-                                       (defaultConfigFile.empty() ? std::string("none") : defaultConfigFile) + ")")
-                           ->type_name("FILE");
+        if (!versionLine.empty()) app->add_flag("--version", versionFlag, "Print the version and exit");
+        configOption = nullptr;
+        const bool files = HasFileSettings();
+        if (files)
+            configOption = app->add_option("--config", configFlag,
+                                           "TOML settings file (default: " +
+                                               (defaultConfigFile.empty() ? std::string("none") : defaultConfigFile) + ")")
+                               ->type_name("FILE");
+        for (auto& p : positionals) app->add_option(p.name, *p.target, p.help)->type_name("");
         for (auto& s : settings) Bind(*s);
+        if (!files) return;
         std::string footer =
-            "Every setting above except --config can also be written in the TOML file as\n"
+            "Settings not marked [flag only] can also be written in the TOML file as\n"
             "  some_name = value    (the flag's name with '_' for '-')\n"
-            "A flag wins over the file, and the file over the built-in default.";
+            "A flag wins over the file, the file over the system-wide defaults";
+        if (!systemFiles.empty()) footer += " (" + systemFiles.front() + (systemFiles.size() > 1 ? ", ..." : "") + ")";
+        footer += ", and those over the built-in default.";
         app->footer(footer);
     }
 
@@ -193,6 +227,39 @@ struct ConfigParser::Impl {
         return integer ? "must be an integer that fits in 32 bits" : "must be a finite number";
     }
 
+    // Applies one TOML file; the reason when it cannot be read or holds a bad setting.
+    std::optional<std::string> ReadFile(const std::string& file) {
+        toml::table table;
+        try {
+            table = toml::parse_file(file);
+        } catch (const toml::parse_error& e) {
+            const auto& at = e.source().begin;
+            return "config file " + file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+                   std::string(e.description());
+        } catch (const std::exception& e) {
+            return "config file " + file + ": " + e.what();
+        }
+        for (auto&& [key, node] : table) {
+            const std::string k(key.str());
+            Setting* s = Find(k);
+            if (!s) {
+                // A misspelt key would otherwise be silently ignored.
+                for (const auto& other : settings)
+                    if (TomlKey(other->name) == k)
+                        return "config file " + file + ": setting '" + k + "' can only be given as --" + other->name;
+                return "config file " + file + ": unknown setting '" + k + "' (see --help)";
+            }
+            std::variant<std::string, long long, double, bool> value;
+            if (auto v = node.value_exact<std::string>()) value = *v;
+            else if (auto i = node.value_exact<std::int64_t>()) value = static_cast<long long>(*i);
+            else if (auto d = node.value_exact<double>()) value = *d;
+            else if (auto b = node.value_exact<bool>()) value = *b;
+            else return "config file " + file + ": setting '" + k + "' has an unsupported type";
+            if (auto err = Assign(*s, value)) return "config file " + file + ": setting '" + k + "' " + err->reason;
+        }
+        return std::nullopt;
+    }
+
     ConfigParser& Add(ConfigParser& self, const std::string& name, Kind kind, void* target, const std::string& help,
                       Options options) {
         for (auto& s : settings)
@@ -238,12 +305,80 @@ ConfigParser& ConfigParser::AddDouble(const std::string& n, double& t, const std
 }
 ConfigParser& ConfigParser::AddBool(const std::string& n, bool& t, const std::string& h) { return AddBool(n, t, h, Options{}); }
 
+ConfigParser& ConfigParser::AddLogLevel(std::string& target, Options options) {
+    options.choices.clear();
+    for (auto level : {LogChannel::Level::Debug, LogChannel::Level::Info, LogChannel::Level::Warn, LogChannel::Level::Error,
+                       LogChannel::Level::Off})
+        options.choices.emplace_back(LogChannel::LevelName(level));
+    return AddString("log-level", target, "Log level: debug, info, warn, error or off", std::move(options));
+}
+
+ConfigParser& ConfigParser::AddPositional(const std::string& name, std::string& target, const std::string& help) {
+    impl_->positionals.push_back({name, &target, help});
+    impl_->app->add_option(name, target, help)->type_name("");
+    return *this;
+}
+
 void ConfigParser::SetDefaultConfigFile(std::string path) {
     impl_->defaultConfigFile = std::move(path);
     impl_->Rebuild();  // the --config help names the default
 }
 
-std::string ConfigParser::Help() const { return impl_->app->help(); }
+void ConfigParser::SetSystemConfigFiles(std::vector<std::string> paths) {
+    impl_->systemFiles = std::move(paths);
+    impl_->Rebuild();
+}
+
+void ConfigParser::SetVersion(std::string line) {
+    impl_->versionLine = std::move(line);
+    impl_->Rebuild();
+}
+
+std::string ConfigParser::VersionLine(const std::string& program, const std::string& version, const std::string& revision) {
+    return program + " " + version + " (revision " + revision + ")";
+}
+
+std::string ConfigParser::Help() const {
+    impl_->Rebuild();
+    return Wrap(impl_->app->help(), TerminalWidth());
+}
+
+int ConfigParser::TerminalWidth() {
+    int width = 0;
+    winsize ws{};
+    if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) width = ws.ws_col;
+    if (width == 0)
+        if (const char* columns = std::getenv("COLUMNS"); columns && *columns) width = std::atoi(columns);
+    if (width <= 0) width = 80;
+    return std::clamp(width, 40, 160);
+}
+
+std::string ConfigParser::Wrap(const std::string& text, int width) {
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
+        std::size_t indent = lead;
+        // An option line: names, two or more spaces, then the description.
+        if (lead < line.size() && line[lead] == '-') {
+            const std::size_t gap = line.find("  ", lead);
+            if (gap != std::string::npos) indent = std::min(line.find_first_not_of(' ', gap), line.size());
+        }
+        if (indent * 2 > static_cast<std::size_t>(width)) indent = lead + 4;  // too deep to be useful
+        while (static_cast<int>(line.size()) > width) {
+            std::size_t cut = line.rfind(' ', static_cast<std::size_t>(width));
+            if (cut == std::string::npos || cut <= indent) cut = line.find(' ', static_cast<std::size_t>(width));
+            if (cut == std::string::npos || cut <= indent) break;  // one word longer than the line
+            out += line.substr(0, cut) + "\n";
+            const std::size_t next = std::min(line.find_first_not_of(' ', cut), line.size());
+            line = std::string(indent, ' ') + line.substr(next);
+        }
+        out += line + "\n";
+    }
+    if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+    return out;
+}
 
 const std::string& ConfigParser::Program() const { return impl_->program; }
 
@@ -253,7 +388,7 @@ int ConfigParser::Finish(const Result& result) const {
 }
 
 int ConfigParser::UsageError(const std::string& text) const {
-    std::fprintf(stderr, "%s: %s\n", impl_->program.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", impl_->program.c_str(), WithHelpHint(text).c_str());
     return EXIT_USAGE;
 }
 
@@ -268,7 +403,7 @@ ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
     auto fail = [&](const std::string& text) {
         result.action = Result::Action::Exit;
         result.exitCode = 2;
-        result.message = im.program + ": " + text;
+        result.message = im.program + ": " + WithHelpHint(text);
         return result;
     };
 
@@ -277,6 +412,8 @@ ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
         s->raw.clear();
         s->rawBool = false;
     }
+    for (auto& p : im.positionals) p.target->clear();
+    im.versionFlag = false;
     im.configFlag.clear();
     im.Rebuild();
     try {
@@ -285,13 +422,13 @@ ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
         if (e.get_exit_code() == 0) {
             result.action = Result::Action::Exit;
             result.exitCode = 0;
-            result.message = im.app->help();
+            result.message = Wrap(im.app->help(), TerminalWidth());
             return result;
         }
         std::string what = e.what();
         // One line: CLI11 may add a second one pointing at --help.
         if (const auto nl = what.find('\n'); nl != std::string::npos) what.erase(nl);
-        what += " (see --help)";
+
         // CLI11 may echo a flag's value; never let a secret through.
         for (auto& s : im.settings)
             if (s->options.secret && !s->raw.empty())
@@ -299,43 +436,29 @@ ConfigParser::Result ConfigParser::Parse(int argc, const char* const* argv) {
         return fail(what);
     }
 
-    // The file first, then the flags on top of it.
+    if (im.versionFlag) {
+        result.action = Result::Action::Exit;
+        result.exitCode = 0;
+        result.message = im.versionLine;
+        return result;
+    }
+
+    // The system-wide defaults, least important first, then the file, then the flags on top.
     std::string file = im.configFlag;
-    const bool explicitFile = im.configOption->count() > 0;
+    const bool explicitFile = im.configOption && im.configOption->count() > 0;
     if (!explicitFile) file = im.defaultConfigFile;
     std::error_code ec;
-    if (!file.empty() && (explicitFile || std::filesystem::exists(file, ec))) {
-        if (explicitFile && !std::filesystem::is_regular_file(file, ec))
-            return fail("config file " + file + " does not exist or is not a file");
-        toml::table table;
-        try {
-            table = toml::parse_file(file);
-        } catch (const toml::parse_error& e) {
-            const auto& at = e.source().begin;
-            return fail("config file " + file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
-                        std::string(e.description()));
-        } catch (const std::exception& e) {
-            return fail("config file " + file + ": " + e.what());
-        }
-        result.configFile = file;
-        for (auto&& [key, node] : table) {
-            const std::string k(key.str());
-            Impl::Setting* s = im.Find(k);
-            if (!s) {
-                // A misspelt key would otherwise be silently ignored.
-                for (const auto& other : im.settings)
-                    if (TomlKey(other->name) == k)
-                        return fail("config file " + file + ": setting '" + k + "' can only be given as --" + other->name);
-                return fail("config file " + file + ": unknown setting '" + k + "' (see --help)");
-            }
-            std::variant<std::string, long long, double, bool> value;
-            if (auto v = node.value_exact<std::string>()) value = *v;
-            else if (auto i = node.value_exact<std::int64_t>()) value = static_cast<long long>(*i);
-            else if (auto d = node.value_exact<double>()) value = *d;
-            else if (auto b = node.value_exact<bool>()) value = *b;
-            else return fail("config file " + file + ": setting '" + k + "' has an unsupported type");
-            if (auto err = im.Assign(*s, value)) return fail("config file " + file + ": setting '" + k + "' " + err->reason);
-        }
+    std::vector<std::pair<std::string, bool>> files;  // path, must exist
+    if (im.configOption) {
+        for (auto it = im.systemFiles.rbegin(); it != im.systemFiles.rend(); ++it) files.emplace_back(*it, false);
+        files.emplace_back(file, explicitFile);
+    }
+    for (const auto& [path, mustExist] : files) {
+        if (path.empty() || (!mustExist && !std::filesystem::exists(path, ec))) continue;
+        if (mustExist && !std::filesystem::is_regular_file(path, ec))
+            return fail("config file " + path + " does not exist or is not a file");
+        if (auto failure = im.ReadFile(path)) return fail(*failure);
+        result.configFile = path;  // the last one read: the user's when there is one
     }
 
     for (auto& s : im.settings) {

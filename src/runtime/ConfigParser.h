@@ -3,8 +3,12 @@
 //
 // Every setting has a flag "--some-name" and, unless it is command-line only, the TOML key
 // "some_name". A target variable holds the built-in default when it is registered; Parse
-// overwrites it with the file's value and then with the flag's. The file is the one given with
-// "--config FILE", else the default file when it exists. CLI11 and toml++ stay in the .cpp.
+// overwrites it with the system files' values, then the file's, then the flag's. The file is the
+// one given with "--config FILE", else the default file when it exists. A program whose settings
+// are all command-line only has no --config. CLI11 and toml++ stay in the .cpp.
+//
+// Every program shares one shape: --help (wrapped to the terminal) and --version print and exit
+// 0; a usage error is one line "<program>: <text> (see --help)" on stderr with exit 2.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,13 +57,31 @@ public:
     ConfigParser& AddDouble(const std::string& name, double& target, const std::string& help);
     ConfigParser& AddBool(const std::string& name, bool& target, const std::string& help);
 
+    // "--log-level" with the names log lines show: debug, info, warn, error, off.
+    ConfigParser& AddLogLevel(std::string& target, Options options);
+    // A positional argument (e.g. a URL after the command); empty when not given.
+    ConfigParser& AddPositional(const std::string& name, std::string& target, const std::string& help);
+
     // The file read when no --config is given; a missing default file is not an error.
     void SetDefaultConfigFile(std::string path);
+    // Files of system-wide defaults, most important first, read under the user's file; missing
+    // ones are skipped.
+    void SetSystemConfigFiles(std::vector<std::string> paths);
+    // The line --version prints, e.g. "game 1.2.0 (revision 10200)".
+    void SetVersion(std::string line);
+    // The standard version line: "<program> <version> (revision <code>)".
+    static std::string VersionLine(const std::string& program, const std::string& version, const std::string& revision);
 
     Result Parse(int argc, const char* const* argv);
     std::string Help() const;
 
     static std::string TomlKey(const std::string& name);
+
+    // Wraps help text to `width` columns; a continued option line lines up under its
+    // description, a continued paragraph under its first word.
+    static std::string Wrap(const std::string& text, int width);
+    // The width of the terminal on stdout, else $COLUMNS, else 80 (kept within 40..160).
+    static int TerminalWidth();
 
     // The one way every program ends early. Help goes to stdout with 0; a usage error is one
     // line "<program>: <text>" on stderr with 2; a failure at run time the same line with 1.

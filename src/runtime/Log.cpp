@@ -1,18 +1,51 @@
 #include "runtime/Log.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 namespace zq {
 namespace {
 
+// NO_COLOR (any non-empty value) turns colour off; spdlog already leaves it off when stderr is
+// not a terminal.
+spdlog::color_mode ColourMode() {
+    const char* no = std::getenv("NO_COLOR");
+    return no && *no ? spdlog::color_mode::never : spdlog::color_mode::automatic;
+}
+
+// The level as --log-level spells it ("warn", not spdlog's "warning"), padded to five.
+class LevelFlag : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        std::string_view name = LogChannel::LevelName(FromSpd(msg.level));
+        dest.append(name.data(), name.data() + name.size());
+        for (std::size_t i = name.size(); i < 5; ++i) dest.push_back(' ');
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
+
+private:
+    static LogChannel::Level FromSpd(spdlog::level::level_enum level) {
+        switch (level) {
+            case spdlog::level::trace:
+            case spdlog::level::debug: return LogChannel::Level::Debug;
+            case spdlog::level::info: return LogChannel::Level::Info;
+            case spdlog::level::warn: return LogChannel::Level::Warn;
+            case spdlog::level::err:
+            case spdlog::level::critical: return LogChannel::Level::Error;
+            default: return LogChannel::Level::Off;
+        }
+    }
+};
+
 struct Registry {
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<LogChannel>> channels;
-    spdlog::sink_ptr sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    spdlog::sink_ptr sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(ColourMode());
     spdlog::level::level_enum level = spdlog::level::info;
 };
 
@@ -45,7 +78,9 @@ std::shared_ptr<LogChannel> LogChannel::Get(const std::string& name) {
     if (it != r.channels.end()) return it->second;
     auto logger = std::make_shared<spdlog::logger>(name, r.sink);
     logger->set_level(r.level);
-    logger->set_pattern("%H:%M:%S.%e %^%-5l%$ [%n] %v");
+    auto formatter = std::make_unique<spdlog::pattern_formatter>();
+    formatter->add_flag<LevelFlag>('*').set_pattern("%H:%M:%S.%e %^%*%$ [%n] %v");
+    logger->set_formatter(std::move(formatter));
     auto channel = std::make_shared<LogChannel>(name, std::static_pointer_cast<void>(logger));
     r.channels.emplace(name, channel);
     return channel;
@@ -56,6 +91,17 @@ void LogChannel::SetLevel(Level level) {
     std::lock_guard lock(r.mutex);
     r.level = ToSpd(level);
     for (auto& [name, channel] : r.channels) AsLogger(channel->sink_).set_level(r.level);
+}
+
+std::string_view LogChannel::LevelName(Level level) {
+    switch (level) {
+        case Level::Debug: return "debug";
+        case Level::Info: return "info";
+        case Level::Warn: return "warn";
+        case Level::Error: return "error";
+        case Level::Off: return "off";
+    }
+    return "off";
 }
 
 bool LogChannel::ParseLevel(std::string_view text, Level& out) {

@@ -16,6 +16,8 @@ public:
     // Level for every channel, existing and future ("debug", "info", "warn", "error", "off").
     static void SetLevel(Level level);
     static bool ParseLevel(std::string_view text, Level& out);
+    // The level's name as ParseLevel reads it and log lines show it.
+    static std::string_view LevelName(Level level);
 
     void Debug(std::string_view message) const;
     void Info(std::string_view message) const;

@@ -10,7 +10,7 @@ const Logger& LOG = Logger::GetLogger("DeviceServices");
 }
 
 DeviceServices::DeviceServices(Scheduler& scheduler, Options options)
-    : scheduler_(scheduler), builtIn_(options.dataDir / JsonLinesAnalytics::FILE_NAME) {
+    : scheduler_(scheduler), builtIn_(options.stateDir / JsonLinesAnalytics::FILE_NAME) {
     if (!options.analyticsUrl.empty())
         collector_ = std::make_unique<CollectorAnalytics>(scheduler, options.analyticsUrl, HttpClient(options.http));
     AnalyticsBridge::Bind({&builtIn_, collector_.get()});

@@ -18,7 +18,7 @@ public:
     static constexpr const char* REMINDER_UNIT_PREFIX = "zelquin-reminder-";
 
     struct Options {
-        std::filesystem::path dataDir;
+        std::filesystem::path stateDir;  // the analytics file
         std::string analyticsUrl;  // empty: no collector
         HttpClient::Options http;  // the collector's client
         bool reminders = false;    // schedule user timers

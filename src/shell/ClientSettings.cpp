@@ -70,7 +70,7 @@ void ClientSettings::Register(ConfigParser& parser) {
                      O{.validate = CheckOptionalUrl});
     parser.AddString("store-url", storeUrl, "Address of the store listing (rate the game)", O{.validate = CheckOptionalUrl});
     parser.AddString("analytics-url", analyticsUrl,
-                     "Analytics collector address for batched HTTPS POSTs; empty keeps events in the data directory only",
+                     "Analytics collector address for batched HTTPS POSTs; empty keeps events in the state folder only",
                      O{.validate = CheckOptionalUrl});
     parser.AddBool("reminders", reminders,
                    "Schedule come-back reminders as user timers of the desktop session; --reminders=false turns them off "
@@ -114,7 +114,9 @@ void ClientSettings::Register(ConfigParser& parser) {
                                return std::string("longitude must be -180..180");
                            return std::string();
                        }});
-    parser.AddString("data-dir", dataDir, "Data directory (preferences, caches); empty: $XDG_DATA_HOME/zelquin");
+    parser.AddString("data-dir", dataDir,
+                     "One folder for everything (preferences, account, texture cache, reports, analytics, logs); empty: "
+                     "$XDG_DATA_HOME/zelquin, $XDG_CACHE_HOME/zelquin and $XDG_STATE_HOME/zelquin");
 }
 
 void ClientSettings::Normalize() {

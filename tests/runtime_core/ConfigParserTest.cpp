@@ -113,7 +113,59 @@ TEST_F(ConfigFixture, BadInputIsAOneLineErrorWithExitCode2) {
         EXPECT_NE(r.message.find(c.expectInMessage), std::string::npos) << r.message;
         EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
         EXPECT_EQ(r.message.rfind("prog: ", 0), 0u) << r.message;
+        EXPECT_TRUE(r.message.ends_with(" (see --help)")) << r.message;
     }
+}
+
+TEST_F(ConfigFixture, SystemDefaultsSitUnderTheUsersFile) {
+    // XDG order: the first system folder matters most; a missing one is skipped.
+    const std::string first = Write("sys1.toml", "count = 5\nrate = 5\n");
+    const std::string second = Write("sys2.toml", "count = 6\nrate = 6\nbase_url = \"https://system.example\"\n");
+    parser.SetSystemConfigFiles({first, (dir / "missing.toml").string(), second});
+    Write("default.toml", "count = 7\n");
+    auto r = Parse({});
+    ASSERT_EQ(r.action, ConfigParser::Result::Action::Run) << r.message;
+    EXPECT_EQ(s.count, 7);                       // the user's file
+    EXPECT_DOUBLE_EQ(s.rate, 5.0);               // the first system file over the second
+    EXPECT_EQ(s.url, "https://system.example");  // only the second has it
+    EXPECT_EQ(r.configFile, (dir / "default.toml").string());
+
+    Write(first.substr(first.rfind('/') + 1), "count = \n");
+    auto bad = Parse({});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.message.find("sys1.toml:1"), std::string::npos) << bad.message;
+}
+
+TEST(ConfigParserShape, VersionHelpAndFlagOnlyPrograms) {
+    std::string out;
+    bool fast = false;
+    ConfigParser parser("tool", "a tool");
+    parser.SetVersion(ConfigParser::VersionLine("tool", "1.2.3", "10203"));
+    parser.AddString("out", out, "where", ConfigParser::Options{.cliOnly = true})
+        .AddBool("fast", fast, "quick", ConfigParser::Options{.cliOnly = true});
+    const char* version[] = {"tool", "--version"};
+    auto v = parser.Parse(2, version);
+    EXPECT_EQ(v.action, ConfigParser::Result::Action::Exit);
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_EQ(v.message, "tool 1.2.3 (revision 10203)");
+    // Nothing can go in a file, so there is no --config and no word about TOML.
+    const std::string help = parser.Help();
+    EXPECT_EQ(help.find("--config"), std::string::npos) << help;
+    EXPECT_EQ(help.find("TOML"), std::string::npos) << help;
+    EXPECT_NE(help.find("--version"), std::string::npos) << help;
+    const char* config[] = {"tool", "--config", "x.toml"};
+    EXPECT_EQ(parser.Parse(3, config).exitCode, 2);
+}
+
+TEST(ConfigParserShape, HelpWrapsUnderItsColumns) {
+    const std::string option = "  --name TEXT       one two three four five six seven";
+    EXPECT_EQ(ConfigParser::Wrap(option, 40),
+              "  --name TEXT       one two three four\n"
+              "                    five six seven");
+    EXPECT_EQ(ConfigParser::Wrap("alpha beta gamma delta", 11), "alpha beta\ngamma delta");
+    EXPECT_EQ(ConfigParser::Wrap("short\n\nlines stay", 40), "short\n\nlines stay");
+    EXPECT_EQ(ConfigParser::Wrap("a https://a.very.long.example/path/that/does/not/fit end", 20),
+              "a\nhttps://a.very.long.example/path/that/does/not/fit\nend");
 }
 
 TEST(ConfigParserRanges, MessagesNameTheBoundsThatExist) {
@@ -147,7 +199,7 @@ TEST(ConfigParserRanges, MessagesNameTheBoundsThatExist) {
             EXPECT_EQ(r.action, ConfigParser::Result::Action::Run) << c.value << ": " << r.message;
         } else {
             EXPECT_EQ(r.exitCode, 2);
-            EXPECT_EQ(r.message, "prog: " + c.expected) << c.value;
+            EXPECT_EQ(r.message, "prog: " + c.expected + " (see --help)") << c.value;
         }
     }
 }

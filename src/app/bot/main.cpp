@@ -49,7 +49,7 @@ int Usage(const std::string& reason) {
 int main(int argc, char** argv) {
     using namespace zq;
     std::string server, gateway, name = "bot", mode = "ARENA", policy = "food", trace, logLevel = "warn";
-    std::string platformToken = ClientSettings::DEFAULT_PLATFORM_TOKEN, caFile, appVersion = "0.1.0";
+    std::string platformToken = ClientSettings::DEFAULT_PLATFORM_TOKEN, caFile, appVersion = ZQ_VERSION;
     int skin = 0, count = 1, serverBots = 12;
     double seconds = 60.0, heading = 0.0, fps = 60.0;
     bool tracePortions = false;
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     double screenshotEvery = 5.0;
 
     ConfigParser::Options cli;
+    cli.cliOnly = true;
     ConfigParser parser("zelquin-bot",
                         "Headless players for a Zelquin game server. With --server they connect to that WebSocket "
                         "address; without it they start the practice server in this process and play there. Exits 0 "
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         .AddInt("skin", skin, "skin id sent in the guest hello",
                 [] {
                     ConfigParser::Options o;
+                    o.cliOnly = true;
                     o.min = -32768;
                     o.max = 32767;
                     return o;
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
         .AddInt("count", count, "number of players in this process (load testing); only the first is traced",
                 [] {
                     ConfigParser::Options o;
+                    o.cliOnly = true;
                     o.min = 1;
                     o.max = 1000;
                     return o;
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
         .AddInt("server-bots", serverBots, "bots of the embedded practice server",
                 [] {
                     ConfigParser::Options o;
+                    o.cliOnly = true;
                     o.min = 0;
                     o.max = 500;
                     return o;
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
         .AddString("platform-token", platformToken, "value of the ZQ-Platform handshake header",
                    [] {
                        ConfigParser::Options o;
+                       o.cliOnly = true;
                        o.secret = true;
                        o.validate = [](const std::string& v) {
                            return ClientSettings::IsValidPlatformToken(v) ? std::string()
@@ -105,7 +110,7 @@ int main(int argc, char** argv) {
         .AddString("ca-file", caFile, "extra PEM CA bundle trusted for https:// and wss:// besides the system store", cli)
         .AddString("app-version", appVersion, "version in the User-Agent header", cli)
         .AddDouble("fps", fps, "frames per second of the client loop", cli)
-        .AddString("log-level", logLevel, "debug, info, warn, error or off", cli)
+        .AddLogLevel(logLevel, cli)
         .AddBool("window", window, "show the first player's world view in a window", cli)
         .AddString("screenshot-dir", screenshotDir, "save the first player's world view as PNG files here while the round is on",
                    cli)
@@ -119,11 +124,9 @@ int main(int argc, char** argv) {
         .AddString("data-dir", dataDir, "directory for the downloaded catalogue of the world view (default: a temporary one)",
                    cli);
     const auto launched = std::chrono::steady_clock::now();
+    parser.SetVersion(ConfigParser::VersionLine("zelquin-bot", ZQ_VERSION, ZQ_REVISION_CODE));
     ConfigParser::Result parsed = parser.Parse(argc, argv);
-    if (parsed.action == ConfigParser::Result::Action::Exit) {
-        std::fprintf(parsed.exitCode ? stderr : stdout, "%s\n", parsed.message.c_str());
-        return parsed.exitCode;
-    }
+    if (parsed.action == ConfigParser::Result::Action::Exit) return parser.Finish(parsed);
 
     LogChannel::Level level;
     if (!LogChannel::ParseLevel(logLevel, level)) return Usage("unknown --log-level " + logLevel + " (debug, info, warn, error, off)");

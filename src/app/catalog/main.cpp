@@ -21,24 +21,6 @@
 
 namespace {
 
-constexpr const char* USAGE =
-    "Usage: zelquin-catalog check [URL] [--data-dir DIR] [--log-level LEVEL] [--ca-file PEM]\n"
-    "                             [--stall-timeout SECONDS] [--practice-port N]\n"
-    "\n"
-    "Loads the catalogue from the resource server at URL (its base address, under which\n"
-    "/dynamic/assets/revision.json is served) with the client's own loader and texture cache,\n"
-    "then prints the revision, what the catalogue holds and what the cache did. Without URL the\n"
-    "practice server is started in this process (resource server on --practice-port, default\n"
-    "47631, so that a second run finds its cache: cache file names follow the download URL) and\n"
-    "its catalogue is checked. A transfer with no progress for --stall-timeout seconds (default\n"
-    "20) is ended with an error. A progress bar is drawn when the output is a terminal. Exits 0\n"
-    "when the catalogue loads, 1 with the loader's error when it does not, 2 for bad usage.\n";
-
-int Usage(FILE* out, int code) {
-    std::fputs(USAGE, out);
-    return code;
-}
-
 void DrawBar(const char* step, float value) {
     constexpr int WIDTH = 30;
     const int filled = static_cast<int>(value * WIDTH + 0.5f);
@@ -57,66 +39,37 @@ std::size_t Count(const std::shared_ptr<const T>& p) {
 
 int main(int argc, char** argv) {
     using namespace zq;
-    // Usage errors are one line and exit 2, as in every program; --help prints the whole text.
-    auto usageError = [](const std::string& text) {
-        std::fprintf(stderr, "zelquin-catalog: %s (see --help)\n", text.c_str());
-        return 2;
-    };
-    if (argc < 2) return usageError("missing command: check [URL]");
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") return Usage(stdout, 0);
-    if (command != "check") return usageError("unknown command \"" + command + "\"");
-    std::string url;
-    std::vector<const char*> flags{"zelquin-catalog check"};
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") return Usage(stdout, 0);
-        if (a.rfind("-", 0) != 0 && url.empty() && (flags.size() == 1 || std::string(flags.back()).find('=') != std::string::npos ||
-                                                   std::string(flags.back()).rfind("--", 0) != 0)) {
-            url = a;
-            continue;
-        }
-        flags.push_back(argv[i]);
-    }
-
-    std::string dataDir, logLevel = "warn";
+    std::string command, url, dataDir, logLevel = "warn", caFile;
     int practicePort = 47631, stallSeconds = 20;
-    std::string caFile;
-    ConfigParser::Options cli;
-    cli.cliOnly = true;
-    ConfigParser parser("zelquin-catalog check", "Validates a catalogue with the client's loader.");
-    parser.AddString("data-dir", dataDir, "data directory holding the download_assets cache (default: the client's)", cli)
-        .AddString("log-level", logLevel, "log level: debug, info, warn, error or off", cli)
-        .AddString("ca-file", caFile, "extra PEM CA bundle trusted for https:// besides the system store", cli)
-        .AddInt("stall-timeout", stallSeconds, "seconds a transfer may go without progress before it is ended", [&] {
-            ConfigParser::Options o = cli;
-            o.min = 1;
-            o.max = 3600;
-            return o;
-        }())
-        .AddInt("practice-port", practicePort, "resource port of the embedded practice server (0: any)", [&] {
-            ConfigParser::Options o = cli;
-            o.min = 0;
-            o.max = 65535;
-            return o;
-        }());
-    auto parsed = parser.Parse(static_cast<int>(flags.size()), flags.data());
-    if (parsed.action == ConfigParser::Result::Action::Exit) {
-        if (parsed.exitCode == 0) return Usage(stdout, 0);
-        // The parser's line already names "zelquin-catalog check".
-        std::fprintf(stderr, "%s\n", parsed.message.c_str());
-        return 2;
-    }
-    LogChannel::Level level;
-    if (!LogChannel::ParseLevel(logLevel, level)) {
-        std::fprintf(stderr, "zelquin-catalog: unknown log level \"%s\"\n", logLevel.c_str());
-        return 2;
-    }
+    const ConfigParser::Options cli{.cliOnly = true};
+    ConfigParser parser(
+        "zelquin-catalog",
+        "zelquin-catalog check [URL]: loads the catalogue from the resource server at URL (its base address, under "
+        "which /dynamic/assets/revision.json is served) with the client's own loader and texture cache, then prints the "
+        "revision, what the catalogue holds and what the cache did. Without URL the practice server is started in this "
+        "process (resource server on --practice-port, so that a second run finds its cache: cache file names follow "
+        "the download URL) and its catalogue is checked. A transfer with no progress for --stall-timeout seconds is "
+        "ended with an error. A progress bar is drawn when the output is a terminal. Exits 0 when the catalogue loads, "
+        "1 with the loader's error when it does not, 2 for bad usage.");
+    parser.SetVersion(ConfigParser::VersionLine("zelquin-catalog", ZQ_VERSION, ZQ_REVISION_CODE));
+    parser.AddPositional("command", command, "check: the only command")
+        .AddPositional("url", url, "Resource server base address (default: the embedded practice server)")
+        .AddString("data-dir", dataDir, "Folder holding the download_assets cache (default: the client's cache folder)", cli)
+        .AddLogLevel(logLevel, cli)
+        .AddString("ca-file", caFile, "Extra PEM CA bundle trusted for https:// besides the system store", cli)
+        .AddInt("stall-timeout", stallSeconds, "Seconds a transfer may go without progress before it is ended",
+                ConfigParser::Options{.cliOnly = true, .min = 1, .max = 3600})
+        .AddInt("practice-port", practicePort, "Resource port of the embedded practice server (0: any)",
+                ConfigParser::Options{.cliOnly = true, .min = 0, .max = 65535});
+    const auto parsed = parser.Parse(argc, argv);
+    if (parsed.action == ConfigParser::Result::Action::Exit) return parser.Finish(parsed);
+    if (command.empty()) return parser.UsageError("missing command: check [URL]");
+    if (command != "check") return parser.UsageError("unknown command \"" + command + "\"");
+    LogChannel::Level level = LogChannel::Level::Warn;
+    LogChannel::ParseLevel(logLevel, level);
     LogChannel::SetLevel(level);
-    if (!url.empty() && url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        std::fprintf(stderr, "zelquin-catalog: URL must begin with http:// or https://: %s\n", url.c_str());
-        return 2;
-    }
+    if (!url.empty() && url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+        return parser.UsageError("URL must begin with http:// or https://: " + url);
     while (!url.empty() && url.back() == '/') url.pop_back();
 
     try {
@@ -144,8 +97,7 @@ int main(int argc, char** argv) {
         }
 #endif
         if (url.empty()) {
-            std::fprintf(stderr, "zelquin-catalog: this build has no practice server; give a URL\n");
-            return 2;
+            return parser.UsageError("this build has no practice server; give a URL");
         }
 
         RealFrameClock clock;
@@ -157,7 +109,7 @@ int main(int argc, char** argv) {
         httpOptions.userAgent = AppIdentity::NAME;
         httpOptions.stallTimeoutMs = stallSeconds * 1000L;
         HttpClient client(httpOptions);
-        AssetsManager manager(scheduler, client, url, paths.DataDir().string());
+        AssetsManager manager(scheduler, client, url, paths.CacheDir().string());
         const bool tty = ::isatty(STDOUT_FILENO) == 1;
         std::printf("Checking catalogue at %s\n", url.c_str());
         std::fflush(stdout);
@@ -186,9 +138,9 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
         if (!ok || !manager.IsLoaded()) {
-            std::fprintf(stderr, "zelquin-catalog: load failed: %s\n",
-                         error.empty() ? "the server's catalogue is not newer than none (revision <= 0)" : error.c_str());
-            return 1;
+            return parser.Failure(
+                "load failed: " +
+                (error.empty() ? std::string("the server's catalogue is not newer than none (revision <= 0)") : error));
         }
 
         const AssetsRegistry reg = manager.GetAssetsRegistry();
@@ -215,7 +167,6 @@ int main(int argc, char** argv) {
         std::printf("  pruned:      %d\n", manager.LastPrunedCount());
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zelquin-catalog: %s\n", e.what());
-        return 1;
+        return parser.Failure(e.what());
     }
 }

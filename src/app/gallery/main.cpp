@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GalleryScene.h"
+#include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
 #include "runtime/RealFrameClock.h"
@@ -33,18 +34,6 @@ struct Options {
     float insets[4] = {0, 0, 0, 0};  // simulated safe-area insets: left, bottom, right, top
 };
 
-const char* USAGE =
-    "Usage: zelquin-gallery [options]\n"
-    "Shows every widget of the UI toolkit.\n"
-    "  --headless          render offscreen (no display needed); requires --out\n"
-    "  --out FILE.png      write the final frame as a PNG (window mode too)\n"
-    "  --size WxH          output size in pixels (default 1280x720)\n"
-    "  --frames N          window mode: quit after N frames (default: when the window closes)\n"
-    "  --plain             do not open the drop-down, press a button or focus a field\n"
-    "  --font NAME|PATH    fontconfig family or font file (default \"DejaVu Sans\")\n"
-    "  --safe-area L,B,R,T simulate a notch or bars: pixels cut from each edge\n"
-    "  --help              this text\n";
-
 bool ParseSize(const std::string& s, int& w, int& h) {
     auto x = s.find('x');
     if (x == std::string::npos) return false;
@@ -59,40 +48,31 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }
 
 int Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") { std::fputs(USAGE, stdout); return 0; }
-        else if (a == "--headless") o.headless = true;
-        else if (a == "--plain") o.showcase = false;
-        else if (a == "--out" && value(v)) o.out = v;
-        else if (a == "--font" && value(v)) o.font = v;
-        else if (a == "--safe-area" && value(v)) {
-            float* f = o.insets;
-            if (std::sscanf(v.c_str(), "%f,%f,%f,%f", &f[0], &f[1], &f[2], &f[3]) != 4 || f[0] < 0 || f[1] < 0 || f[2] < 0 || f[3] < 0) {
-                std::fprintf(stderr, "bad --safe-area \"%s\" (want L,B,R,T pixels)\n", v.c_str());
-                return 2;
-            }
-        }
-        else if (a == "--size" && value(v)) {
-            if (!ParseSize(v, o.width, o.height)) { std::fprintf(stderr, "bad --size \"%s\" (want WxH)\n", v.c_str()); return 2; }
-        } else if (a == "--frames" && value(v)) {
-            try { o.frames = std::stoi(v); } catch (const std::exception&) { o.frames = -1; }
-            if (o.frames < 0) { std::fprintf(stderr, "bad --frames \"%s\"\n", v.c_str()); return 2; }
-        } else {
-            std::fprintf(stderr, "zelquin-gallery: unknown or incomplete option \"%s\" (see --help)\n", a.c_str());
-            return 2;
-        }
+    std::string size = "1280x720", safeArea;
+    bool plain = false;
+    const zq::ConfigParser::Options cli{.cliOnly = true};
+    zq::ConfigParser parser("zelquin-gallery", "Shows every widget of the UI toolkit, in a window or headless into a PNG.");
+    parser.SetVersion(zq::ConfigParser::VersionLine("zelquin-gallery", ZQ_VERSION, ZQ_REVISION_CODE));
+    parser.AddBool("headless", o.headless, "Render offscreen (no display needed); requires --out", cli)
+        .AddString("out", o.out, "Write the final frame as a PNG (window mode too)", cli)
+        .AddString("size", size, "Output size in pixels, WxH", cli)
+        .AddInt("frames", o.frames, "Window mode: quit after N frames (0: when the window closes)",
+                zq::ConfigParser::Options{.cliOnly = true, .min = 0})
+        .AddBool("plain", plain, "Do not open the drop-down, press a button or focus a field", cli)
+        .AddString("font", o.font, "Fontconfig family or font file", cli)
+        .AddString("safe-area", safeArea, "Simulate a notch or bars: pixels cut from each edge, L,B,R,T",
+                   zq::ConfigParser::Options{.cliOnly = true, .shownDefault = "none"});
+    const auto parsed = parser.Parse(argc, argv);
+    if (parsed.action == zq::ConfigParser::Result::Action::Exit) return parser.Finish(parsed);
+    o.showcase = !plain;
+    if (!ParseSize(size, o.width, o.height)) return parser.UsageError("--size must be WxH, e.g. 1280x720");
+    if (!safeArea.empty()) {
+        float* f = o.insets;
+        if (char tail = 0; std::sscanf(safeArea.c_str(), "%f,%f,%f,%f%c", &f[0], &f[1], &f[2], &f[3], &tail) != 4 || f[0] < 0 ||
+                           f[1] < 0 || f[2] < 0 || f[3] < 0)
+            return parser.UsageError("--safe-area must be L,B,R,T pixels, e.g. 0,0,0,40");
     }
-    if (o.headless && o.out.empty()) {
-        std::fprintf(stderr, "zelquin-gallery: --headless needs --out FILE.png (see --help)\n");
-        return 2;
-    }
+    if (o.headless && o.out.empty()) return parser.UsageError("--headless needs --out FILE.png");
     // Without a display SDL would open an invisible window and draw it for ever.
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

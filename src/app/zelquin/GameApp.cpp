@@ -101,7 +101,8 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(http), options_.gatewayHost);
     locationService = LocationService::Open(AppIdentity::NAME, options_.location, options_.useGeoClue);
     locationManager = std::make_unique<LocationManager>(*scheduler, loop_, *locationService);
-    assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(http), options_.resourcesHost, options_.dataDir);
+    assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(http), options_.resourcesHost,
+                                                    options_.cacheDir.empty() ? options_.dataDir : options_.cacheDir);
     BuildServices();
     propertyManager = std::make_unique<PropertyManager>(
         *assetsManager, PropertyManager::Account{[this] { return userManager->IsSignedIn(); },
@@ -181,7 +182,7 @@ GameApp::~GameApp() {
 
 void GameApp::BuildServices() {
     DeviceServices::Options device;
-    device.dataDir = options_.dataDir;
+    device.stateDir = options_.stateDir.empty() ? options_.dataDir : options_.stateDir;
     device.reminders = options_.reminders;
     device.analyticsUrl = options_.analyticsUrl;
     device.http = Named();

@@ -78,6 +78,8 @@ public:
         std::string gatewayHost;    // GATEWAY_HOST, no trailing slash
         std::string resourcesHost;  // RESOURCES_HOST
         std::string dataDir;
+        std::string cacheDir;  // texture cache; empty: dataDir
+        std::string stateDir;  // analytics; empty: dataDir
         Engine::ConnectionSettings connection;
         std::string revisionCode;  // the build's version code; empty: not available
         std::string language;  // the language setting; empty: the system's

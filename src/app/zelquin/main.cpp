@@ -18,6 +18,7 @@
 #include "account/SignInEndpoints.h"
 #include "app/zelquin/Autopilot.h"
 #include "app/zelquin/EventLog.h"
+#include "app/zelquin/FolderMigration.h"
 #include "app/zelquin/GameApp.h"
 #include "app/zelquin/SignInCommand.h"
 #include "app/zelquin/UiDriver.h"
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
         "Node paths start at a view, e.g. MainMenuView/ButtonGuestPlay. A failed step prints the step, its line and "
         "the view tree near the target, and exits 1.");
     parser.SetDefaultConfigFile(envPaths.DefaultConfigFile().string());
+    std::vector<std::string> systemFiles;
+    for (const auto& file : envPaths.SystemConfigFiles()) systemFiles.push_back(file.string());
+    parser.SetSystemConfigFiles(std::move(systemFiles));
+    parser.SetVersion(zq::ConfigParser::VersionLine("zelquin", ZQ_VERSION, ZQ_REVISION_CODE));
     settings.Register(parser);
     const zq::ConfigParser::Options cli{.cliOnly = true};
     parser.AddBool("headless", flags.headless, "Run without a window, on the virtual frame clock", cli);
@@ -212,12 +217,15 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return parser.Failure(e.what());
     }
-    zq::CrashReportsManager crashReports(paths.DataDir(),
+    zq::FolderMigration::Run(paths);
+    zq::CrashReportsManager crashReports(paths.StateDir(),
                                          "zelquin " + settings.versionString + " (" + settings.revisionCode + ") " __VERSION__);
     crashReports.Start();
     LOG.Info("settings: " + settings.Describe());
     if (!parsed.configFile.empty()) LOG.Info("config file: " + parsed.configFile);
     LOG.Info("data directory: " + paths.DataDir().string());
+    if (!paths.IsSingleFolder())
+        LOG.Info("cache directory: " + paths.CacheDir().string() + ", state directory: " + paths.StateDir().string());
 
     auto preferences = zq::PreferenceStore::Open(paths.DataDir() / zq::PreferenceStore::FILE_NAME);
     auto secrets = zq::SecretStore::Open(paths.DataDir(), zq::AppIdentity::Keyring());
@@ -309,6 +317,8 @@ int main(int argc, char** argv) {
     appOptions.gatewayHost = gatewayUrl;
     appOptions.resourcesHost = settings.resourcesUrl;
     appOptions.dataDir = paths.DataDir().string();
+    appOptions.cacheDir = paths.CacheDir().string();
+    appOptions.stateDir = paths.StateDir().string();
     appOptions.connection.appVersion = settings.versionString;
     appOptions.connection.revisionCode = settings.revisionCode;
     appOptions.connection.platformToken = settings.platformToken;
