@@ -13,6 +13,8 @@ namespace {
 spdlog::logger& LOG() { return ServerLog::Get("AccountRoutes"); }
 
 constexpr const char* ISSUER = "zelquin-practice-gateway";
+// Every refused token is logged with this start, so a test can count them.
+constexpr const char* REFUSED = "Token refused on {}: {}";
 constexpr int LEADERS_ROWS = 20;
 
 HttpExchange::Response Reply(nlohmann::json body) {
@@ -52,6 +54,12 @@ std::optional<std::size_t> Utf16Length(const std::string& s) {
         i += len;
     }
     return units;
+}
+
+// Why a token that failed verification was refused: a well-signed token past its end reads
+// "expired", anything else "invalid".
+const char* WhyRefused(const TokenSigner& signer, const std::string& token) {
+    return signer.Verify(token, INT64_MIN).has_value() ? "expired" : "invalid";
 }
 }  // namespace
 
@@ -99,11 +107,17 @@ HttpExchange::Response AccountRoutes::Issue(const std::string& accountId, const 
                   {"user_data", *user}});
 }
 
-std::optional<std::string> AccountRoutes::AuthenticateAccess(const std::string& accessToken) {
+std::optional<std::string> AccountRoutes::AuthenticateAccess(const std::string& accessToken, const std::string& where) {
     auto payload = signer_.Verify(accessToken, Now());
-    if (!payload || Text(*payload, "token_type") != "access" || Text(*payload, "iss") != ISSUER) return std::nullopt;
+    if (!payload || Text(*payload, "token_type") != "access" || Text(*payload, "iss") != ISSUER) {
+        LOG().warn(REFUSED, where, payload ? "not an access token" : WhyRefused(signer_, accessToken));
+        return std::nullopt;
+    }
     auto account = store_.SessionAccount(Text(*payload, "sid"), Now());
-    if (!account || *account != Text(*payload, "sub")) return std::nullopt;
+    if (!account || *account != Text(*payload, "sub")) {
+        LOG().warn(REFUSED, where, "revoked");
+        return std::nullopt;
+    }
     return account;
 }
 
@@ -132,8 +146,11 @@ std::optional<HttpExchange::Response> AccountRoutes::Handle(const HttpExchange::
             if (req.method != "GET") return Code(CODE_BAD_REQUEST);
             const std::string header = req.Header("authorization");
             const std::string bearer = "Bearer ";
-            if (header.rfind(bearer, 0) != 0) return Code(CODE_UNAUTHORIZED);
-            auto account = AuthenticateAccess(header.substr(bearer.size()));
+            if (header.rfind(bearer, 0) != 0) {
+                LOG().warn(REFUSED, path, "no token");
+                return Code(CODE_UNAUTHORIZED);
+            }
+            auto account = AuthenticateAccess(header.substr(bearer.size()), path);
             if (!account) return Code(CODE_UNAUTHORIZED);
             return User(req, path.substr(userPrefix.size()), *account);
         }
@@ -170,12 +187,15 @@ HttpExchange::Response AccountRoutes::Exchange(const HttpExchange::Request& req)
 HttpExchange::Response AccountRoutes::Refresh(const HttpExchange::Request& req) {
     const std::string token = req.Form("token");
     auto payload = signer_.Verify(token, Now());
-    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER) return Code(CODE_UNAUTHORIZED);
+    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER) {
+        LOG().warn(REFUSED, "/pub/auth/refresh", payload ? "not a refresh token" : WhyRefused(signer_, token));
+        return Code(CODE_UNAUTHORIZED);
+    }
     const std::string sid = Text(*payload, "sid");
     const std::string nextJti = TokenSigner::RandomId(16);
     auto account = store_.RotateRefreshToken(sid, Text(*payload, "jti"), nextJti, Now());
     if (!account || *account != Text(*payload, "sub")) {
-        LOG().warn("Refresh refused for a spent or revoked token");
+        LOG().warn(REFUSED, "/pub/auth/refresh", "spent or revoked");
         return Code(CODE_UNAUTHORIZED);
     }
     // The new refresh token carries the jti the session now expects.
@@ -183,8 +203,12 @@ HttpExchange::Response AccountRoutes::Refresh(const HttpExchange::Request& req) 
 }
 
 HttpExchange::Response AccountRoutes::Logout(const HttpExchange::Request& req) {
-    auto payload = signer_.Verify(req.Form("token"), Now());
-    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER) return Code(CODE_UNAUTHORIZED);
+    const std::string token = req.Form("token");
+    auto payload = signer_.Verify(token, Now());
+    if (!payload || Text(*payload, "token_type") != "refresh" || Text(*payload, "iss") != ISSUER) {
+        LOG().warn(REFUSED, "/pub/auth/logout", payload ? "not a refresh token" : WhyRefused(signer_, token));
+        return Code(CODE_UNAUTHORIZED);
+    }
     store_.RevokeSession(Text(*payload, "sid"));
     return Code(CODE_OK);
 }

@@ -43,8 +43,9 @@ public:
     // Nothing when the path is not an account path.
     std::optional<HttpExchange::Response> Handle(const HttpExchange::Request& request);
 
-    // The account a game-server user hello's access token names; nothing when refused.
-    std::optional<std::string> AuthenticateAccess(const std::string& accessToken);
+    // The account a game-server user hello's access token names; nothing when refused (logged
+    // as a refusal on `where`).
+    std::optional<std::string> AuthenticateAccess(const std::string& accessToken, const std::string& where = "game hello");
 
 private:
     HttpExchange::Response Exchange(const HttpExchange::Request& request);

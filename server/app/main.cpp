@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
                    "Key signing the gateway's tokens, 32+ characters (default: generated into the data directory)",
                    Options{.secret = true})
         .AddDouble("access-token-lifetime", accessLifetime, "Seconds an access token lasts", Options{.min = 1, .max = 86400})
-        .AddDouble("refresh-token-lifetime", refreshLifetime, "Seconds a refresh token lasts",
-                   Options{.min = 60, .max = 366.0 * 86400})
+        .AddDouble("refresh-token-lifetime", refreshLifetime, "Seconds a refresh token lasts (a few seconds for tests)",
+                   Options{.min = 1, .max = 366.0 * 86400})
         .AddString("resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)")
         .AddLogLevel(o.logLevel, Options{});
     const zq::ConfigParser::Result parsed = parser.Parse(argc, argv);

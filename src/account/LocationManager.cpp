@@ -13,6 +13,7 @@ const Logger& LOG = Logger::GetLogger("LocationManager");
 LocationManager::LocationManager(Scheduler& scheduler, FrameLoop& loop, LocationService& service)
     : scheduler_(scheduler), service_(service) {
     LOG.Info("Location: Awake");
+    startTimeSec_ = scheduler_.Clock().TimeSec();
     watchdog_ = scheduler_.Post([this] { Watchdog(); }, 0.0f, ONE_MINUTE_SEC);
     step_ = loop.Add(FrameStage::Update, [this] { Update(); });
 }
@@ -29,6 +30,7 @@ void LocationManager::Watchdog() {
         service_.Start();
     } else {
         LOG.Info("Location: Not enabled by user");
+        if (!service_.IsEnabledByUser()) settled_ = true;
     }
 }
 
@@ -45,11 +47,13 @@ void LocationManager::Update() {
         LOG.Info(std::string("Location: value: ") + text);
         LOG.Info("Location: Stop");
         service_.Stop();
+        settled_ = true;
     } else if (status != lastStatus_) {
         LOG.Info(status == Status::Stopped        ? "Location: status is STOPPED"
                  : status == Status::Initializing ? "Location: status is INITIALIZING"
                                                   : "Location: status is FAILED");
     }
+    if (status == Status::Failed || scheduler_.Clock().TimeSec() - startTimeSec_ > SETTLE_TIMEOUT_SEC) settled_ = true;
     // The service was stopped in this frame after a fix; the next frame reads it as stopped.
     lastStatus_ = status;
 }

@@ -15,6 +15,8 @@ class LocationManager {
 public:
     static constexpr float ONE_MINUTE_SEC = 60.0f;
     static constexpr float SIX_HOURS_SEC = 21600.0f;
+    // How long a start waits for the first answer before the position counts as unknown.
+    static constexpr float SETTLE_TIMEOUT_SEC = 10.0f;
 
     // Registers its per-frame step on `loop`; `service` must outlive this.
     LocationManager(Scheduler& scheduler, FrameLoop& loop, LocationService& service);
@@ -23,6 +25,9 @@ public:
     LocationManager& operator=(const LocationManager&) = delete;
 
     std::optional<GeoLocation> GetLocation() const { return geoLocation_; }
+    // The first answer is in: a position, or the service failed, is off, or kept silent past
+    // SETTLE_TIMEOUT_SEC. Decisions that depend on the region wait for this.
+    bool IsSettled() const { return settled_; }
     // The per-frame step (also run by the loop registration).
     void Update();
 
@@ -34,6 +39,8 @@ private:
     std::optional<GeoLocation> geoLocation_;
     LocationService::Status lastStatus_ = LocationService::Status::Stopped;
     float lastSuccessTimeSec_ = -864000.0f;
+    bool settled_ = false;
+    float startTimeSec_ = 0.0f;
     TaskHandle watchdog_;
     FrameLoop::Registration step_;
 };

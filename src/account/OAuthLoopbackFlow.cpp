@@ -130,7 +130,14 @@ void OAuthLoopbackFlow::Start(OnTokens onTokens, OnError onError, OnCancel onCan
         [this, weak]() -> bool {
             auto a = weak.lock();
             if (!a || a->redeeming) return false;
-            if (auto target = a->listener->Poll(CALLBACK_PATH, donePage_)) {
+            // An answer for another attempt (a stale tab, a forged link) is turned away and the
+            // attempt goes on waiting for its own.
+            auto ownState = [&a](const std::string& target) {
+                if (QueryValue(target, "state") == a->state) return true;
+                LOG.Warn("Sign-in answer with a wrong state, ignored");
+                return false;
+            };
+            if (auto target = a->listener->Poll(CALLBACK_PATH, donePage_, ownState)) {
                 OnCallback(a, *target);
                 return false;
             }
@@ -161,12 +168,7 @@ void OAuthLoopbackFlow::OnCallback(const std::shared_ptr<Attempt>& attempt, cons
     const std::string error = QueryValue(target, "error");
     const std::string state = QueryValue(target, "state");
     const std::string code = QueryValue(target, "code");
-    if (state != attempt->state) {
-        LOG.Warn("Sign-in answer with a wrong state, ignored");
-        Finish(attempt);
-        if (attempt->onError) attempt->onError("Sign-in answer with a wrong state");
-        return;
-    }
+    if (state != attempt->state) return;  // turned away by the listener already
     if (!error.empty() || code.empty()) {
         Finish(attempt);
         if (error == "access_denied") {

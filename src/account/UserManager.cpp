@@ -6,6 +6,7 @@
 #include "account/FacebookAuthBridge.h"
 #include "account/GoogleSignInBridge.h"
 #include "account/JsonFields.h"
+#include "assets/WormLookDescriptor.h"
 #include "shell/Logger.h"
 #include "shell/Utils.h"
 #include "shell/ZQPrefsStorage.h"
@@ -119,9 +120,16 @@ void UserManager::OnUserUpdated() {
 
 // ---- tokens ----------------------------------------------------------------------------------
 
+std::chrono::seconds UserManager::Margin(const ZelquinTokenPayload& payload, std::chrono::seconds skew) {
+    static constexpr std::chrono::seconds MIN_MARGIN{2};
+    if (payload.iat <= 0 || payload.exp <= payload.iat) return skew;
+    const std::chrono::seconds half{(payload.exp - payload.iat) / 2};
+    return std::min(skew, std::max(MIN_MARGIN, half));
+}
+
 bool UserManager::IsExpiredToken(const ZelquinTokenPayload& payload, std::chrono::seconds skew) const {
     if (payload.exp == 0) return true;
-    return hooks_.nowUtcSec() > payload.exp - skew.count();
+    return hooks_.nowUtcSec() > payload.exp - Margin(payload, skew).count();
 }
 
 UserManager::ZelquinTokenPayload UserManager::DecodeOrEmpty(const std::string& token) {
@@ -143,8 +151,13 @@ void UserManager::ShowGatewayError() {
     if (hooks_.showGatewayError) hooks_.showGatewayError();
 }
 
-void UserManager::GuardNotExpired(Callback onReady) {
-    if (!signedIn_) return;
+void UserManager::GuardNotExpired(Callback onReady) { Guard(std::move(onReady), {}); }
+
+void UserManager::Guard(Callback onReady, Callback onDropped) {
+    if (!signedIn_) {
+        if (onDropped) onDropped();
+        return;
+    }
     if (!IsExpiredToken(accessTokenPayload_, ACCESS_TOKEN_TIME_SKEW)) {
         LOG.Info("Guard : Access token is still valid, continuing...");
         if (onReady) onReady();
@@ -153,10 +166,56 @@ void UserManager::GuardNotExpired(Callback onReady) {
     if (IsExpiredToken(refreshTokenPayload_, REFRESH_TOKEN_TIME_SKEW)) {
         LOG.Info("Guard : Refresh token is EXPIRED, logging out");
         Logout();
+        if (onDropped) onDropped();
         return;
     }
     LOG.Info("Guard : Access token is EXPIRED, doing refresh");
-    DoRefresh(refreshTokenString_, std::move(onReady));
+    RefreshAccessToken(std::move(onReady), std::move(onDropped));
+}
+
+void UserManager::RefreshAccessToken(Callback onReady, Callback onDropped) {
+    if (!signedIn_ || deletionStarted_) {
+        if (onDropped) onDropped();
+        return;
+    }
+    if (!refreshFlight_ && IsExpiredToken(refreshTokenPayload_, REFRESH_TOKEN_TIME_SKEW)) {
+        LOG.Info("Guard : Refresh token is EXPIRED, logging out");
+        Logout();
+        if (onDropped) onDropped();
+        return;
+    }
+    // `onReady` runs when the refresh serves this session; `onDropped` when it did not (refused,
+    // unreachable, or the session ended before the answer).
+    auto done = std::make_shared<bool>(false);
+    DoRefresh(refreshTokenString_, [onReady, done] {
+        *done = true;
+        if (onReady) onReady();
+    });
+    if (!onDropped || !refreshFlight_) return;
+    refreshFlight_->detached.push_back([onDropped, done](const std::string&) {
+        // Runs after the waiters: a refresh that served has run onReady already.
+        if (!*done) onDropped();
+    });
+}
+
+template <class F>
+F UserManager::Tied(F callback, const char* what) {
+    const std::int32_t requestId = currentRequestId_;
+    return [this, callback, requestId, what](const auto&... args) {
+        if (currentRequestId_ != requestId) {
+            LOG.Debug(std::string(what) + " : reply for an earlier session dropped");
+            return;
+        }
+        if (callback) callback(args...);
+    };
+}
+
+void UserManager::RevokeOnGateway(const std::string& refreshToken) {
+    if (!hooks_.gatewayRevokesOnLogout || refreshToken.empty()) return;
+    gateway_.Pub_Auth_Logout(
+        refreshToken, [](const std::string& text) { LOG.Warn("Logout : gateway not told: " + text); },
+        [](std::int32_t code) { LOG.Info("Logout : gateway answered " + std::to_string(code)); },
+        [](const JsonResult&) { LOG.Info("Logout : session ended on the gateway"); });
 }
 
 void UserManager::RestoreFromScratch() {
@@ -193,37 +252,89 @@ void UserManager::InstallTokens(const std::string& logPrefix, const JsonResult::
 }
 
 void UserManager::DoExchange(const std::string& token, const std::string& type, Callback onSuccess, const std::string& username) {
+    // A reply for an attempt that a logout or a newer login overtook belongs to nobody: it is
+    // dropped (the attempt still ends), and the session it opened is ended again.
+    const std::int32_t requestId = currentRequestId_;
+    auto obsolete = [this, requestId, onSuccess] {
+        if (currentRequestId_ == requestId) return false;
+        LOG.Debug("Exchange : reply for an earlier attempt dropped");
+        if (onSuccess) onSuccess();
+        return true;
+    };
     gateway_.Pub_Auth_Exchange(
         token, type,
-        [this](const std::string& text) {
+        [this, obsolete](const std::string& text) {
+            if (obsolete()) return;
             LOG.Error("Exchange error, showing gateway error: " + text);
             ShowGatewayError();
         },
-        [this](std::int32_t code) {
+        [this, obsolete](std::int32_t code) {
+            if (obsolete()) return;
             LOG.Error("Exchange fail, showing gateway error: " + std::to_string(code));
             ShowGatewayError();
         },
-        [this, token, type, onSuccess](const JsonResult::ExchangeResult& result) {
+        [this, token, type, onSuccess, obsolete](const JsonResult::ExchangeResult& result) {
+            if (obsolete()) {
+                RevokeOnGateway(result.refresh_token);
+                return;
+            }
             LOG.Info("Exchange : Got response");
             InstallTokens("Exchange : Success : exchanged type:'" + type + "'", result, token, onSuccess);
         },
         username);
 }
 
+bool UserManager::EndFlight(const std::shared_ptr<RefreshFlight>& flight) {
+    if (refreshFlight_ == flight) refreshFlight_.reset();
+    if (flight->requestId == currentRequestId_) return true;
+    LOG.Debug("Refresh : reply for an earlier session dropped");
+    return false;
+}
+
 void UserManager::DoRefresh(const std::string& refreshToken, Callback onSuccess) {
+    // Two refreshes with one refresh token look like a stolen token to the gateway: one at a
+    // time, and every caller meanwhile waits for it.
+    if (refreshFlight_) {
+        LOG.Debug("Refresh : one is on its way, waiting for it");
+        if (onSuccess) refreshFlight_->waiters.push_back(std::move(onSuccess));
+        return;
+    }
+    auto flight = std::make_shared<RefreshFlight>();
+    flight->requestId = currentRequestId_;
+    if (onSuccess) flight->waiters.push_back(std::move(onSuccess));
+    refreshFlight_ = flight;
+    auto runDetached = [](const std::shared_ptr<RefreshFlight>& f, const std::string& access) {
+        const auto detached = std::move(f->detached);
+        for (const auto& d : detached) d(access);
+    };
     gateway_.Pub_Auth_Refresh(
         refreshToken,
-        [this](const std::string& text) {
-            LOG.Error("Refresh error, showing gateway error: " + text);
-            ShowGatewayError();
+        [this, flight, runDetached](const std::string& text) {
+            if (EndFlight(flight)) {
+                LOG.Error("Refresh error, showing gateway error: " + text);
+                ShowGatewayError();
+            }
+            runDetached(flight, {});
         },
-        [this](std::int32_t code) {
-            LOG.Warn("Refresh fail, logging out: " + std::to_string(code));
-            Logout();
+        [this, flight, runDetached](std::int32_t code) {
+            if (EndFlight(flight)) {
+                LOG.Warn("Refresh fail, logging out: " + std::to_string(code));
+                Logout();
+            }
+            runDetached(flight, {});
         },
-        [this, refreshToken, onSuccess](const JsonResult::ExchangeResult& result) {
+        [this, refreshToken, flight, runDetached](const JsonResult::ExchangeResult& result) {
+            if (!EndFlight(flight)) {
+                if (flight->revokeAfter) RevokeOnGateway(result.refresh_token.empty() ? refreshToken : result.refresh_token);
+                runDetached(flight, result.access_token);
+                return;
+            }
             LOG.Info("Refresh : Got response");
-            InstallTokens("Refresh : Success", result, refreshToken, onSuccess);
+            const auto waiters = std::move(flight->waiters);
+            InstallTokens("Refresh : Success", result, refreshToken, {});
+            for (const auto& w : waiters)
+                if (w) w();
+            runDetached(flight, result.access_token);
         });
 }
 
@@ -301,13 +412,18 @@ void UserManager::Login(Provider provider, Callback callback) {
 
 void UserManager::Logout() {
     if (!ZQPrefsStorage::REFRESH_TOKEN.Set(std::string())) LOG.Warn("The stored refresh token could not be cleared");
-    // The gateway forgets the session too, so a copied refresh token is worth nothing afterwards.
-    if (signedIn_ && !refreshTokenString_.empty()) {
-        gateway_.Pub_Auth_Logout(
-            refreshTokenString_, [](const std::string& text) { LOG.Warn("Logout : gateway not told: " + text); },
-            [](std::int32_t code) { LOG.Info("Logout : gateway answered " + std::to_string(code)); },
-            [](const JsonResult&) { LOG.Info("Logout : session ended on the gateway"); });
+    // What waits for a refresh is cancelled. A gateway that can end sessions forgets this one
+    // too, so a copied refresh token is worth nothing afterwards; with a refresh on its way the
+    // token sent is spent, and the session is ended with the new one when it comes. A deleted
+    // account has no session left to end.
+    if (refreshFlight_) {
+        refreshFlight_->waiters.clear();
+        refreshFlight_->revokeAfter = signedIn_ && !deletionStarted_;
+        refreshFlight_.reset();
+    } else if (signedIn_ && !deletionStarted_) {
+        RevokeOnGateway(refreshTokenString_);
     }
+    deletionStarted_ = false;
     const std::int32_t id = NextRequestId();
     LOG.Info("[" + std::to_string(id) + "] Logout");
     LOG.Info("lo:fb");
@@ -322,23 +438,79 @@ void UserManager::Logout() {
 
 void UserManager::DoGetUserData(GatewayBridgeManager::OnError onError, GatewayBridgeManager::OnFail onFail,
                                 GatewayBridgeManager::OnSuccess<JsonResult::UserDataResult> onSuccess) {
-    GuardNotExpired([this, onError, onFail, onSuccess] {
-        gateway_.Pub_User_Action_GetUserData(accessTokenString_, onError, onFail, onSuccess);
-    });
+    Guard(
+        [this, onError, onFail, onSuccess] {
+            gateway_.Pub_User_Action_GetUserData(accessTokenString_, Tied(onError, "getUserData"), Tied(onFail, "getUserData"),
+                                                 Tied(onSuccess, "getUserData"));
+        },
+        {});
 }
 
 void UserManager::DoBuyProperty(std::int16_t id, PropertyType type, GatewayBridgeManager::OnError onError,
                                 GatewayBridgeManager::OnFail onFail, GatewayBridgeManager::OnSuccess<JsonResult> onSuccess) {
-    GuardNotExpired([this, id, type, onError, onFail, onSuccess] {
-        gateway_.Pub_User_Action_BuyProperty(accessTokenString_, id, type, onError, onFail, onSuccess);
-    });
+    Guard(
+        [this, id, type, onError, onFail, onSuccess] {
+            gateway_.Pub_User_Action_BuyProperty(accessTokenString_, id, type, Tied(onError, "buyProperty"),
+                                                 Tied(onFail, "buyProperty"), Tied(onSuccess, "buyProperty"));
+        },
+        {});
 }
 
 void UserManager::DoDeleteAccount(GatewayBridgeManager::OnError onError, GatewayBridgeManager::OnFail onFail,
                                   GatewayBridgeManager::OnSuccess<JsonResult> onSuccess) {
-    GuardNotExpired([this, onError, onFail, onSuccess] {
+    Guard([this, onError, onFail, onSuccess] {
         gateway_.Pub_User_Action_DeleteAccount(accessTokenString_, onError, onFail, onSuccess);
-    });
+    }, {});
+}
+
+void UserManager::DoChangeConsent(bool value, GatewayBridgeManager::OnError onError, GatewayBridgeManager::OnFail onFail,
+                                  GatewayBridgeManager::OnSuccess<JsonResult> onSuccess) {
+    Guard(
+        [this, value, onError, onFail, onSuccess] {
+            gateway_.Pub_User_Action_ChangeConsent(accessTokenString_, value, Tied(onError, "changeConsent"),
+                                                   Tied(onFail, "changeConsent"), Tied(onSuccess, "changeConsent"));
+        },
+        {});
+}
+
+void UserManager::DoStartGame(GameMode gameMode, std::int64_t geoHash, const std::string& nickname,
+                              const WormLookDescriptor& look, GatewayBridgeManager::OnError onError,
+                              GatewayBridgeManager::OnFail onFail,
+                              GatewayBridgeManager::OnSuccess<JsonResult::StartGameResult> onSuccess, Callback onDropped) {
+    static constexpr std::int32_t CODE_UNAUTHORIZED = 1401;
+    // A copy that outlives this call: the retry sends the same round start again.
+    auto send = std::make_shared<std::function<void(bool)>>();
+    *send = [this, gameMode, geoHash, nickname, look, onError, onFail, onSuccess, onDropped, weak = std::weak_ptr(send)](
+                bool mayRetry) {
+        const std::int32_t requestId = currentRequestId_;
+        auto current = [this, requestId, onDropped] {
+            if (currentRequestId_ == requestId) return true;
+            LOG.Debug("startGame : reply for an earlier session dropped");
+            if (onDropped) onDropped();
+            return false;
+        };
+        auto self = weak.lock();
+        gateway_.Pub_User_Action_StartGame(
+            accessTokenString_, gameMode, geoHash, nickname, look,
+            [onError, current](const std::string& text) {
+                if (current() && onError) onError(text);
+            },
+            [this, onFail, onDropped, current, mayRetry, self](std::int32_t code) {
+                if (!current()) return;
+                if (code == CODE_UNAUTHORIZED && mayRetry && self) {
+                    // The gateway thinks otherwise of the token than its expiry says: one
+                    // refresh, one more try.
+                    LOG.Info("startGame : refused with " + std::to_string(code) + ", refreshing once");
+                    RefreshAccessToken([self] { (*self)(false); }, onDropped);
+                    return;
+                }
+                if (onFail) onFail(code);
+            },
+            [onSuccess, current](const JsonResult::StartGameResult& result) {
+                if (current() && onSuccess) onSuccess(result);
+            });
+    };
+    Guard([send] { (*send)(true); }, onDropped);
 }
 
 void UserManager::UpdateUserData(Callback callback) {
@@ -346,40 +518,82 @@ void UserManager::UpdateUserData(Callback callback) {
     const std::string idBefore = GetUserId();
     const std::int64_t coinsBefore = GetCoins();
     const std::int32_t levelBefore = GetLevel();
-    DoGetUserData(
-        [callback](const std::string& text) {
-            LOG.Warn("User data update: error: " + text);
-            if (callback) callback();
-        },
-        [callback](std::int32_t code) {
-            LOG.Warn("User data update: failed: " + std::to_string(code));
-            if (callback) callback();
-        },
-        [this, callback, idBefore, coinsBefore, levelBefore](const JsonResult::UserDataResult& result) {
-            if (!signedIn_) {
-                // Logged out while the call was in flight: the reply belongs to nobody now.
+    // The continuation runs once whatever becomes of the call, even when it is dropped: a
+    // caller (the results after a round) waits for it.
+    auto onError = [callback](const std::string& text) {
+        LOG.Warn("User data update: error: " + text);
+        if (callback) callback();
+    };
+    auto onFail = [callback](std::int32_t code) {
+        LOG.Warn("User data update: failed: " + std::to_string(code));
+        if (callback) callback();
+    };
+    auto onSuccess = [this, callback, idBefore, coinsBefore, levelBefore](const JsonResult::UserDataResult& result) {
+        userData_ = result.user_data;
+        OnUserUpdated();
+        if (userData_.userId == idBefore) {
+            if (userData_.level >= 2 && userData_.level != levelBefore && hooks_.queueLevelUpToaster)
+                hooks_.queueLevelUpToaster(userData_.level);
+            const std::int32_t gained = static_cast<std::int32_t>(static_cast<std::uint32_t>(userData_.coins) -
+                                                                  static_cast<std::uint32_t>(coinsBefore));
+            if (gained >= 20 && hooks_.queueCoinsToaster) hooks_.queueCoinsToaster(gained);
+        }
+        if (callback) callback();
+    };
+    Guard(
+        [this, callback, onError, onFail, onSuccess] {
+            const std::int32_t requestId = currentRequestId_;
+            // A reply for a session that ended meanwhile belongs to nobody: only the
+            // continuation runs.
+            auto current = [this, requestId, callback] {
+                if (currentRequestId_ == requestId) return true;
+                LOG.Debug("getUserData : reply for an earlier session dropped");
                 if (callback) callback();
-                return;
-            }
-            userData_ = result.user_data;
-            OnUserUpdated();
-            if (userData_.userId == idBefore) {
-                if (userData_.level >= 2 && userData_.level != levelBefore && hooks_.queueLevelUpToaster)
-                    hooks_.queueLevelUpToaster(userData_.level);
-                const std::int32_t gained = static_cast<std::int32_t>(static_cast<std::uint32_t>(userData_.coins) -
-                                                                      static_cast<std::uint32_t>(coinsBefore));
-                if (gained >= 20 && hooks_.queueCoinsToaster) hooks_.queueCoinsToaster(gained);
-            }
+                return false;
+            };
+            gateway_.Pub_User_Action_GetUserData(
+                accessTokenString_, [current, onError](const std::string& text) { if (current()) onError(text); },
+                [current, onFail](std::int32_t code) { if (current()) onFail(code); },
+                [current, onSuccess](const JsonResult::UserDataResult& r) { if (current()) onSuccess(r); });
+        },
+        [callback] {
+            LOG.Info("User data update: dropped");
             if (callback) callback();
         });
 }
 
 void UserManager::DeleteAccount() {
     LOG.Info("dA");
-    if (!signedIn_) return;
-    DoDeleteAccount([](const std::string& text) { LOG.Error("Error while deleting account: " + text); },
-                    [](std::int32_t code) { LOG.Warn("Failed while deleting account, code: " + std::to_string(code)); },
-                    [](const JsonResult&) { LOG.Info("Success! Account deleted!"); });
+    if (!signedIn_ || deletionStarted_) return;
+    // The logout that follows at once must neither cancel the deletion nor let a refresh it
+    // needed sign the account in again: the deletion rides the refresh on its own, and the
+    // session's end does not touch it.
+    auto send = [this](const std::string& accessToken) {
+        if (accessToken.empty()) {
+            LOG.Error("Error while deleting account: no fresh access token");
+            return;
+        }
+        gateway_.Pub_User_Action_DeleteAccount(
+            accessToken, [](const std::string& text) { LOG.Error("Error while deleting account: " + text); },
+            [](std::int32_t code) { LOG.Warn("Failed while deleting account, code: " + std::to_string(code)); },
+            [](const JsonResult&) { LOG.Info("Success! Account deleted!"); });
+    };
+    if (!refreshFlight_ && !IsExpiredToken(accessTokenPayload_, ACCESS_TOKEN_TIME_SKEW)) {
+        LOG.Info("Guard : Access token is still valid, continuing...");
+        send(accessTokenString_);
+    } else if (!refreshFlight_ && IsExpiredToken(refreshTokenPayload_, REFRESH_TOKEN_TIME_SKEW)) {
+        LOG.Info("Guard : Refresh token is EXPIRED, logging out");
+        LOG.Error("Error while deleting account: the session has expired");
+        Logout();
+        return;
+    } else {
+        if (!refreshFlight_) {
+            LOG.Info("Guard : Access token is EXPIRED, doing refresh");
+            DoRefresh(refreshTokenString_, {});
+        }
+        refreshFlight_->detached.push_back(send);
+    }
+    deletionStarted_ = true;
 }
 
 void UserManager::HandleResume() {

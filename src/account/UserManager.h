@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class AppleSignInManager;
 class FacebookAuthBridge;
 class GoogleSignInBridge;
 class Json;
+class WormLookDescriptor;
 
 class UserManager {
 public:
@@ -44,6 +46,9 @@ public:
         std::function<void(std::int32_t coins)> queueCoinsToaster;
         // Seconds since 1970-01-01 UTC; tests move it.
         std::function<std::int64_t()> nowUtcSec;
+        // The gateway ends a session on "/pub/auth/logout" (the practice gateway does; the
+        // gateway API has no such call, so others are not asked).
+        bool gatewayRevokesOnLogout = false;
     };
 
     static constexpr const char* GUEST_USER_ID = "guest";
@@ -111,20 +116,54 @@ public:
                        GatewayBridgeManager::OnFail onFail, GatewayBridgeManager::OnSuccess<JsonResult> onSuccess);
     void DoDeleteAccount(GatewayBridgeManager::OnError onError, GatewayBridgeManager::OnFail onFail,
                          GatewayBridgeManager::OnSuccess<JsonResult> onSuccess);
+    // The round start and the consent change, guarded like the others. A round start refused
+    // with 1401 refreshes once and tries again before the refusal reaches onFail; `onDropped`
+    // runs instead of any callback when the session ended on the way (logged out).
+    void DoStartGame(GameMode gameMode, std::int64_t geoHash, const std::string& nickname, const WormLookDescriptor& look,
+                     GatewayBridgeManager::OnError onError, GatewayBridgeManager::OnFail onFail,
+                     GatewayBridgeManager::OnSuccess<JsonResult::StartGameResult> onSuccess, Callback onDropped);
+    void DoChangeConsent(bool value, GatewayBridgeManager::OnError onError, GatewayBridgeManager::OnFail onFail,
+                         GatewayBridgeManager::OnSuccess<JsonResult> onSuccess);
 
     // Runs onReady with a fresh access token; refreshes first when needed, logs out when the
     // refresh token is about to expire (onReady then never runs). Nothing while signed out.
     void GuardNotExpired(Callback onReady);
 
+    // Expired when now is later than `exp` minus the margin. The margin is `skew`, but never
+    // more than half of a token's own lifetime (when it tells one) nor less than 2 s: a
+    // gateway that hands out short tokens is not logged out of at once.
     bool IsExpiredToken(const ZelquinTokenPayload& payload, std::chrono::seconds skew) const;
+    static std::chrono::seconds Margin(const ZelquinTokenPayload& payload, std::chrono::seconds skew);
+
+    // A refresh is on its way to the gateway (at most one at a time).
+    bool IsRefreshing() const { return refreshFlight_ != nullptr; }
 
 private:
     enum class Provider { Google, Facebook, Apple };
+    // The one refresh on its way; every call that needs a fresh token meanwhile waits for it.
+    struct RefreshFlight {
+        std::int32_t requestId = 0;  // the session it was sent for
+        std::vector<Callback> waiters;  // dropped when that session ends
+        // Run whatever happens to the session, with the new access token (empty on failure).
+        std::vector<std::function<void(const std::string& accessToken)>> detached;
+        bool revokeAfter = false;  // the session ended meanwhile: end the new one on the gateway
+    };
+
+    // GuardNotExpired that reports a dropped call through `onDropped`.
+    void Guard(Callback onReady, Callback onDropped);
+    // Refreshes now (joining one on its way), whatever the access token's expiry.
+    void RefreshAccessToken(Callback onReady, Callback onDropped);
+    // Wraps a reply callback so that it runs only while the session it was sent for lasts.
+    template <class F>
+    F Tied(F callback, const char* what);
+    void RevokeOnGateway(const std::string& refreshToken);
 
     void Login(Provider provider, Callback callback);
     void RestoreFromScratch();
     void DoExchange(const std::string& token, const std::string& type, Callback onSuccess, const std::string& username = {});
     void DoRefresh(const std::string& refreshToken, Callback onSuccess);
+    // Ends `flight` as the one on its way; true when its session is still the current one.
+    bool EndFlight(const std::shared_ptr<RefreshFlight>& flight);
     void InstallTokens(const std::string& logPrefix, const JsonResult::ExchangeResult& result, const std::string& sentToken,
                        Callback onSuccess);
     void HandleLoggedIn(std::string access, ZelquinTokenPayload accessPayload, std::string refresh,
@@ -146,6 +185,10 @@ private:
     std::vector<Callback> userChangedListeners_;
     std::vector<Callback> userUpdatedListeners_;
     std::int32_t currentRequestId_ = 0;
+    std::shared_ptr<RefreshFlight> refreshFlight_;
+    // The account is being deleted: the next logout need not end the session on the gateway,
+    // and its tokens are used for nothing else.
+    bool deletionStarted_ = false;
     bool signedIn_ = false;
     std::string accessTokenString_;
     ZelquinTokenPayload accessTokenPayload_;

@@ -72,6 +72,9 @@ void ClientSettings::Register(ConfigParser& parser) {
     parser.AddString("analytics-url", analyticsUrl,
                      "Analytics collector address for batched HTTPS POSTs; empty keeps events in the state folder only",
                      O{.validate = CheckOptionalUrl});
+    parser.AddBool("gateway-revokes-on-logout", gatewayRevokesOnLogout,
+                   "The gateway ends a session on /pub/auth/logout when the player logs out (the practice server "
+                   "does, and the embedded one is always told)");
     parser.AddBool("reminders", reminders,
                    "Schedule come-back reminders as user timers of the desktop session; --reminders=false turns them off "
                    "(headless runs never schedule)");

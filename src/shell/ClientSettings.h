@@ -43,6 +43,7 @@ struct ClientSettings {
     std::string facebookAuthUrl;
     std::string facebookTokenUrl;
     std::string location;            // "lat,lon" when no location service answers, "off" for none
+    bool gatewayRevokesOnLogout = false;  // the gateway has "/pub/auth/logout" (the practice one does)
 
     ClientSettings();
 

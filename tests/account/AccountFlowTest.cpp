@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "account/AppleSignInManager.h"
@@ -142,6 +143,7 @@ protected:
         hooks.showGatewayError = [this] { ++gatewayErrors; };
         hooks.queueCoinsToaster = [this](std::int32_t c) { coinToasters.push_back(c); };
         hooks.nowUtcSec = [this] { return RealNow() + clockShiftSec; };
+        hooks.gatewayRevokesOnLogout = true;  // the practice gateway ends sessions on logout
         return std::make_unique<Session>(*this, hooks);
     }
     static std::int64_t RealNow() {
@@ -443,6 +445,115 @@ TEST_F(AccountFlowTest, ARoundAsTheUserChangesItsData) {
     EXPECT_EQ(session->users.GetNickname(), "Ann B");
 }
 
+int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Replies that come after the session they were sent for has ended: calls made together with a
+// stale token share one refresh; deleting the account with a stale token (and logging out at
+// once) deletes it without signing it in again; an exchange answered after a logout is dropped.
+// No token the gateway had to refuse is ever sent.
+TEST_F(AccountFlowTest, LateRepliesNeverSignAnEndedSessionInAgain) {
+    StderrCapture logs(dir / "stderr.log");
+    auto session = NewSession();
+    int changed = 0;
+    session->users.AddUserChangedListener([&] { ++changed; });
+    int done = 0;
+    session->users.LoginGoogle([&] { ++done; });
+    ASSERT_TRUE(h.RunUntil([&] { return done > 0 && session->users.IsSignedIn(); }));
+    const std::string userId = session->users.GetUserId();
+    auto listed = [&](const std::string& id) {
+        Result<LeadersJson> leaders;
+        gateway->Pub_Leaders(leaders.OnError(), leaders.OnFail(), leaders.OnSuccess());
+        EXPECT_TRUE(h.RunUntil([&] { return leaders.calls > 0; }));
+        if (!leaders.success) return true;
+        for (const auto& row : leaders.success->byLevel)
+            if (row.id == id) return true;
+        return false;
+    };
+    ASSERT_TRUE(listed(userId));
+
+    // Six minutes on the access token is stale: three calls at once wait for one refresh.
+    clockShiftSec = 6 * 60;
+    const Prices prices = ReadPrices(500);
+    Result<JsonResult::UserDataResult> first, third;
+    Result<JsonResult> bought;
+    session->users.DoGetUserData(first.OnError(), first.OnFail(), first.OnSuccess());
+    session->users.DoBuyProperty(prices.cheapSkin, PropertyType::SKIN, bought.OnError(), bought.OnFail(), bought.OnSuccess());
+    session->users.DoGetUserData(third.OnError(), third.OnFail(), third.OnSuccess());
+    EXPECT_TRUE(session->users.IsRefreshing());
+    ASSERT_TRUE(h.RunUntil([&] { return first.calls > 0 && bought.calls > 0 && third.calls > 0; }));
+    EXPECT_TRUE(first.success);
+    EXPECT_TRUE(bought.success);
+    EXPECT_TRUE(third.success);
+    EXPECT_TRUE(session->users.IsSignedIn());
+    EXPECT_EQ(changed, 2);
+
+    // Six more minutes: the deletion needs a refresh, and the logout follows at once.
+    clockShiftSec = 12 * 60;
+    session->users.DeleteAccount();
+    session->users.Logout();
+    EXPECT_FALSE(session->users.IsSignedIn());
+    ASSERT_TRUE(h.RunUntil([&] { return !listed(userId); }));
+    h.RunFrames(20);
+    EXPECT_FALSE(session->users.IsSignedIn());
+    EXPECT_EQ(ZQPrefsStorage::REFRESH_TOKEN.Get(), "");
+    EXPECT_EQ(changed, 3);
+    clockShiftSec = 0;
+
+    // A logout while the exchange is on its way: its answer is dropped, the attempt still ends.
+    done = 0;
+    session->users.LoginFacebook([&] { ++done; });
+    ASSERT_TRUE(h.RunUntil([&] { return !session->facebook.Flow().IsRunning(); }));
+    ASSERT_FALSE(session->users.IsSignedIn()) << "the exchange was answered before the test could log out";
+    session->users.Logout();
+    ASSERT_TRUE(h.RunUntil([&] { return done > 0; }));
+    h.RunFrames(20);
+    EXPECT_FALSE(session->users.IsSignedIn());
+    EXPECT_EQ(ZQPrefsStorage::REFRESH_TOKEN.Get(), "");
+    EXPECT_EQ(gatewayErrors, 0);
+    EXPECT_EQ(CountOf(logs.Stop(), "Token refused"), 0);
+}
+
+// A round start the gateway refuses with 1401 although the token looks fresh to the client (its
+// clock is behind) refreshes once and starts; the consent change goes through the guard too.
+TEST_F(AccountFlowTest, ARefusedRoundStartRefreshesOnceAndStarts) {
+    practice->Restart([](server::PracticeServerOptions& o) { o.accessTokenLifetimeSec = 2; });
+    auto session = NewSession();
+    int done = 0;
+    session->users.LoginGoogle([&] { ++done; });
+    ASSERT_TRUE(h.RunUntil([&] { return done > 0 && session->users.IsSignedIn(); }));
+    clockShiftSec = -60;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    Result<JsonResult::StartGameResult> start;
+    int dropped = 0;
+    session->users.DoStartGame(GameMode::ARENA, 0, "Ann", WormLookDescriptor(0, 0, 0, 0, 0), start.OnError(), start.OnFail(),
+                               start.OnSuccess(), [&] { ++dropped; });
+    ASSERT_TRUE(h.RunUntil([&] { return start.calls > 0; }));
+    EXPECT_TRUE(start.success) << start.fail.value_or(0);
+    EXPECT_EQ(dropped, 0);
+    EXPECT_TRUE(session->users.IsSignedIn());
+
+    // With the clock right again the token is inside its margin: the consent change refreshes first.
+    clockShiftSec = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Result<JsonResult> consent;
+    session->users.DoChangeConsent(true, consent.OnError(), consent.OnFail(), consent.OnSuccess());
+    ASSERT_TRUE(h.RunUntil([&] { return consent.calls > 0; }));
+    EXPECT_TRUE(consent.success) << consent.fail.value_or(0);
+
+    // Signed out, a round start is dropped and says so.
+    session->users.Logout();
+    Result<JsonResult::StartGameResult> later;
+    session->users.DoStartGame(GameMode::ARENA, 0, "Ann", WormLookDescriptor(0, 0, 0, 0, 0), later.OnError(), later.OnFail(),
+                               later.OnSuccess(), [&] { ++dropped; });
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(later.calls, 0);
+    EXPECT_EQ(gatewayErrors, 0);
+}
+
 // A provider answer that arrives after the player turned to another provider is dropped, and
 // its callback still runs.
 TEST_F(AccountFlowTest, AnOvertakenSignInIsObsolete) {
@@ -461,6 +572,27 @@ TEST_F(AccountFlowTest, AnOvertakenSignInIsObsolete) {
     ASSERT_TRUE(h.RunUntil([&] { return facebookDone > 0; }));
     EXPECT_TRUE(session->users.IsSignedIn());
     EXPECT_EQ(googleDone, 1);
+}
+
+// An answer at the redirect address that does not carry the attempt's state (a stale tab, a
+// forged link) is turned away, and the attempt keeps waiting for its own.
+TEST_F(AccountFlowTest, AWrongStateAtTheListenerIsIgnored) {
+    auto session = NewSession();
+    browser.deferred = true;
+    int done = 0;
+    session->users.LoginGoogle([&] { ++done; });
+    ASSERT_EQ(browser.pending.size(), 1u);
+    const std::string redirect = OAuthLoopbackFlow::QueryValue(browser.pending[0], "redirect_uri");
+    long status = 0;
+    h.scheduler.Post(HttpUtils::HttpGet(h.client, redirect + "?code=forged&state=not-this-one",
+                                        [&](const HttpClient::Request& r) { status = r.StatusCode(); }));
+    ASSERT_TRUE(h.RunUntil([&] { return status != 0; }));
+    EXPECT_EQ(status, 400);
+    EXPECT_TRUE(session->google.Flow().IsRunning());
+    EXPECT_EQ(done, 0);
+    browser.Act(browser.pending[0]);
+    ASSERT_TRUE(h.RunUntil([&] { return done > 0; }));
+    EXPECT_TRUE(session->users.IsSignedIn());
 }
 
 }  // namespace

@@ -120,6 +120,50 @@ TEST_F(UserManagerTest, UpdatesQueueToastersForCoinsAndLevels) {
     }
 }
 
+// The gateway API has no logout call: a gateway that is not known to end sessions is not sent
+// one (and so never sees the refresh token in a form it does not expect).
+TEST_F(UserManagerTest, LogoutTellsOnlyAGatewayThatEndsSessions) {
+    raw.Set("/pub/auth/refresh",
+            {200, R"({"code":1200,"access_token":")" + Token(NOW + 3600) + R"(","user_data":{"userId":"acc-1"}})",
+             "application/json"});
+    raw.Set("/pub/auth/logout", {200, R"({"code":1200})", "application/json"});
+    for (const bool revokes : {false, true}) {
+        SCOPED_TRACE(revokes);
+        ASSERT_TRUE(ZQPrefsStorage::REFRESH_TOKEN.Set(Token(NOW + 86400)));
+        UserManager::Hooks hooks;
+        hooks.nowUtcSec = [] { return NOW; };
+        hooks.gatewayRevokesOnLogout = revokes;
+        UserManager users(gateway, google, facebook, apple, hooks);
+        ASSERT_TRUE(h.RunUntil([&] { return users.IsSignedIn(); }));
+        users.Logout();
+        h.RunFrames(20);
+        EXPECT_EQ(raw.Requests("/pub/auth/logout"), revokes ? 1 : 0);
+    }
+}
+
+// Margins never swallow a short token whole: a third of an hour's refresh token is not "about to
+// expire" by the twenty-minute rule, and tokens without an issue time keep the fixed margins.
+TEST_F(UserManagerTest, MarginsShrinkWithShortLivedTokens) {
+    using S = std::chrono::seconds;
+    struct Case {
+        std::int64_t iat, exp;
+        S skew, margin;
+    } cases[] = {
+        {0, NOW + 600, UserManager::REFRESH_TOKEN_TIME_SKEW, S{1200}},      // no issue time: as fixed
+        {NOW, NOW + 900, UserManager::ACCESS_TOKEN_TIME_SKEW, S{300}},      // fifteen minutes: five
+        {NOW, NOW + 600, UserManager::ACCESS_TOKEN_TIME_SKEW, S{300}},      // ten minutes: five
+        {NOW, NOW + 1200, UserManager::REFRESH_TOKEN_TIME_SKEW, S{600}},    // twenty minutes: half
+        {NOW, NOW + 6, UserManager::ACCESS_TOKEN_TIME_SKEW, S{3}},          // seconds: half
+        {NOW, NOW + 1, UserManager::ACCESS_TOKEN_TIME_SKEW, S{2}},          // never under two
+    };
+    for (const auto& c : cases) {
+        UserManager::ZelquinTokenPayload p;
+        p.iat = c.iat;
+        p.exp = c.exp;
+        EXPECT_EQ(UserManager::Margin(p, c.skew), c.margin) << c.exp - c.iat;
+    }
+}
+
 TEST(SignInBridges, UnconfiguredAndUnsupportedProviders) {
     test::LoopHarness h;
     GoogleSignInBridge google{h.scheduler, h.client, {}, {}};

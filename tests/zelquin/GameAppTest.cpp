@@ -1,6 +1,7 @@
 // The whole application, headless on the virtual clock, against the practice server over
 // loopback: start-up to the main menu, guest rounds through the menus, the result texts, the
 // gateway down and back, a refused player, and a connection lost in the middle of a round.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -49,8 +50,9 @@ server::PracticeServerOptions SmallArena(int refuseCode = 0) {
 struct Client {
     // `consentAnswered`: the player accepted the consent request on an earlier run, so the
     // consent toaster does not come up over the first main menu.
+    // `location`: the position the device reports ("lat,lon"); empty: none.
     Client(const std::string& gateway, const std::string& resources, const std::filesystem::path& dataDir,
-           bool consentAnswered = true)
+           bool consentAnswered = true, const std::string& location = {})
         : preferences(PreferenceStore::OpenInMemory()), secrets(dataDir / FileSecretStore::FILE_NAME) {
         ZQPrefsStorage::Bind(*preferences, secrets);
         if (consentAnswered) ZQPrefsStorage::CONSENT_STATE.Set(true);
@@ -61,6 +63,8 @@ struct Client {
         o.dataDir = dataDir.string();
         o.embeddedGateway = true;
         o.language = "en";
+        o.location = location.empty() ? "off" : location;
+        o.useGeoClue = false;
         app = std::make_unique<GameApp>(loop, renderer, input, screen, o, &events);
         driver = std::make_unique<UiDriver>(*app);
         app->inputFeeder = [this] {
@@ -108,6 +112,18 @@ struct Client {
     std::unique_ptr<UiDriver> driver;
     std::unique_ptr<Autopilot> autopilot;
 };
+
+// Outside the consent region the player is never asked, and the outside services get their
+// consent, however the location's answer and the first menu race each other.
+TEST(GameApp, ConsentWaitsForTheLocation) {
+    test::PracticeServerFixture server(SmallArena());
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path(), false, "40.71,-74.00");
+    ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
+    ASSERT_TRUE(c.RunUntil("consent passed on", [&] { return c.app->ThirdPartiesConsented(); }, 10));
+    const auto& views = c.events.ViewsSeen();
+    EXPECT_EQ(std::count(views.begin(), views.end(), "ToasterContainerView"), 0);
+}
 
 TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {
     test::PracticeServerFixture server(SmallArena());

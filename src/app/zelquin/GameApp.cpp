@@ -240,6 +240,7 @@ void GameApp::BuildServices() {
     hooks.queueCoinsToaster = [this](std::int32_t coins) {
         toasterContainerView->AddLastToaster(toasterContainerView->NewCoinsToasterIntent(coins));
     };
+    hooks.gatewayRevokesOnLogout = options_.embeddedGateway || options_.gatewayRevokesOnLogout;
     userManager = std::make_unique<UserManager>(*gatewayBridge, *googleSignInBridge, *facebookAuthBridge,
                                                 *appleSignInManager, hooks);
 }
@@ -375,6 +376,7 @@ void GameApp::WireAccountScreens() {
     settingsView->deleteAccountView = deleteAccountView.get();
     settingsView->withdrawConsentView = withdrawConsentView.get();
     withdrawConsentView->mainMenuView = mainMenuView.get();
+    withdrawConsentView->onWithdrawn = [this] { QueueConsentToaster(); };
     settingsView->productLabel = options_.productLabel;
     settingsView->appVersion = options_.appVersion;
     settingsView->privacyPolicyUrl = options_.privacyPolicyUrl;
@@ -415,10 +417,50 @@ void GameApp::Start() {
     assetsManager->RestoreCached();
     ReloadAssets(true);
 
-    if (!IsInEEA() || IsConsentGiven()) {
-        ConsentThirdParties(true);
-    } else {
-        toasterContainerView->AddFirstToaster(toasterContainerView->NewConsentAcceptanceToasterIntent());
+    startupConsentPending_ = true;
+    DecideConsent();
+}
+
+void GameApp::QueueConsentToaster() {
+    toasterContainerView->AddFirstToaster(toasterContainerView->NewConsentAcceptanceToasterIntent());
+}
+
+void GameApp::DecideConsent() {
+    if (!locationManager->IsSettled()) {
+        if (!consentWaiting_) {
+            consentWaiting_ = true;
+            scheduler->Post(
+                [this] {
+                    if (!locationManager->IsSettled()) return true;
+                    consentWaiting_ = false;
+                    DecideConsent();
+                    return false;
+                },
+                0.1f, 0.1f);
+        }
+        return;
+    }
+    const bool signedIn = userManager->IsSignedIn();
+    if (startupConsentPending_) {
+        startupConsentPending_ = false;
+        // A signed-in player's answer is the account's, decided below.
+        if (!IsInEEA() || IsConsentGiven()) ConsentThirdParties(true);
+        else if (!signedIn) QueueConsentToaster();
+    }
+    if (userConsentPending_) {
+        userConsentPending_ = false;
+        if (signedIn && IsInEEA() && !userManager->IsConsentGiven()) {
+            // Accepted on this device a moment ago (as a guest, or before this sign-in): the
+            // account is told, not asked again.
+            if (IsConsentGiven()) {
+                SetConsentGiven(true, true);
+            } else {
+                SetConsentGiven(false, false);
+                QueueConsentToaster();
+            }
+        } else if (signedIn) {
+            ConsentThirdParties(true);
+        }
     }
 }
 
@@ -473,12 +515,8 @@ void GameApp::OnUserChanged() {
     if (current && current->type == ViewType::INTERRUPTABLE) scenesManager->SetScene(mainMenuView.get());
     const bool signedIn = userManager->IsSignedIn();
     AnalyticsBridge::SetUserId(signedIn ? std::optional<std::string>(userManager->GetUserId()) : std::nullopt);
-    if (signedIn && IsInEEA() && !userManager->IsConsentGiven()) {
-        SetConsentGiven(false, false);
-        toasterContainerView->AddFirstToaster(toasterContainerView->NewConsentAcceptanceToasterIntent());
-    } else if (signedIn) {
-        ConsentThirdParties(true);
-    }
+    userConsentPending_ = true;
+    DecideConsent();
     // Nobody signed in: outside services get consent only once the player has accepted (or
     // outside the consent region, at start-up), never by default.
 }
@@ -535,8 +573,10 @@ void GameApp::StartAsUser(GameMode mode, std::int64_t geoHash) {
     LOG.Info("Starting game as USER with gameMode " + std::string(Utils::NameOfGameMode(mode)) + " and gh " +
              std::to_string(geoHash));
     static constexpr const char* ENDPOINT = "/pub/user/action/startGame";
-    gatewayBridge->Pub_User_Action_StartGame(
-        userManager->GetAccessToken(), mode, geoHash, nickname, look,
+    // Through the session's token guard: a token left to expire since the last call is refreshed
+    // first, and a 1401 refreshes once before any error shows.
+    userManager->DoStartGame(
+        mode, geoHash, nickname, look,
         [this](const std::string& error) {
             LOG.Info("Error while startGame as USER, error: " + error);
             ReportGatewayCall(ENDPOINT, error.empty() ? "error" : error);
@@ -552,6 +592,10 @@ void GameApp::StartAsUser(GameMode mode, std::int64_t geoHash) {
             ReportGatewayCall(ENDPOINT, "1200");
             LOG.Info("Connecting as USER to: " + result.server_url);
             engine->ConnectAsUser(result.server_url, Utils::ToUtf16(userManager->GetAccessToken()));
+        },
+        [this] {
+            // Signed out on the way: the round does not start.
+            if (scenesManager->GetCurrentView() == loadingView.get()) scenesManager->SetScene(mainMenuView.get());
         });
 }
 
@@ -613,23 +657,14 @@ void GameApp::ShowResults() {
         ShowFinalResults(score, rank);
         return;
     }
-    // The refresh's continuation may never run when the session logs out in its token guard:
-    // the results then come from the watchdog, so the player is never left on the arena.
-    auto shown = std::make_shared<bool>(false);
-    auto show = [this, shown, score, rank] {
-        if (*shown) return;
-        *shown = true;
+    // The update's continuation always runs, also when its call was dropped; the results show
+    // only while the finished round is still on screen (not over a gateway-down screen or the
+    // menus the player reached meanwhile).
+    userManager->UpdateUserData([this, score, rank] {
+        if (scenesManager->GetCurrentView() != gameView.get() || gameView->GetMode() != GameViewHost::Mode::Game) return;
+        if (engine->GetState() == Engine::State::STATE_ONLINE) return;
         ShowFinalResults(score, rank);
-    };
-    userManager->UpdateUserData(show);
-    scheduler->Post(
-        [this, shown, show] {
-            if (*shown) return false;
-            if (userManager->IsSignedIn()) return true;
-            show();
-            return false;
-        },
-        0.5f, 0.5f);
+    });
 }
 
 void GameApp::ShowFinalResults(int score, int rank) {
@@ -660,8 +695,8 @@ void GameApp::SetConsentGiven(bool consented, bool populate) {
     if (populate && userManager->IsSignedIn()) {
         const std::string userId = userManager->GetUserId();
         static constexpr const char* ENDPOINT = "/pub/user/action/changeConsent";
-        gatewayBridge->Pub_User_Action_ChangeConsent(
-            userManager->GetAccessToken(), consented,
+        userManager->DoChangeConsent(
+            consented,
             [this, userId](const std::string& error) {
                 LOG.Error("Error while changing consent for user: " + userId + ", error: " + error);
                 ReportGatewayCall(ENDPOINT, error.empty() ? "error" : error);

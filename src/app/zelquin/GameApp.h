@@ -98,6 +98,7 @@ public:
         std::string appVersion;        // shown in settings
         std::string productLabel;      // starts the settings' client line, ends with one space
         std::string privacyPolicyUrl;  // empty: the settings' link opens nothing
+        bool gatewayRevokesOnLogout = false;  // besides the embedded one, which always does
     };
 
     GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& screen, Options options, EventLog* events);
@@ -189,6 +190,10 @@ private:
     void OnGameEnded(float durationSec);
     void ShowResults();
     void ShowError(class BaseView* view);
+    // Consent depends on the region: decided once the location has answered (or kept silent
+    // too long), never before.
+    void DecideConsent();
+    void QueueConsentToaster();
 
     FrameLoop& loop_;
     Renderer& renderer_;
@@ -199,6 +204,8 @@ private:
 
     bool isGameLoaded = false;
     bool thirdPartiesConsented = false;
+    bool startupConsentPending_ = false, userConsentPending_ = false;
+    bool consentWaiting_ = false;
     AudioState audioState_ = AudioState::Loading;
 
     std::unique_ptr<Scheduler> scheduler;

@@ -1,5 +1,7 @@
 #include "app/zelquin/UiScript.h"
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +23,13 @@ namespace {
 
 constexpr double NODE_TIMEOUT_SEC = 10.0;
 constexpr double VIEW_TIMEOUT_SEC = 30.0;
+
+// "30", "2.5": as a person writes a number of seconds.
+std::string FormatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
 
 struct Verb {
     const char* name;
@@ -222,7 +231,7 @@ bool UiScript::Run(const Command& c) {
     if (c.verb == "wait-for") {
         if (driver_->IsViewReady(c.args[0])) return true;
         const double limit = c.args.size() > 1 ? std::stod(c.args[1]) : VIEW_TIMEOUT_SEC;
-        if (elapsed > limit) Fail("the view " + c.args[0] + " did not appear within " + c.args.back() + " s", c.args[0]);
+        if (elapsed > limit) Fail("the view " + c.args[0] + " did not appear within " + FormatSeconds(limit) + " s", c.args[0]);
         return false;
     }
     if (c.verb == "key") {

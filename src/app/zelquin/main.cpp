@@ -337,6 +337,7 @@ int main(int argc, char** argv) {
     appOptions.googleSignIn = googleSignIn;
     appOptions.facebookSignIn = facebookSignIn;
     appOptions.location = settings.location;
+    appOptions.gatewayRevokesOnLogout = settings.gatewayRevokesOnLogout;
     appOptions.storeUrl = settings.storeUrl;
     appOptions.analyticsUrl = settings.analyticsUrl;
     int exitCode = 0;

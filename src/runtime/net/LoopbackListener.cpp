@@ -60,7 +60,8 @@ void LoopbackListener::Reply(int fd, int status, const std::string& contentType,
     }
 }
 
-std::optional<std::string> LoopbackListener::Poll(const std::string& path, const std::string& page) {
+std::optional<std::string> LoopbackListener::Poll(const std::string& path, const std::string& page,
+                                                  const std::function<bool(const std::string& target)>& accept) {
     if (listenFd_ < 0) return std::nullopt;
     while (connections_.size() < MAX_CONNECTIONS) {
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -93,7 +94,10 @@ std::optional<std::string> LoopbackListener::Poll(const std::string& path, const
             std::string target;
             if (sp1 != std::string::npos && sp2 != std::string::npos) target = line.substr(sp1 + 1, sp2 - sp1 - 1);
             const std::string targetPath = target.substr(0, target.find('?'));
-            if (line.rfind("GET ", 0) == 0 && targetPath == path) {
+            if (line.rfind("GET ", 0) == 0 && targetPath == path && accept && !accept(target)) {
+                Reply(c.fd, 400, "text/plain; charset=utf-8", "not this sign-in\n");
+                drop = true;
+            } else if (line.rfind("GET ", 0) == 0 && targetPath == path) {
                 Reply(c.fd, 200, "text/html; charset=utf-8", page);
                 Close();
                 return target;

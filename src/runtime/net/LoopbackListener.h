@@ -3,6 +3,7 @@
 // to loopback only on an ephemeral port, polled from the main thread (never blocks), answers
 // one GET with a small page and then stops listening. Anything else gets a 404 and is dropped.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ public:
 
     // Accepts and reads what has arrived. Returns the request target ("/path?query") of the
     // first GET whose path is `path`, after answering it with `page` (HTML) and closing the
-    // listener; nothing otherwise.
-    std::optional<std::string> Poll(const std::string& path, const std::string& page);
+    // listener; nothing otherwise. When `accept` is given and refuses the target, that request
+    // gets a 400 and the listener keeps waiting for the right one.
+    std::optional<std::string> Poll(const std::string& path, const std::string& page,
+                                    const std::function<bool(const std::string& target)>& accept = {});
     void Close();
 
     // Requests larger than this are dropped.
