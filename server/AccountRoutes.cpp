@@ -1,6 +1,7 @@
 #include "server/AccountRoutes.h"
 
 #include "server/ServerLog.h"
+#include "server/Utf8Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,22 +41,6 @@ std::optional<T> ParseInt(const std::string& s, std::int64_t min, std::int64_t m
     return static_cast<T>(v);
 }
 
-// Number of UTF-16 units of valid UTF-8 text; nothing for invalid text or control characters.
-std::optional<std::size_t> Utf16Length(const std::string& s) {
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return std::nullopt;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return std::nullopt;
-        if (len == 1 && (c < 0x20 || c == 0x7f)) return std::nullopt;
-        units += len == 4 ? 2 : 1;
-        i += len;
-    }
-    return units;
-}
-
 // Why a token that failed verification was refused: a well-signed token past its end reads
 // "expired", anything else "invalid".
 const char* WhyRefused(const TokenSigner& signer, const std::string& token) {
@@ -85,10 +70,11 @@ std::optional<nlohmann::json> AccountRoutes::UserData(const std::string& account
     return user;
 }
 
-HttpExchange::Response AccountRoutes::Issue(const std::string& accountId, const std::string& sid, const std::string& jti) {
-    const std::int64_t now = Now();
+HttpExchange::Response AccountRoutes::Issue(const std::string& accountId, const std::string& sid, const std::string& jti,
+                                            std::int64_t issuedAtSec) {
+    const std::int64_t now = issuedAtSec;
     auto payload = [&](const char* type, std::int64_t lifetime) {
-        return nlohmann::json{{"salt", TokenSigner::RandomId(8)},
+        return nlohmann::json{{"salt", signer_.Tag(std::string(type) + "\n" + jti).substr(0, 11)},
                               {"token_type", type},
                               {"iss", ISSUER},
                               {"aud", "zelquin"},
@@ -132,14 +118,7 @@ std::optional<HttpExchange::Response> AccountRoutes::Handle(const HttpExchange::
         }
         if (path == "/pub/leaders") {
             if (req.method != "GET") return Code(CODE_BAD_REQUEST);
-            nlohmann::json body = store_.Leaders(LEADERS_ROWS);
-            for (auto& table : body) {
-                for (auto& row : table) {
-                    if (row.contains("id") && row["id"].is_string()) FillAvatarUrl(row, row["id"].get<std::string>());
-                }
-            }
-            body["code"] = CODE_OK;
-            return Reply(std::move(body));
+            return Leaders();
         }
         const std::string userPrefix = "/pub/user/action/";
         if (path.rfind(userPrefix, 0) == 0) {
@@ -162,24 +141,45 @@ std::optional<HttpExchange::Response> AccountRoutes::Handle(const HttpExchange::
     return std::nullopt;
 }
 
+HttpExchange::Response AccountRoutes::Leaders() {
+    const std::int64_t now = Now();
+    std::lock_guard lock(leadersMutex_);
+    if (leadersBuiltAt_ != now) {
+        nlohmann::json body = store_.Leaders(LEADERS_ROWS);
+        for (auto& table : body) {
+            for (auto& row : table) {
+                if (row.contains("id") && row["id"].is_string()) FillAvatarUrl(row, row["id"].get<std::string>());
+            }
+        }
+        body["code"] = CODE_OK;
+        leadersBody_ = body.dump();
+        leadersBuiltAt_ = now;
+    }
+    HttpExchange::Response r;
+    r.body = leadersBody_;
+    r.headers["Cache-Control"] = "no-store";
+    return r;
+}
+
 HttpExchange::Response AccountRoutes::Exchange(const HttpExchange::Request& req) {
     const std::string type = req.Form("type");
     const std::string token = req.Form("token");
     if (token.empty() || token.size() > TokenSigner::MAX_TOKEN_BYTES) return Code(CODE_BAD_REQUEST);
     if (type == "apple") return Code(CODE_UNSUPPORTED);
     if (type != "google" && type != "facebook") return Code(CODE_BAD_REQUEST);
-    auto who = identity_.VerifyProviderToken(type, token);
+    auto who = identity_.RedeemProviderToken(type, token);
     if (!who) {
-        LOG().warn("Exchange refused: the {} token does not verify", type);
+        LOG().warn("Exchange refused: the {} token does not verify or was used before", type);
         return Code(CODE_UNAUTHORIZED);
     }
     std::string name = who->name;
-    if (auto units = Utf16Length(name); !units || *units == 0 || *units > MAX_NICKNAME_UNITS) name = "Player";
+    if (auto units = Utf8Text::Utf16Length(name); !units || *units == 0 || *units > MAX_NICKNAME_UNITS) name = "Player";
     const std::string account = store_.FindOrCreate(type, who->subject, name);
     const std::string sid = TokenSigner::RandomId(16);
     const std::string jti = TokenSigner::RandomId(16);
-    store_.AddSession(sid, account, jti, Now() + options_.refreshTokenLifetimeSec);
-    auto reply = Issue(account, sid, jti);
+    const std::int64_t now = Now();
+    store_.AddSession(sid, account, jti, now + options_.refreshTokenLifetimeSec);
+    auto reply = Issue(account, sid, jti, now);
     LOG().info("Exchange: {} sign-in for account {}", type, account);
     return reply;
 }
@@ -193,13 +193,13 @@ HttpExchange::Response AccountRoutes::Refresh(const HttpExchange::Request& req) 
     }
     const std::string sid = Text(*payload, "sid");
     const std::string nextJti = TokenSigner::RandomId(16);
-    auto account = store_.RotateRefreshToken(sid, Text(*payload, "jti"), nextJti, Now());
-    if (!account || *account != Text(*payload, "sub")) {
+    auto rotation = store_.RotateRefreshToken(sid, Text(*payload, "jti"), nextJti, Now(), options_.refreshGraceSec);
+    if (!rotation || rotation->accountId != Text(*payload, "sub")) {
         LOG().warn(REFUSED, "/pub/auth/refresh", "spent or revoked");
         return Code(CODE_UNAUTHORIZED);
     }
     // The new refresh token carries the jti the session now expects.
-    return Issue(*account, sid, nextJti);
+    return Issue(rotation->accountId, sid, rotation->jti, rotation->issuedAtSec);
 }
 
 HttpExchange::Response AccountRoutes::Logout(const HttpExchange::Request& req) {
@@ -251,7 +251,7 @@ HttpExchange::Response AccountRoutes::User(const HttpExchange::Request& req, con
         if (mode != "ARENA" && mode != "TEAM2") return Code(CODE_BAD_REQUEST);
         if (!ParseInt<std::int32_t>(req.Query("gh"), INT32_MIN, INT32_MAX)) return Code(CODE_BAD_REQUEST);
         const std::string nickname = req.Query("nickname");
-        auto units = Utf16Length(nickname);
+        auto units = Utf8Text::Utf16Length(nickname);
         if (!units || *units > MAX_NICKNAME_UNITS) return Code(CODE_BAD_REQUEST);
         AccountStore::Look look;
         const std::pair<const char*, std::int16_t*> slots[] = {{"skinId", &look.skin},

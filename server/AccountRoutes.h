@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,10 +29,15 @@ public:
     static constexpr int CODE_ALREADY_OWNED = 1409;
     static constexpr int CODE_UNSUPPORTED = 1415;
     static constexpr std::size_t MAX_NICKNAME_UNITS = 32;
+    // A refresh token just replaced still gets the same new pair for this long (two requests of
+    // one client raced); later it counts as stolen.
+    static constexpr std::int64_t REFRESH_GRACE_SEC = 5;
+    static constexpr std::int64_t MAX_REFRESH_GRACE_SEC = 60;
 
     struct Options {
         std::int64_t accessTokenLifetimeSec = 900;
         std::int64_t refreshTokenLifetimeSec = 30LL * 24 * 3600;
+        std::int64_t refreshGraceSec = REFRESH_GRACE_SEC;
         std::function<std::int64_t()> nowSec;  // seconds since 1970 UTC; the system clock when empty
         // The picture address of an account without one of its own; none when empty.
         std::function<std::string(const std::string& accountId)> avatarUrlFor;
@@ -52,7 +58,10 @@ private:
     HttpExchange::Response Refresh(const HttpExchange::Request& request);
     HttpExchange::Response Logout(const HttpExchange::Request& request);
     HttpExchange::Response User(const HttpExchange::Request& request, const std::string& action, const std::string& accountId);
-    HttpExchange::Response Issue(const std::string& accountId, const std::string& sid, const std::string& jti);
+    // The same arguments give the same tokens, so that a refresh that raced can be answered again.
+    HttpExchange::Response Issue(const std::string& accountId, const std::string& sid, const std::string& jti,
+                                 std::int64_t issuedAtSec);
+    HttpExchange::Response Leaders();
     std::int64_t Now() const;
     // The store's user data, with the account's picture address filled in.
     std::optional<nlohmann::json> UserData(const std::string& accountId);
@@ -64,6 +73,10 @@ private:
     PriceList prices_;
     Options options_;
     std::function<std::string(const std::string&, const std::string&)> gameUrlFor_;
+    // The leaders tables are public: built at most once a second, whoever asks.
+    std::mutex leadersMutex_;
+    std::int64_t leadersBuiltAt_ = -1;
+    std::string leadersBody_;
 };
 
 }  // namespace zq::server

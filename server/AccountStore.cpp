@@ -1,11 +1,18 @@
 #include "server/AccountStore.h"
 
+#include "server/ServerLog.h"
 #include "server/TokenSigner.h"
+#include "server/Utf8Text.h"
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 namespace zq::server {
 
@@ -91,10 +98,24 @@ CREATE TABLE IF NOT EXISTS sessions (
   sid TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
   jti TEXT NOT NULL, expires INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0);
 )";
+
+// The database and its journal files hold every account: readable by the server's user only.
+// SQLite gives the journal files the database file's mode.
+void CreatePrivately(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    struct stat st {};
+    const bool wide = ::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0;
+    if (wide) ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
+    if (wide) ServerLog::Get("AccountStore").warn("{} was readable by others; now 0600", path);
+}
 }  // namespace
 
 AccountStore::AccountStore(const std::filesystem::path& dataDir) {
     const std::string path = dataDir.empty() ? std::string(":memory:") : (dataDir / "accounts.sqlite").string();
+    if (!dataDir.empty()) CreatePrivately(path);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
         SQLITE_OK) {
         const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -107,6 +128,8 @@ AccountStore::AccountStore(const std::filesystem::path& dataDir) {
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
         Exec(SCHEMA);
+        Migrate();
+        RepairStoredNames();
     } catch (...) {
         sqlite3_close(db_);
         throw;
@@ -121,6 +144,39 @@ void AccountStore::Exec(const char* sql) {
         std::string why = error ? error : "unknown";
         sqlite3_free(error);
         throw std::runtime_error("SQL failed: " + why);
+    }
+}
+
+void AccountStore::Migrate() {
+    {
+        Statement version(db_, "PRAGMA user_version");
+        if (version.Step() && version.Int(0) >= 1) return;
+    }
+    // 1: the token a rotation replaced and when, for the grace of racing refreshes.
+    Transaction tx(db_);
+    Exec("ALTER TABLE sessions ADD COLUMN prev_jti TEXT NOT NULL DEFAULT ''");
+    Exec("ALTER TABLE sessions ADD COLUMN rotated_at INTEGER NOT NULL DEFAULT 0");
+    Exec("PRAGMA user_version = 1");
+    tx.Commit();
+}
+
+void AccountStore::RepairStoredNames() {
+    struct Row {
+        std::string id, username, nickname;
+    };
+    std::vector<Row> bad;
+    {
+        Statement all(db_, "SELECT id, username, nickname FROM accounts");
+        while (all.Step()) {
+            Row r{all.Text(0), all.Text(1), all.Text(2)};
+            if (!Utf8Text::IsValid(r.username) || !Utf8Text::IsValid(r.nickname)) bad.push_back(std::move(r));
+        }
+    }
+    for (const Row& r : bad) {
+        Statement fix(db_, "UPDATE accounts SET username = ?2, nickname = ?3 WHERE id = ?1");
+        fix.Bind(1, r.id).Bind(2, Utf8Text::Repair(r.username)).Bind(3, Utf8Text::Repair(r.nickname));
+        fix.Run();
+        ServerLog::Get("AccountStore").warn("Account {}: stored name was not valid UTF-8, repaired", r.id);
     }
 }
 
@@ -298,27 +354,37 @@ void AccountStore::AddSession(const std::string& sid, const std::string& account
     s.Run();
 }
 
-std::optional<std::string> AccountStore::RotateRefreshToken(const std::string& sid, const std::string& jti,
-                                                            const std::string& nextJti, std::int64_t nowSec) {
+std::optional<AccountStore::Rotation> AccountStore::RotateRefreshToken(const std::string& sid, const std::string& jti,
+                                                                       const std::string& nextJti, std::int64_t nowSec,
+                                                                       std::int64_t graceSec) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
-    std::string account, live;
+    std::string account, live, previous;
+    std::int64_t rotatedAt = 0;
     {
-        Statement s(db_, "SELECT account_id, jti FROM sessions WHERE sid = ?1 AND revoked = 0 AND expires > ?2");
+        Statement s(db_,
+                    "SELECT account_id, jti, prev_jti, rotated_at FROM sessions WHERE sid = ?1 AND revoked = 0 AND "
+                    "expires > ?2");
         s.Bind(1, sid).Bind(2, nowSec);
         if (!s.Step()) return std::nullopt;
         account = s.Text(0);
         live = s.Text(1);
+        previous = s.Text(2);
+        rotatedAt = s.Int(3);
     }
     if (live != jti) {
+        if (graceSec > 0 && !jti.empty() && jti == previous && nowSec >= rotatedAt && nowSec - rotatedAt <= graceSec)
+            return Rotation{account, live, rotatedAt};
         Statement revoke(db_, "UPDATE sessions SET revoked = 1 WHERE sid = ?1");
         revoke.Bind(1, sid);
         revoke.Run();
         tx.Commit();
         return std::nullopt;
     }
-    Statement rotate(db_, "UPDATE sessions SET jti = ?3 WHERE sid = ?1 AND jti = ?2 AND revoked = 0");
-    rotate.Bind(1, sid).Bind(2, jti).Bind(3, nextJti);
+    Statement rotate(db_,
+                     "UPDATE sessions SET jti = ?3, prev_jti = ?2, rotated_at = ?4 WHERE sid = ?1 AND jti = ?2 AND "
+                     "revoked = 0");
+    rotate.Bind(1, sid).Bind(2, jti).Bind(3, nextJti).Bind(4, nowSec);
     rotate.Run();
     if (sqlite3_changes(db_) != 1) return std::nullopt;
     // Sessions that ended a day ago are dropped.
@@ -326,7 +392,7 @@ std::optional<std::string> AccountStore::RotateRefreshToken(const std::string& s
     prune.Bind(1, nowSec - 86400);
     prune.Run();
     tx.Commit();
-    return account;
+    return Rotation{account, nextJti, nowSec};
 }
 
 std::optional<std::string> AccountStore::SessionAccount(const std::string& sid, std::int64_t nowSec) {

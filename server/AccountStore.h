@@ -57,13 +57,21 @@ public:
     // Adds a round to the statistics; returns the coins awarded.
     std::int64_t RecordRound(const std::string& accountId, const RoundResult& round);
 
+    // What a refresh token was exchanged for: the session's live token id and when it was made.
+    struct Rotation {
+        std::string accountId;
+        std::string jti;
+        std::int64_t issuedAtSec = 0;
+    };
+
     // A sign-in session: its refresh token rotates on every use (`jti` names the one live token).
     void AddSession(const std::string& sid, const std::string& accountId, const std::string& jti, std::int64_t expiresSec);
-    // Rotation: when `jti` is the session's live token it is replaced by `nextJti` and the account
-    // returned. A spent token shown again revokes the whole session (it was copied); unknown,
+    // Rotation: when `jti` is the session's live token it is replaced by `nextJti`, issued now.
+    // The token just replaced, shown again within `graceSec` (two requests raced), gets the same
+    // rotation again. Any other spent token revokes the whole session (it was copied); unknown,
     // revoked or expired sessions give nothing.
-    std::optional<std::string> RotateRefreshToken(const std::string& sid, const std::string& jti, const std::string& nextJti,
-                                                  std::int64_t nowSec);
+    std::optional<Rotation> RotateRefreshToken(const std::string& sid, const std::string& jti, const std::string& nextJti,
+                                               std::int64_t nowSec, std::int64_t graceSec);
     // The account of a live session.
     std::optional<std::string> SessionAccount(const std::string& sid, std::int64_t nowSec);
     void RevokeSession(const std::string& sid);
@@ -75,6 +83,9 @@ public:
 private:
     class Statement;
     void Exec(const char* sql);
+    void Migrate();
+    // Names stored before they were checked strictly would fail every answer about the account.
+    void RepairStoredNames();
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

@@ -3,6 +3,7 @@
 #include "server/ClientHello.h"
 #include "server/Listener.h"
 #include "server/ServerLog.h"
+#include "server/Utf8Text.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -72,6 +73,14 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
     Stats stats;
     bool stopped = false;
     std::uint64_t nextSessionId = 1;
+    // Since the last line of tick statistics.
+    struct Period {
+        Clock::time_point start = Clock::now();
+        std::uint64_t ticks = 0, late = 0;
+        std::int64_t maxLateUs = 0;
+        double busyUs = 0, maxBusyUs = 0;
+    } period;
+    void LogTickStatistics(Clock::time_point now);
 
     static Arena::Options ForMode(Arena::Options o, std::uint8_t mode, std::uint64_t seedOffset) {
         o.mode = mode;
@@ -219,6 +228,8 @@ private:
             Arena::JoinRequest join;
             join.listsSpawnGrace = listsSpawnGrace_;
             if (parsed->kind == ClientHello::Kind::GUEST) {
+                if (!Utf8Text::IsValid(parsed->name))
+                    return Reject("invalid hello: name is not text", websocket::close_code::policy_error);
                 join.name = parsed->name;
                 join.look.skin = parsed->skinId;
             } else {
@@ -397,7 +408,8 @@ void GameSocketServer::Impl::OnTick() {
     auto now = Clock::now();
     auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - nextTick).count();
     if (late > 0 && static_cast<std::uint64_t>(late) > stats.maxLateUs) stats.maxLateUs = static_cast<std::uint64_t>(late);
-    if (late > std::chrono::duration_cast<std::chrono::microseconds>(interval).count() / 2) ++stats.lateTicks;
+    const bool isLate = late > std::chrono::duration_cast<std::chrono::microseconds>(interval).count() / 2;
+    if (isLate) ++stats.lateTicks;
     try {
         arena.Tick();
         team2.Tick();
@@ -405,11 +417,31 @@ void GameSocketServer::Impl::OnTick() {
         log.error("Arena tick failed: {}", e.what());
     }
     ++stats.ticks;
+    const auto done = Clock::now();
+    const double busyUs = std::chrono::duration<double, std::micro>(done - now).count();
+    ++period.ticks;
+    period.late += isLate ? 1 : 0;
+    period.maxLateUs = std::max<std::int64_t>(period.maxLateUs, late);
+    period.busyUs += busyUs;
+    period.maxBusyUs = std::max(period.maxBusyUs, busyUs);
+    if (options.tickStatsLogSec > 0 && done - period.start >= std::chrono::seconds(options.tickStatsLogSec))
+        LogTickStatistics(done);
     // Fixed schedule: the next tick is one interval after the previous one's due time, so
     // delays do not add up; after a long stall skip ahead instead of bursting.
     nextTick += interval;
     if (Clock::now() - nextTick > 5 * interval) nextTick = Clock::now();
     ScheduleTick();
+}
+
+void GameSocketServer::Impl::LogTickStatistics(Clock::time_point now) {
+    log.info(
+        "Tick statistics: {} ticks in {} s, {} late (at most {:.1f} ms behind), tick time {:.2f} ms mean, {:.2f} ms "
+        "max, {} players, {} connections",
+        period.ticks, std::chrono::duration_cast<std::chrono::seconds>(now - period.start).count(), period.late,
+        static_cast<double>(period.maxLateUs) / 1000.0, period.busyUs / 1000.0 / static_cast<double>(period.ticks),
+        period.maxBusyUs / 1000.0, arena.PlayerCount() + team2.PlayerCount(), stats.active.load());
+    period = Period{};
+    period.start = now;
 }
 
 GameSocketServer::GameSocketServer(asio::io_context& io, Options options)

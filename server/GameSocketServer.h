@@ -31,6 +31,7 @@ public:
         Arena::Options arena;  // template for both arenas (the mode is set per arena)
         int graceAfterGameOverMs = 6000;  // then the server closes the socket
         std::size_t maxQueuedMessages = 128;
+        int tickStatsLogSec = 60;  // a line of tick statistics at info this often; 0: never
         // A user hello's access token -> who plays; nothing refuses the hello. Without it every
         // user hello is refused.
         std::function<std::optional<UserPlayer>(const std::string& accessToken)> authenticateUser;

@@ -1,5 +1,9 @@
 #include "server/HttpExchange.h"
 
+#include <arpa/inet.h>
+
+#include <cstring>
+
 namespace zq::server {
 
 std::string HttpExchange::Request::Path() const {
@@ -95,6 +99,20 @@ bool HttpExchange::Request::HasForm(const std::string& name) const {
 std::string HttpExchange::Request::Header(const std::string& name) const {
     auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
+}
+
+std::string HttpExchange::AddressKey(const std::string& address) {
+    unsigned char v6[16];
+    if (inet_pton(AF_INET6, address.c_str(), v6) != 1) return address;
+    static const unsigned char MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (std::memcmp(v6, MAPPED, sizeof MAPPED) == 0) {
+        inet_ntop(AF_INET, v6 + 12, text, sizeof text);
+        return text;
+    }
+    std::memset(v6 + 8, 0, 8);
+    inet_ntop(AF_INET6, v6, text, sizeof text);
+    return std::string(text) + "/64";
 }
 
 }  // namespace zq::server

@@ -11,6 +11,7 @@ struct HttpExchange {
         std::string method;
         std::string target;       // path and query as received
         std::string localAddress; // address the connection arrived on (for building URLs)
+        std::string remoteAddress;                   // the peer's address
         std::map<std::string, std::string> headers;  // lower-case names
         std::string body;         // bounded by the server
 
@@ -33,6 +34,9 @@ struct HttpExchange {
     };
 
     static std::string UrlDecode(const std::string& s);
+    // The unit limits count by: an IPv4 address, or the /64 of an IPv6 one (one host gets
+    // a whole /64); IPv4-mapped addresses count as IPv4.
+    static std::string AddressKey(const std::string& address);
 };
 
 }  // namespace zq::server

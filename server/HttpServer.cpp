@@ -80,6 +80,8 @@ private:
         beast::error_code addrEc;
         auto local = stream_.socket().local_endpoint(addrEc);
         if (!addrEc) r.localAddress = local.address().to_string();
+        auto remote = stream_.socket().remote_endpoint(addrEc);
+        if (!addrEc) r.remoteAddress = remote.address().to_string();
         for (const auto& field : req) {
             std::string key(field.name_string());
             for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

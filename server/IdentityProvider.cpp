@@ -2,6 +2,7 @@
 
 #include "server/ServerLog.h"
 #include "server/TokenSigner.h"
+#include "server/Utf8Text.h"
 
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
@@ -14,7 +15,6 @@ namespace zq::server {
 namespace {
 spdlog::logger& LOG() { return ServerLog::Get("IdentityProvider"); }
 
-constexpr std::size_t MAX_GRANTS = 1024;
 constexpr std::size_t MAX_FIELD_BYTES = 512;
 
 std::string HtmlEscape(const std::string& s) {
@@ -65,7 +65,7 @@ std::optional<std::string> CleanName(std::string name) {
     auto notSpace = [](unsigned char c) { return !std::isspace(c); };
     name.erase(name.begin(), std::find_if(name.begin(), name.end(), notSpace));
     name.erase(std::find_if(name.rbegin(), name.rend(), notSpace).base(), name.end());
-    if (name.empty() || name.size() > IdentityProvider::MAX_NAME_BYTES) return std::nullopt;
+    if (name.empty() || name.size() > IdentityProvider::MAX_NAME_BYTES || !Utf8Text::IsValid(name)) return std::nullopt;
     if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) return std::nullopt;
     return name;
 }
@@ -108,6 +108,7 @@ struct AuthParams {
 std::optional<AuthParams> ReadParams(const std::function<std::string(const std::string&)>& get, std::string& why) {
     AuthParams p{get("client_id"), get("redirect_uri"), get("state"), get("code_challenge")};
     if (get("response_type") != "code") why = "response_type must be code";
+    else if (!Utf8Text::IsValid(p.clientId) || !Utf8Text::IsValid(p.state)) why = "parameters must be UTF-8 text";
     else if (p.clientId.empty() || p.clientId.size() > 200) why = "bad client_id";
     else if (!IdentityProvider::IsLoopbackRedirect(p.redirectUri)) why = "redirect_uri must be a loopback http address";
     else if (p.state.size() > MAX_FIELD_BYTES) why = "state is too long";
@@ -195,17 +196,28 @@ HttpExchange::Response IdentityProvider::Decide(const HttpExchange::Request& req
     }
     auto name = CleanName(req.Form("name"));
     if (!name) return ErrorPage("A name of 1 to 64 characters is needed");
-    Grant grant{provider, p->clientId, p->redirectUri, p->challenge, "", *name, nowSec_() + CODE_LIFETIME_SEC};
+    Grant grant{provider,
+                p->clientId,
+                p->redirectUri,
+                p->challenge,
+                "",
+                *name,
+                nowSec_() + CODE_LIFETIME_SEC,
+                HttpExchange::AddressKey(req.remoteAddress),
+                0};
     // One stable subject per provider and name, so signing in again finds the same account.
     grant.subject = S256(provider + "\n" + *name).substr(0, 22);
     const std::string code = TokenSigner::RandomId(24);
     {
         std::lock_guard lock(mutex_);
         const std::int64_t now = nowSec_();
-        for (auto it = grants_.begin(); it != grants_.end();)
-            it = it->second.expiresSec <= now ? grants_.erase(it) : std::next(it);
-        if (grants_.size() >= MAX_GRANTS) return ErrorPage("Too many sign-ins at once; try again");
-        grants_[code] = grant;
+        // Expired grants go oldest first; they are in order of expiry too.
+        while (!grantOrder_.empty()) {
+            auto oldest = grants_.find(grantOrder_.begin()->second);
+            if (oldest->second.expiresSec > now) break;
+            DropGrant(oldest);
+        }
+        AddGrant(code, std::move(grant));
     }
     redirect.headers["Location"] = p->redirectUri + sep + "code=" + code + "&state=" + UrlEncode(p->state);
     LOG().info("Practice {} sign-in approved", provider);
@@ -223,7 +235,7 @@ HttpExchange::Response IdentityProvider::Token(const HttpExchange::Request& req,
         auto it = grants_.find(code);
         if (it == grants_.end()) return refuse("invalid_grant");
         grant = it->second;
-        grants_.erase(it);  // single use, even when what follows fails
+        DropGrant(it);  // single use, even when what follows fails
     }
     const std::string verifier = req.Form("code_verifier");
     if (grant.provider != provider || grant.expiresSec <= nowSec_() || grant.clientId != req.Form("client_id") ||
@@ -249,16 +261,50 @@ HttpExchange::Response IdentityProvider::Token(const HttpExchange::Request& req,
     return JsonReply(200, reply);
 }
 
-std::optional<IdentityProvider::Identity> IdentityProvider::VerifyProviderToken(const std::string& provider,
-                                                                                const std::string& token) const {
-    auto payload = signer_.Verify(token, nowSec_());
+void IdentityProvider::AddGrant(const std::string& code, Grant grant) {
+    auto& mine = grantsByAddress_[grant.address];
+    if (mine.size() >= MAX_GRANTS_PER_ADDRESS) {
+        LOG().debug("Practice sign-in: an address has {} pending sign-ins; its oldest is dropped", mine.size());
+        DropGrant(grants_.find(mine.begin()->second));
+    }
+    if (grants_.size() >= MAX_GRANTS) DropGrant(grants_.find(grantOrder_.begin()->second));
+    grant.order = nextOrder_++;
+    grantOrder_[grant.order] = code;
+    grantsByAddress_[grant.address][grant.order] = code;
+    grants_[code] = std::move(grant);
+}
+
+void IdentityProvider::DropGrant(std::map<std::string, Grant>::iterator it) {
+    grantOrder_.erase(it->second.order);
+    auto mine = grantsByAddress_.find(it->second.address);
+    if (mine != grantsByAddress_.end()) {
+        mine->second.erase(it->second.order);
+        if (mine->second.empty()) grantsByAddress_.erase(mine);
+    }
+    grants_.erase(it);
+}
+
+std::optional<IdentityProvider::Identity> IdentityProvider::RedeemProviderToken(const std::string& provider,
+                                                                                const std::string& token) {
+    const std::int64_t now = nowSec_();
+    auto payload = signer_.Verify(token, now);
     if (!payload) return std::nullopt;
     auto text = [&](const char* key) {
         auto it = payload->find(key);
         return it != payload->end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     const std::string typ = provider == "google" ? "google_id" : provider == "facebook" ? "facebook_access" : "";
-    if (typ.empty() || text("typ") != typ || text("iss") != ISSUER || text("sub").empty()) return std::nullopt;
+    if (typ.empty() || text("typ") != typ || text("iss") != ISSUER || text("sub").empty() || text("jti").empty())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (redeemed_.size() > 2 * redeemedAtLastPrune_ + 1024) {
+        for (auto it = redeemed_.begin(); it != redeemed_.end();) it = it->second <= now ? redeemed_.erase(it) : std::next(it);
+        redeemedAtLastPrune_ = redeemed_.size();
+    }
+    if (!redeemed_.emplace(text("jti"), (*payload)["exp"].get<std::int64_t>()).second) {
+        LOG().warn("Practice {} token presented again; refused", provider);
+        return std::nullopt;
+    }
     return Identity{text("sub"), text("name")};
 }
 

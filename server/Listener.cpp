@@ -2,8 +2,11 @@
 
 #include "server/ServerLog.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace zq::server {
@@ -12,17 +15,38 @@ namespace asio = boost::asio;
 
 struct Listener::State : std::enable_shared_from_this<Listener::State> {
     State(asio::io_context& ctx, std::string name, bool strand)
-        : io(ctx), acceptor(ctx), label(std::move(name)), strandPerConnection(strand) {}
+        : io(ctx), acceptor(ctx), retry(ctx), label(std::move(name)), strandPerConnection(strand) {}
+
+    // Out of descriptors (or memory) the next accept fails the same way at once: wait, so that
+    // the connections already open keep their thread, and say so at most once a second.
+    static bool IsExhaustion(const boost::system::error_code& ec) {
+        return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+               ec.value() == ENFILE;
+    }
+
+    void OnFailure(const boost::system::error_code& ec) {
+        ++failuresUnreported;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport >= std::chrono::seconds(1)) {
+            ServerLog::Get("Listener")
+                .warn("{}: accept failed: {} ({} times since the last report)", label, ec.message(), failuresUnreported);
+            failuresUnreported = 0;
+            lastReport = now;
+        }
+        if (!IsExhaustion(ec)) return Accept();
+        backoff = std::clamp(backoff * 2, MIN_BACKOFF, MAX_BACKOFF);
+        retry.expires_after(backoff);
+        retry.async_wait([self = shared_from_this()](boost::system::error_code e) {
+            if (!e && !self->stopped) self->Accept();
+        });
+    }
 
     void Accept() {
         auto onAccepted = [self = shared_from_this()](boost::system::error_code ec, asio::ip::tcp::socket socket) {
-            if (self->stopped) return;
-            if (ec) {
-                if (ec != asio::error::operation_aborted)
-                    ServerLog::Get("Listener").warn("{}: accept failed: {}", self->label, ec.message());
-            } else {
-                self->onAccept(std::move(socket));
-            }
+            if (self->stopped || ec == asio::error::operation_aborted) return;
+            if (ec) return self->OnFailure(ec);
+            self->backoff = MIN_BACKOFF / 2;
+            self->onAccept(std::move(socket));
             self->Accept();
         };
         if (strandPerConnection) {
@@ -34,6 +58,12 @@ struct Listener::State : std::enable_shared_from_this<Listener::State> {
 
     asio::io_context& io;
     asio::ip::tcp::acceptor acceptor;
+    asio::steady_timer retry;
+    static constexpr std::chrono::milliseconds MIN_BACKOFF{50};
+    static constexpr std::chrono::milliseconds MAX_BACKOFF{500};
+    std::chrono::milliseconds backoff = MIN_BACKOFF / 2;
+    std::chrono::steady_clock::time_point lastReport{};
+    std::uint64_t failuresUnreported = 0;
     std::string label;
     bool strandPerConnection;
     bool stopped = false;
@@ -65,6 +95,7 @@ void Listener::Start(OnAccept onAccept) {
 
 void Listener::Stop() {
     state_->stopped = true;
+    state_->retry.cancel();
     boost::system::error_code ec;
     state_->acceptor.close(ec);
     // The owner's callback may hold the owner; let it go with the last pending accept.

@@ -10,6 +10,7 @@
 #include "server/HttpServer.h"
 #include "server/IdentityProvider.h"
 #include "server/PriceList.h"
+#include "server/RateLimiter.h"
 #include "server/ResourceStore.h"
 #include "server/ServerLog.h"
 #include "server/TokenSigner.h"
@@ -74,6 +75,7 @@ struct PracticeServer::Impl {
     std::unique_ptr<IdentityProvider> identity;
     std::unique_ptr<AccountRoutes> accountRoutes;
     std::unique_ptr<GatewayRoutes> gateway;
+    std::unique_ptr<RateLimiter> gatewayLimiter;
     std::unique_ptr<HttpServer> gatewayServer;
     std::unique_ptr<HttpServer> resourceServer;
     std::unique_ptr<GameSocketServer> gameServer;
@@ -129,12 +131,16 @@ void PracticeServer::Start() {
         throw std::runtime_error("arena radius must be between 10 and the maximum arena radius " +
                                  std::to_string(static_cast<int>(o.maxArenaRadius)));
     if (o.bots < 0 || o.bots > 500) throw std::runtime_error("bots must be 0..500");
+    if (o.refreshGraceSec < 0 || o.refreshGraceSec > AccountRoutes::MAX_REFRESH_GRACE_SEC)
+        throw std::runtime_error("refresh grace must be 0.." + std::to_string(AccountRoutes::MAX_REFRESH_GRACE_SEC) + " s");
     if (!ServerLog::SetLevel(o.logLevel)) throw std::runtime_error("unknown log level " + o.logLevel);
     if (o.seed == 0) o.seed = std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32) | 1;
     if (o.resourceRoot.empty()) o.resourceRoot = DefaultResourceRoot();
     if (!o.dataDir.empty()) {
+        // Accounts and the token key: the folder is the server user's alone.
         std::error_code ec;
-        std::filesystem::create_directories(o.dataDir, ec);
+        const bool created = std::filesystem::create_directories(o.dataDir, ec);
+        if (!ec && created) std::filesystem::permissions(o.dataDir, std::filesystem::perms::owner_all, ec);
         if (ec) throw std::runtime_error("cannot create data directory " + o.dataDir + ": " + ec.message());
     }
 
@@ -144,6 +150,7 @@ void PracticeServer::Start() {
     game.bindAddress = o.bindAddress;
     game.port = o.gamePort;
     game.graceAfterGameOverMs = std::max(0, o.gameOverGraceMs);
+    game.tickStatsLogSec = o.tickStatsLogSec;
     game.arena.radius = o.arenaRadius;
     game.arena.maxRadius = o.maxArenaRadius;
     game.arena.bots = o.bots;
@@ -161,6 +168,7 @@ void PracticeServer::Start() {
     AccountRoutes::Options accountOptions;
     accountOptions.accessTokenLifetimeSec = o.accessTokenLifetimeSec;
     accountOptions.refreshTokenLifetimeSec = o.refreshTokenLifetimeSec;
+    accountOptions.refreshGraceSec = o.refreshGraceSec;
     // Every practice account gets its drawn picture from the resource server.
     accountOptions.avatarUrlFor = [self](const std::string& accountId) {
         return self->ResourceBaseUrl() + AvatarPictures::PathFor(accountId);
@@ -197,11 +205,21 @@ void PracticeServer::Start() {
         return self->identity->Handle(r);
     });
     ResourceStore* store = resources.get();
+    impl_->gatewayLimiter = std::make_unique<RateLimiter>(o.gatewayRequestsPerSec, o.gatewayRequestBurst);
+    auto gatewayHandler = [routes = impl_->gateway.get(), limiter = impl_->gatewayLimiter.get()](const HttpExchange::Request& r) {
+        if (const int wait = limiter->Admit(HttpExchange::AddressKey(r.remoteAddress)); wait > 0) {
+            HttpExchange::Response slow;
+            slow.status = 429;
+            slow.body = R"({"code":1429})";
+            slow.headers["Retry-After"] = std::to_string(wait);
+            return slow;
+        }
+        return routes->Handle(r);
+    };
     GatewayRoutes* routes = impl_->gateway.get();
     routes->refuseGuestStartGameCode = o.refuseGuestStartGameCode;
     try {
-        impl_->gatewayServer = std::make_unique<HttpServer>(
-            *io, o.bindAddress, o.gatewayPort, "gateway", [routes](const HttpExchange::Request& r) { return routes->Handle(r); });
+        impl_->gatewayServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.gatewayPort, "gateway", gatewayHandler);
         impl_->resourceServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.resourcePort, "resources",
                                                              [store](const HttpExchange::Request& r) {
                                                                  if (AvatarPictures::Matches(r.Path()))
@@ -260,6 +278,7 @@ void PracticeServer::Stop() {
     impl_->gameServer.reset();
     impl_->io.reset();
     impl_->gateway.reset();
+    impl_->gatewayLimiter.reset();
     impl_->accountRoutes.reset();
     impl_->identity.reset();
     impl_->accounts.reset();

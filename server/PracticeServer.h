@@ -22,10 +22,16 @@ struct PracticeServerOptions {
     std::string tokenKey;    // signs the gateway's tokens (32+ characters); empty: generated into dataDir
     std::int64_t accessTokenLifetimeSec = 900;
     std::int64_t refreshTokenLifetimeSec = 30LL * 24 * 3600;
+    std::int64_t refreshGraceSec = 5;  // a replaced refresh token still gets the same new pair this long
     std::string resourceRoot;  // empty: the generated practice catalogue
     int gameOverGraceMs = 6000;  // after game over the server closes the socket (the client closes at 5 s)
     std::string logLevel = "info";  // debug, info, warn, error or off, for every server logger
     int refuseGuestStartGameCode = 0;  // non-zero: guest rounds are refused with this code
+    // Gateway requests a second per client address after a burst; above it the answer is 429
+    // with Retry-After. 0: no limit.
+    double gatewayRequestsPerSec = 50;
+    double gatewayRequestBurst = 200;
+    int tickStatsLogSec = 60;  // a line of tick statistics at info this often; 0: never
 };
 
 struct PracticeServerStats {

@@ -87,8 +87,11 @@ std::optional<std::string> TokenSigner::FromBase64Url(const std::string& text) {
     // EVP_DecodeBlock counts padding as zero bytes.
     for (std::size_t i = s.size(); i > 0 && s[i - 1] == '=' && len > 0; --i) --len;
     out.resize(len);
+    if (Base64Url(out) != text) return std::nullopt;
     return out;
 }
+
+std::string TokenSigner::Tag(const std::string& text) const { return Base64Url(Mac(text)); }
 
 std::string TokenSigner::RandomId(std::size_t bytes) {
     auto raw = RandomBytes(bytes);

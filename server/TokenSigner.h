@@ -25,7 +25,12 @@ public:
     // nothing otherwise.
     std::optional<nlohmann::json> Verify(const std::string& token, std::int64_t nowSec) const;
 
+    // A keyed digest of `text` in Base64URL: the same text gives the same tag under one key.
+    std::string Tag(const std::string& text) const;
+
     static std::string Base64Url(const std::string& bytes);
+    // Only the canonical spelling (no padding, unused low bits zero) decodes, so that one
+    // token has one text.
     static std::optional<std::string> FromBase64Url(const std::string& text);
     static std::string RandomId(std::size_t bytes = 16);
 

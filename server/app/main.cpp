@@ -3,6 +3,8 @@
 
 #include "runtime/ConfigParser.h"
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
         o.seed = std::stoull(seed);
     } catch (const std::exception&) {
         return parser.UsageError("--seed must fit in 64 bits");
+    }
+
+    // Every player holds a descriptor: take all the system allows this user.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // Block the signals before the server thread exists, so that only sigwait below sees them.

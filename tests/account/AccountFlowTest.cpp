@@ -111,6 +111,7 @@ protected:
             o.dataDir = (dir / "server").string();
             o.arenaRadius = 12.0f;           // a round that steers for the border ends in a second or two
             o.accessTokenLifetimeSec = 600;  // ten minutes: fresh, until the client's clock moves on
+            o.refreshGraceSec = 0;           // the replay below follows its rotation at once
         });
         preferences = PreferenceStore::OpenInMemory();
         secrets = std::make_unique<FileSecretStore>(dir / FileSecretStore::FILE_NAME);

@@ -7,6 +7,8 @@
 
 #include "server/AccountRoutes.h"
 #include "server/HttpExchange.h"
+#include "server/Utf8Text.h"
+#include "tests/support/TempDir.h"
 
 namespace zq::server {
 namespace {
@@ -37,11 +39,12 @@ struct Gateway {
                          [](const std::string& mode, const std::string&) { return "ws://127.0.0.1:1/" + mode; }};
 
     HttpExchange::Response Call(const std::string& method, const std::string& target, const std::string& body = {},
-                                const std::string& bearer = {}) {
+                                const std::string& bearer = {}, const std::string& from = "127.0.0.1") {
         HttpExchange::Request r;
         r.method = method;
         r.target = target;
         r.body = body;
+        r.remoteAddress = from;
         if (!bearer.empty()) r.headers["authorization"] = "Bearer " + bearer;
         if (auto a = routes.Handle(r)) return *a;
         if (auto a = identity.Handle(r)) return *a;
@@ -118,6 +121,7 @@ TEST(AccountRoutes, AuthenticatedCallsRefuseEveryBadToken) {
     EXPECT_NE(rotated["refresh_token"], refresh);
     const std::string access2 = rotated["access_token"];
     EXPECT_EQ(Gateway::Code(g.Call("GET", "/pub/user/action/getUserData", {}, access2)), 1200);
+    g.now += AccountRoutes::REFRESH_GRACE_SEC + 1;
     EXPECT_EQ(Gateway::Code(g.Call("POST", "/pub/auth/refresh", "token=" + refresh)), 1401);
     EXPECT_EQ(Gateway::Code(g.Call("GET", "/pub/user/action/getUserData", {}, access2)), 1401);
     // Logout revokes a session; deletion removes the account.
@@ -147,12 +151,14 @@ TEST(AccountRoutes, ExchangeChecksTheProviderToken) {
         {"no token", "type=google", 1400},
         {"a gateway token", "token=" + g.SignIn()["access_token"].get<std::string>() + "&type=google", 1401},
         {"ok", "token=" + google + "&type=google", 1200},
+        {"the same token again", "token=" + google + "&type=google", 1401},
     };
     for (const auto& c : cases) EXPECT_EQ(Gateway::Code(g.Call("POST", "/pub/auth/exchange", c.body)), c.code) << c.name;
     EXPECT_EQ(Gateway::Code(g.Call("GET", "/pub/auth/exchange?token=" + google + "&type=google")), 1400);
     // Provider tokens expire too.
+    const std::string unused = g.ProviderToken("facebook", "Bob");
     g.now += IdentityProvider::TOKEN_LIFETIME_SEC + 1;
-    EXPECT_EQ(Gateway::Code(g.Call("POST", "/pub/auth/exchange", "token=" + google + "&type=google")), 1401);
+    EXPECT_EQ(Gateway::Code(g.Call("POST", "/pub/auth/exchange", "token=" + unused + "&type=facebook")), 1401);
 }
 
 TEST(AccountRoutes, IdentityProviderRedeemsEachCodeOnceWithItsVerifier) {
@@ -267,6 +273,172 @@ TEST(AccountRoutes, EndpointsValidateTheirInput) {
     EXPECT_EQ(after["headShots"], 1);
     EXPECT_EQ(after["bestSurvivalTimeSec"], 95);
     EXPECT_GE(after["level"].get<int>(), 2);
+}
+
+TEST(AccountRoutes, ARefreshThatRacedGetsTheSamePairAndReuseStillRevokes) {
+    Gateway g;
+    const std::string r0 = g.SignIn()["refresh_token"];
+    auto refresh = [&](const std::string& token) {
+        return nlohmann::json::parse(g.Call("POST", "/pub/auth/refresh", "token=" + token).body);
+    };
+    auto p1 = refresh(r0);
+    ASSERT_EQ(p1["code"], 1200);
+    // The loser of a race, at once and a little later, gets the winner's pair.
+    for (int late : {0, 2}) {
+        g.now += late;
+        auto again = refresh(r0);
+        ASSERT_EQ(again["code"], 1200) << late;
+        EXPECT_EQ(again["access_token"], p1["access_token"]) << late;
+        EXPECT_EQ(again["refresh_token"], p1["refresh_token"]) << late;
+    }
+    EXPECT_EQ(Gateway::Code(g.Call("GET", "/pub/user/action/getUserData", {}, p1["access_token"])), 1200);
+    auto p2 = refresh(p1["refresh_token"]);
+    ASSERT_EQ(p2["code"], 1200);
+    EXPECT_NE(p2["refresh_token"], p1["refresh_token"]);
+    // Two rotations back is no race: the session is revoked.
+    EXPECT_EQ(refresh(r0)["code"], 1401);
+    EXPECT_EQ(Gateway::Code(g.Call("GET", "/pub/user/action/getUserData", {}, p2["access_token"])), 1401);
+
+    // After the grace a spent token is a copy.
+    const std::string s0 = g.SignIn()["refresh_token"];
+    auto q1 = refresh(s0);
+    ASSERT_EQ(q1["code"], 1200);
+    g.now += AccountRoutes::REFRESH_GRACE_SEC + 1;
+    EXPECT_EQ(refresh(s0)["code"], 1401);
+    EXPECT_EQ(refresh(q1["refresh_token"])["code"], 1401);
+}
+
+TEST(AccountRoutes, SignaturesHaveOneSpelling) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> bytes;
+    } cases[] = {{"QQ", "A"},          {"QR", std::nullopt},   {"QUE", "AA"},       {"QUF", std::nullopt},
+                 {"QUFB", "AAA"},      {"QQ==", std::nullopt}, {"Q", std::nullopt}, {"", ""},
+                 {"Q+E", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(TokenSigner::FromBase64Url(c.text), c.bytes) << c.text;
+
+    Gateway g;
+    const std::string access = g.SignIn()["access_token"];
+    ASSERT_EQ(Gateway::Code(g.Call("GET", "/pub/user/action/getUserData", {}, access)), 1200);
+    // The last character of a 32-byte signature carries two unused bits: four spellings, one valid.
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const auto last = alphabet.find(access.back());
+    int accepted = 0;
+    for (std::size_t low = 0; low < 4; ++low) {
+        std::string spelling = access;
+        spelling.back() = alphabet[(last & ~std::size_t{3}) | low];
+        accepted += Gateway::Code(g.Call("GET", "/pub/user/action/getUserData", {}, spelling)) == 1200;
+    }
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST(AccountRoutes, SignInGrantsAreCappedPerAddress) {
+    Gateway g;
+    const std::string verifier(43, 'v');
+    unsigned char digest[32];
+    unsigned int len = 0;
+    EVP_Digest(verifier.data(), verifier.size(), digest, &len, EVP_sha256(), nullptr);
+    const std::string params =
+        "response_type=code&client_id=c&redirect_uri=http%3A%2F%2F127.0.0.1%3A5%2Fcb&state=s"
+        "&code_challenge=" +
+        TokenSigner::Base64Url(std::string(reinterpret_cast<char*>(digest), len)) +
+        "&code_challenge_method=S256&decision=approve&name=Ann";
+    auto approve = [&](const std::string& from) {
+        auto r = g.Call("POST", "/dev/oauth/google/authorize", params, {}, from);
+        const std::string location = r.headers["Location"];
+        const auto at = location.find("code=");
+        return at == std::string::npos ? std::string() : location.substr(at + 5, location.find("&state") - at - 5);
+    };
+    auto redeem = [&](const std::string& code) {
+        return g
+            .Call("POST", "/dev/oauth/google/token",
+                  "grant_type=authorization_code&code=" + code +
+                      "&redirect_uri=http%3A%2F%2F127.0.0.1%3A5%2Fcb&client_id=c&code_verifier=" + verifier)
+            .status;
+    };
+    // A flood from one address (and its neighbours in one /64) only pushes out its own grants.
+    const std::string first = approve("10.0.0.1");
+    std::string last;
+    for (int i = 0; i < 1100; ++i) last = approve(i % 2 ? "10.0.0.1" : "::ffff:10.0.0.1");
+    const std::string v6First = approve("2001:db8::1");
+    for (int i = 0; i < 40; ++i) approve("2001:db8::" + std::to_string(i + 2));
+    const std::string other = approve("10.0.0.2");
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(redeem(other), 200);
+    EXPECT_EQ(redeem(last), 200);
+    EXPECT_EQ(redeem(first), 400);
+    EXPECT_EQ(redeem(v6First), 400);
+}
+
+TEST(AccountRoutes, TextMustBeStrictUtf8AtEveryEntry) {
+    Gateway g;
+    const std::string access = g.SignIn()["access_token"];
+    auto startGame = [&](const std::string& nickname) {
+        return Gateway::Code(g.Call("GET",
+                                    "/pub/user/action/startGame?gameMode=ARENA&gh=0&nickname=" + nickname +
+                                        "&skinId=0&eyesId=0&mouthId=0&hatId=0&glassesId=0",
+                                    {}, access));
+    };
+    struct Case {
+        const char* what;
+        const char* encoded;  // as the query carries it
+        const char* raw;
+        const char* repaired;  // each ill-formed part as U+FFFD
+    } bad[] = {
+        {"overlong NUL", "%C0%80", "\xC0\x80", "\uFFFD\uFFFD"},
+        {"overlong three bytes", "%E0%80%80", "\xE0\x80\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"surrogate", "%ED%A0%80", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"above U+10FFFF", "%F4%90%80%80", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"lone continuation", "a%80", "a\x80", "a\uFFFD"},
+        {"truncated", "%E2%82", "\xE2\x82", "\uFFFD"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(startGame(c.encoded), 1400) << c.what;
+        EXPECT_FALSE(Utf8Text::IsValid(std::string(c.raw))) << c.what;
+        EXPECT_EQ(Utf8Text::Repair(c.raw), c.repaired) << c.what;
+        // The development provider refuses such a name with a page, not a server error.
+        auto approved = g.Call("POST", "/dev/oauth/google/authorize",
+                               "response_type=code&client_id=c&redirect_uri=http%3A%2F%2F127.0.0.1%3A5%2Fcb&state=s"
+                               "&code_challenge=" +
+                                   std::string(43, 'c') + "&code_challenge_method=S256&decision=approve&name=" + c.encoded);
+        EXPECT_EQ(approved.status, 400) << c.what;
+    }
+    EXPECT_EQ(startGame("Zo%C3%AB%F0%9F%98%80"), 1200);
+    EXPECT_EQ(Utf8Text::Repair("Zo\xC3\xAB\xF0\x9F\x98\x80"), "Zo\xC3\xAB\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf8Text::Utf16Length("Zo\xC3\xAB\xF0\x9F\x98\x80"), 5u);
+    EXPECT_EQ(Gateway::Code(g.Call("GET", "/pub/user/action/getUserData", {}, access)), 1200);
+    EXPECT_FALSE(Utf8Text::IsValid(std::u16string(u"a\xD800")));
+    EXPECT_TRUE(Utf8Text::IsValid(std::u16string(u"a\xD83D\xDE00")));
+}
+
+TEST(AccountRoutes, StoredNamesThatAreNotUtf8AreRepairedAtStartUp) {
+    test::TempDir dir;
+    std::string id;
+    {
+        AccountStore store(dir.path());
+        id = store.FindOrCreate("google", "s", "Ann\xED\xA0\x80");
+        store.SetPlayer(id,
+                        "Bo\xC0\x80"
+                        "b",
+                        {});
+        EXPECT_THROW(store.UserData(id)->dump(), nlohmann::json::exception);
+    }
+    AccountStore reopened(dir.path());
+    auto user = reopened.UserData(id);
+    ASSERT_TRUE(user);
+    EXPECT_EQ((*user)["nickname"], "Bo\uFFFD\uFFFDb");
+    EXPECT_EQ((*user)["username"], "Ann\uFFFD\uFFFD\uFFFD");
+    EXPECT_NO_THROW(user->dump());
+}
+
+TEST(AccountRoutes, LeadersAreBuiltAtMostOnceASecond) {
+    Gateway g;
+    auto rows = [&] { return nlohmann::json::parse(g.Call("GET", "/pub/leaders").body)["byHighScore"].size(); };
+    EXPECT_EQ(rows(), 0u);
+    g.SignIn("Ann");
+    EXPECT_EQ(rows(), 0u);
+    g.now += 1;
+    EXPECT_EQ(rows(), 1u);
 }
 
 TEST(AccountRoutes, LevelsFromExperience) {

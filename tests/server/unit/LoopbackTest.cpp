@@ -190,6 +190,7 @@ TEST_F(LoopbackTest, BadInputClosesOnlyThatConnection) {
         {"unknown hello kind", {0x81, 0x0B, 0x54, 0x07, 0x00, 0x00, 0x00}, {}},
         {"guest name longer than its bytes", {0x81, 0x0B, 0x54, 0x00, 0x00, 0x00, 0x05, 0x00, 0x41}, {}},
         {"oversize hello", std::vector<std::uint8_t>(40000, 0x81), {}},
+        {"guest name with a lone surrogate", {0x81, 0x0B, 0x54, 0x00, 0x00, 0x00, 0x02, 0x00, 0x41, 0xD8, 0x00}, {}},
         {"two bytes after the hello", {}, {0x10, 0x20}},
         {"big message after the hello", {}, std::vector<std::uint8_t>(5000, 0)},
         {"text after the hello", {}, {}, true},
