@@ -11,11 +11,11 @@ bool SecondByteRange(unsigned char lead, std::size_t& length, unsigned char& low
     if (lead >= 0xC2 && lead <= 0xDF) length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;       // overlong below U+0800
+        if (lead == 0xE0) low = 0xA0;        // overlong below U+0800
         else if (lead == 0xED) high = 0x9F;  // surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;       // overlong below U+10000
+        if (lead == 0xF0) low = 0x90;        // overlong below U+10000
         else if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
     } else {
         return false;
