@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xauth
   libegl-mesa0 libgl1-mesa-dri
   libnotify-bin
+  gnome-keyring dbus-x11 libsecret-tools
   chromium chromium-driver python3-selenium
 )
 

@@ -115,6 +115,31 @@ bool FileSecretStore::Set(std::string_view key, std::string_view value) {
     return true;
 }
 
+bool FileSecretStore::Erase(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end() || unreadable_) return it == values_.end();
+    auto next = values_;
+    next.erase(std::string(key));
+    if (next.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file_, ec);
+        if (ec) {
+            Log().Error("cannot remove secrets file " + file_.string() + ": " + ec.message());
+            return false;
+        }
+    } else if (!Write(next)) {
+        return false;
+    }
+    values_ = std::move(next);
+    return true;
+}
+
+std::vector<std::string> FileSecretStore::Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : values_) keys.push_back(k);
+    return keys;
+}
+
 bool FileSecretStore::Write(const std::map<std::string, std::string, std::less<>>& values) const {
     nlohmann::json json;
     json["version"] = 1;

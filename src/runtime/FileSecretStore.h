@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "runtime/SecretStore.h"
 
@@ -21,6 +22,12 @@ public:
     std::string_view Kind() const override { return "file"; }
 
     const std::filesystem::path& File() const { return file_; }
+    // Removes the key; the file itself goes when nothing is left in it. False when it cannot be
+    // written (the key then stays).
+    bool Erase(std::string_view key);
+    // Every key held, and whether the file could be read at start.
+    std::vector<std::string> Keys() const;
+    bool IsReadable() const { return !unreadable_; }
 
 private:
     bool Write(const std::map<std::string, std::string, std::less<>>& values) const;

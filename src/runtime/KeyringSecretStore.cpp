@@ -75,21 +75,46 @@ bool SessionBusExists() {
 }
 }  // namespace
 
-std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen(const std::filesystem::path& dataDir, const KeyringNames& names) {
-    if (!SessionBusExists()) return nullptr;
+std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen(const std::filesystem::path& dataDir, const KeyringNames& names,
+                                                                std::string* why) {
+    auto fail = [why](std::string reason) -> std::unique_ptr<KeyringSecretStore> {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
+    if (!SessionBusExists()) return fail("no session bus");
     Watchdog watchdog(PROBE_TIMEOUT);
     ErrorGuard guard;
-    const SecretSchema schema = Schema(names.schema);
-    gchar* found = secret_password_lookup_sync(&schema, watchdog.Get(), &guard.error, "key", "probe", nullptr);
-    if (found) secret_password_free(found);
-    if (guard.error) {
-        Log().Info(std::string("no Secret Service: ") + guard.error->message);
-        return nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, watchdog.Get(), &guard.error);
+    if (!service) return fail(std::string("no Secret Service: ") + (guard.error ? guard.error->message : "no answer"));
+    // Storing into a missing or locked default collection would ask for a password in a prompt
+    // the game cannot wait for: such a keyring counts as absent.
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, watchdog.Get(), &guard.error);
+    g_object_unref(service);
+    if (!collection) {
+        return fail(guard.error ? std::string("no default keyring: ") + guard.error->message
+                                : std::string("the Secret Service has no default keyring"));
     }
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    if (locked) return fail("the default keyring is locked");
     // Entries are keyed by the data directory too, so two profiles never share a token.
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::weakly_canonical(dataDir, ec);
     return std::unique_ptr<KeyringSecretStore>(new KeyringSecretStore(ec ? dataDir.string() : absolute.string(), names));
+}
+
+bool KeyringSecretStore::Erase(std::string_view key) {
+    const std::string k(key);
+    Watchdog watchdog(CALL_TIMEOUT);
+    ErrorGuard guard;
+    const SecretSchema schema = Schema(names_.schema);
+    secret_password_clear_sync(&schema, watchdog.Get(), &guard.error, "key", k.c_str(), "data_dir", dataDir_.c_str(), nullptr);
+    if (guard.error) {
+        Log().Error("keyring removal of " + k + " failed: " + guard.error->message);
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> KeyringSecretStore::Get(std::string_view key) const {

@@ -15,9 +15,13 @@ public:
     static constexpr std::chrono::milliseconds PROBE_TIMEOUT{1000};
     static constexpr std::chrono::milliseconds CALL_TIMEOUT{3000};
 
-    // A store when a Secret Service answers within PROBE_TIMEOUT, else nullptr. Its entries
-    // belong to `dataDir`: another data directory sees none of them.
-    static std::unique_ptr<KeyringSecretStore> TryOpen(const std::filesystem::path& dataDir, const KeyringNames& names);
+    // A store when a Secret Service answers within PROBE_TIMEOUT and has a default collection
+    // that is unlocked (so no call ever waits for a password prompt), else nullptr and `why`
+    // says what was missing. Its entries belong to `dataDir`: another data directory sees none.
+    static std::unique_ptr<KeyringSecretStore> TryOpen(const std::filesystem::path& dataDir, const KeyringNames& names,
+                                                       std::string* why = nullptr);
+    // Removes the entry; true when it is gone (or was never there).
+    bool Erase(std::string_view key);
 
     std::optional<std::string> Get(std::string_view key) const override;
     bool Set(std::string_view key, std::string_view value) override;

@@ -27,8 +27,9 @@ public:
     // "keyring" or "file".
     virtual std::string_view Kind() const = 0;
 
-    // The keyring under `keyring` when `tryKeyring` and a Secret Service answers within a short
-    // time, else the file "secrets.json" in `dataDir`.
+    // The keyring under `keyring` when `tryKeyring` and a Secret Service with an unlocked default
+    // keyring answers within a short time, else the file "secrets.json" in `dataDir`; what the
+    // file holds moves into a keyring that works (DesktopSecretStore).
     static std::unique_ptr<SecretStore> Open(const std::filesystem::path& dataDir, const KeyringNames& keyring,
                                              bool tryKeyring = true);
 };

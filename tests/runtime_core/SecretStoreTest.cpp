@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -92,6 +93,25 @@ TEST(SecretStore, FallsBackToTheFileWithoutASecretService) {
     // With the keyring allowed, this machine has no Secret Service: still the file, quickly.
     auto probed = SecretStore::Open(dir.path(), TEST_KEYRING);
     EXPECT_EQ(probed->Get("refresh_token"), "abc");
+}
+
+}  // namespace
+}  // namespace zq
+
+namespace zq {
+namespace {
+
+// One step of keyring_for_real.sh, which runs it under a private session bus with a real
+// gnome-keyring: opens the store of ZQ_KEYRING_DATA, then stores ZQ_KEYRING_VALUE ("store") or
+// reads it back ("get"), and checks which store serves (ZQ_KEYRING_KIND).
+TEST(KeyringForReal, Step) {
+    const char* step = std::getenv("ZQ_KEYRING_STEP");
+    if (!step) GTEST_SKIP() << "a step of the runtime.keyring_for_real test; it runs there under its own session bus";
+    const std::string value = std::getenv("ZQ_KEYRING_VALUE") ? std::getenv("ZQ_KEYRING_VALUE") : "";
+    auto store = SecretStore::Open(std::getenv("ZQ_KEYRING_DATA"), {"io.zq.Test", "Test"});
+    EXPECT_EQ(store->Kind(), std::string(std::getenv("ZQ_KEYRING_KIND")));
+    if (std::string(step) == "store") EXPECT_TRUE(store->Set("refresh_token", value));
+    else EXPECT_EQ(store->Get("refresh_token").value_or(""), value);
 }
 
 }  // namespace
