@@ -146,6 +146,8 @@ public:
     float InterpolationParameter() const;
     // Loudness of an event at distance d from the own head: 1 at the head, 0 from half the view radius.
     float DistanceVolume(float d) const { return std::max(0.0f, 1.0f - d / (0.5f * viewRadius)); }
+    // Where an event `offset` away from the own head sits across the view: -1 left .. +1 right.
+    float DistancePan(Vector2 offset) const { return std::clamp(offset.x / (0.5f * viewRadius), -1.0f, 1.0f); }
 
     void UpdateDynamics();
 

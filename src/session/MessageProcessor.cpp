@@ -238,11 +238,13 @@ void MessageProcessor::bin_deleteWorm(DataReader& r) {
     dead->alive = false;
     if (!dead->IsVisible()) return;
     Worm& own = engine.GetWormThis();
-    float d = dead->GetClosestPoint(own.GetHeadPosition()).distance;
+    const auto closest = dead->GetClosestPoint(own.GetHeadPosition());
+    float d = closest.distance;
+    const float pan = engine.DistancePan(closest.point - own.GetHeadPosition());
     if (hasKiller) {
         Worm* killer = GetWorm(killerId, true);
         if (killer && killer->IsVisible() && killer == &own) {
-            engine.FeedbackManager().OnWormKilled(engine.DistanceVolume(d), headshot);
+            engine.FeedbackManager().OnWormKilled(engine.DistanceVolume(d), headshot, pan);
             if (d < 0.5f * engine.GetViewRadius()) {
                 LOG.Info(std::string("Worm killed ") + (headshot ? "True" : "False"));
                 engine.FloatingStringRoot().WormKilled(headshot);
@@ -251,9 +253,9 @@ void MessageProcessor::bin_deleteWorm(DataReader& r) {
         }
     }
     if (dead == &own) {
-        engine.FeedbackManager().OnWormDied(1.0f, true);
+        engine.FeedbackManager().OnWormDied(1.0f, true, 0.0f);
     } else {
-        engine.FeedbackManager().OnWormDied(engine.DistanceVolume(d), false);
+        engine.FeedbackManager().OnWormDied(engine.DistanceVolume(d), false, pan);
     }
 }
 

@@ -44,6 +44,9 @@ const ZQPrefsStorage::Int ZQPrefsStorage::GUEST_SKIN{"skin"};
 const ZQPrefsStorage::Long ZQPrefsStorage::NOTIFICATION_SCHEDULE_TIME_TICKS{"notification_schedule_time_tick"};
 const ZQPrefsStorage::Int ZQPrefsStorage::PREROLL_SHOW_COUNT{"a863rqfd83", Int::Form::Masked};
 const ZQPrefsStorage::Bool ZQPrefsStorage::SHARED_WITH_FRIENDS{"g97fisegf238r"};
+const ZQPrefsStorage::Int ZQPrefsStorage::MUSIC_VOLUME{"musicVolume"};
+const ZQPrefsStorage::Int ZQPrefsStorage::SFX_VOLUME{"sfxVolume"};
+const ZQPrefsStorage::Bool ZQPrefsStorage::MUTE_IN_BACKGROUND{"muteInBackground"};
 
 void ZQPrefsStorage::Bind(PreferenceStore& preferences, SecretStore& secrets) {
     Bound().preferences = &preferences;

@@ -92,6 +92,11 @@ public:
     static const Long NOTIFICATION_SCHEDULE_TIME_TICKS;
     static const Int PREROLL_SHOW_COUNT;
     static const Bool SHARED_WITH_FRIENDS;
+    // The desktop's sound settings: music and effects levels (0..100) and muting while the
+    // window is in the background.
+    static const Int MUSIC_VOLUME;
+    static const Int SFX_VOLUME;
+    static const Bool MUTE_IN_BACKGROUND;
 
     // The stores every item reads and writes; both must outlive their use. Tests rebind.
     // Unbound items read as absent and refuse to write.

@@ -17,14 +17,18 @@ struct Recorder : NullFeedbackManager, NullFloatingStringRoot, NullScoreTable {
         eats.push_back(volume);
         eatenByThis = isThis;
     }
-    void OnWormKilled(float volume, bool headshot) override { kills.push_back({volume, headshot}); }
-    void OnWormDied(float volume, bool isThis) override { deaths.push_back({volume, isThis}); }
+    void OnWormKilled(float volume, bool headshot, float pan) override {
+        kills.push_back({volume, headshot});
+        killPans.push_back(pan);
+    }
+    void OnWormDied(float volume, bool isThis, float) override { deaths.push_back({volume, isThis}); }
     void WormKilled(bool headshot) override { floatingKills.push_back(headshot); }
     void WeightChanged(float change) override { gains.push_back(change); }
     void UpdateFromModel(const ScoreTableModel& model) override { lastModel = model; ++tables; }
     std::vector<float> eats;
     bool eatenByThis = false;
     std::vector<std::pair<float, bool>> kills, deaths;
+    std::vector<float> killPans;
     std::vector<bool> floatingKills;
     std::vector<float> gains;
     ScoreTableModel lastModel;
@@ -363,6 +367,9 @@ TEST_F(ProtocolTest, DeathsKillsAndEating) {
     ASSERT_EQ(rec.kills.size(), 1u);
     EXPECT_TRUE(rec.kills[0].second);
     EXPECT_NEAR(rec.kills[0].first, engine.DistanceVolume(3.0f), 1e-3f);
+    // It lay to the right of the head: the cue pans right.
+    EXPECT_NEAR(rec.killPans[0], engine.DistancePan({3.0f, 0.0f}), 1e-3f);
+    EXPECT_GT(rec.killPans[0], 0.1f);
     ASSERT_EQ(rec.floatingKills.size(), 1u);  // 3 < half the view radius
     EXPECT_TRUE(rec.deaths.empty());
 

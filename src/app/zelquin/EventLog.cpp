@@ -122,4 +122,11 @@ void EventLog::ErrorScreen(const std::string& name) { Write("error_screen", ",\"
 
 void EventLog::Note(const std::string& type, const std::string& text) { Write(type, ",\"text\":" + Quote(text)); }
 
+void EventLog::Sound(const char* name, float gain, float pan, std::uint64_t frame, int sampleRate) {
+    char fields[200];
+    std::snprintf(fields, sizeof fields, ",\"gain\":%.3f,\"pan\":%.3f,\"frame\":%llu,\"rate\":%d", gain, pan,
+                  static_cast<unsigned long long>(frame), sampleRate);
+    Write("sound", ",\"name\":" + Quote(name) + fields);
+}
+
 }  // namespace zq

@@ -1,7 +1,7 @@
 #pragma once
 // EventLog: what a player would see happen, as JSON Lines (one object per line, "t" = seconds
 // of the frame clock): view changes, round start and end, gateway outcomes (endpoint and code
-// only), error screens. It also keeps the counts the closing summary prints. Without a file it
+// only), error screens, sounds started. It also keeps the counts the closing summary prints. Without a file it
 // only counts.
 #include <cstdint>
 #include <fstream>
@@ -36,6 +36,9 @@ public:
     void Gateway(const std::string& endpoint, const std::string& outcome);
     void ErrorScreen(const std::string& name);
     void Note(const std::string& type, const std::string& text);
+    // A sound started: its level and pan, and the mixer's frame count when it was asked for
+    // (the sound begins within the next mixed block).
+    void Sound(const char* name, float gain, float pan, std::uint64_t frame, int sampleRate);
 
     const std::vector<Round>& Rounds() const { return rounds_; }
     const std::vector<std::string>& ViewsSeen() const { return views_; }

@@ -1,5 +1,8 @@
 #include "app/zelquin/GameApp.h"
 
+#include <filesystem>
+#include <vector>
+
 #include "account/AppleSignInManager.h"
 #include "account/EEAMap.h"
 #include "account/FacebookAuthBridge.h"
@@ -19,6 +22,8 @@
 #include "runtime/LocationService.h"
 #include "runtime/Paths.h"
 #include "runtime/Screen.h"
+#include "runtime/audio/NullAudioDevice.h"
+#include "runtime/audio/SdlAudioDevice.h"
 #include "runtime/gfx/Renderer.h"
 #include "runtime/gfx/Sprite.h"
 #include "runtime/ui/Canvas.h"
@@ -93,8 +98,21 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
         pump_ = std::make_unique<SdlEventPump>(input_, screen_);
         pump_->onPause = [this](bool paused) { OnPause(paused); };
         pump_->onFocusChanged = [this](bool focused) { OnFocus(focused); };
+        pump_->onMinimised = [this](bool minimised) {
+            minimised_ = minimised;
+            UpdateMute();
+        };
     }
-    feedbackManager = std::make_unique<FeedbackManager>(loop_.Clock(), controllers_.get());
+    // Sound is loaded before anything can play, so no round waits for a file.
+    if (options_.audio) audio_ = SdlAudioDevice::OpenOrNull();
+    else audio_ = std::make_unique<NullAudioDevice>();
+    feedbackManager = std::make_unique<FeedbackManager>(loop_.Clock(), controllers_.get(), audio_.get());
+    feedbackManager->SetMasterVolume(options_.volume);
+    feedbackManager->SetOverrides(options_.music, options_.sfx);
+    feedbackManager->onSound = [this](const char* name, float gain, float pan) {
+        if (events_) events_->Sound(name, gain, pan, audio_->FramesMixed(), audio_->SampleRate());
+    };
+    if (audio_->IsPlaying()) feedbackManager->LoadSounds(SoundsDir());
     // The CA file trusted for wss:// is trusted for the gateway's and resources' https:// too.
     HttpClient::Options http = Named();
     http.caFile = options_.connection.caFile;
@@ -137,6 +155,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     gameView->View().InstallInto(scene);
     engine = std::make_unique<Engine>(scene, options_.connection);
     gameView->View().Attach(*engine);
+    feedbackManager->isOwnWorm = [this](std::int16_t id) { return id == engine->GetGameParams().wormThisId; };
 
     // Input first, then the world, then drawing; views add their own per-frame steps in Init.
     inputHook_ = loop_.Add(FrameStage::Input, [this] {
@@ -345,6 +364,8 @@ void GameApp::BuildScene() {
     scenesManager->toasterWantsToShow = [this] { return toasterContainerView->WantToShow(); };
     toasterContainerView->onToasterShown = [this](const std::string& kind) {
         if (events_) events_->Note("toaster", kind);
+        // The level-up and coins toasters sound their own cues.
+        if (kind != "levelUp" && kind != "coins") feedbackManager->OnUiToaster();
     };
     scenesManager->onViewChanged = [this](BaseView& view) {
         LOG.Info("View: " + view.Name());
@@ -781,11 +802,38 @@ void GameApp::ReportGatewayCall(const std::string& endpoint, const std::string& 
 
 void GameApp::OnPause(bool paused) {
     adsBridge->OnApplicationPause(paused);
+    paused_ = paused;
+    UpdateMute();
     if (!paused) Resume();
 }
 
 void GameApp::OnFocus(bool focused) {
+    focused_ = focused;
+    UpdateMute();
     if (focused) Resume();
+}
+
+void GameApp::UpdateMute() {
+    const bool wanted = !ZQPrefsStorage::IsBound() || ZQPrefsStorage::MUTE_IN_BACKGROUND.Get(true);
+    feedbackManager->SetMuted(wanted && (!focused_ || paused_ || minimised_));
+}
+
+std::string GameApp::SoundsDir() const {
+    if (!options_.soundsDir.empty()) return options_.soundsDir;
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates;
+    std::error_code ec;
+    if (const fs::path exe = fs::read_symlink("/proc/self/exe", ec); !ec) {
+        candidates.push_back(exe.parent_path() / "sounds");
+        candidates.push_back(exe.parent_path().parent_path() / "share/zelquin/sounds");
+    }
+#ifdef ZQ_GENERATED_DIR
+    candidates.emplace_back(std::string(ZQ_GENERATED_DIR) + "/sounds");
+#endif
+    for (const auto& c : candidates)
+        if (fs::is_regular_file(c / "click.wav", ec)) return c.string();
+    LOG.Warn("no sounds found beside the program or installed; the game plays silent");
+    return candidates.empty() ? std::string() : candidates.front().string();
 }
 
 void GameApp::Resume() {

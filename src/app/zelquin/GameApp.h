@@ -20,6 +20,7 @@
 namespace zq {
 
 class AdsBridge;
+class AudioDevice;
 class AppleSignInManager;
 class AssetsManager;
 class AvatarStorage;
@@ -99,6 +100,10 @@ public:
         std::string productLabel;      // starts the settings' client line, ends with one space
         std::string privacyPolicyUrl;  // empty: the settings' link opens nothing
         bool gatewayRevokesOnLogout = false;  // besides the embedded one, which always does
+        bool audio = false;            // open a sound device (else the game is silent)
+        std::string soundsDir;         // the generated sounds; empty: found beside the program
+        std::optional<bool> music, sfx;  // forced for this run; unset: the stored switches
+        int volume = 100;                // master level, 0..100
     };
 
     GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& screen, Options options, EventLog* events);
@@ -194,6 +199,10 @@ private:
     // too long), never before.
     void DecideConsent();
     void QueueConsentToaster();
+    // Mutes the sound while the window is in the background or minimised (when set to).
+    void UpdateMute();
+    // The generated sounds: the setting, beside the program, installed, or in the build tree.
+    std::string SoundsDir() const;
 
     FrameLoop& loop_;
     Renderer& renderer_;
@@ -207,6 +216,7 @@ private:
     bool startupConsentPending_ = false, userConsentPending_ = false;
     bool consentWaiting_ = false;
     AudioState audioState_ = AudioState::Loading;
+    bool focused_ = true, paused_ = false, minimised_ = false;
 
     std::unique_ptr<Scheduler> scheduler;
     std::unique_ptr<Tweener> tweener;
@@ -215,6 +225,7 @@ private:
     std::unique_ptr<EventSystem> eventSystem_;
     std::unique_ptr<SdlEventPump> pump_;
     std::unique_ptr<GameControllers> controllers_;
+    std::unique_ptr<AudioDevice> audio_;  // outlives the feedback manager that plays on it
     std::unique_ptr<FeedbackManager> feedbackManager;
     Localisation localisation_;
     std::unique_ptr<GatewayBridgeManager> gatewayBridge;

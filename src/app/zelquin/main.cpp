@@ -73,7 +73,15 @@ struct ProgramFlags {
     std::string size = "1280x720";
     std::string signIn;  // google or facebook
     std::string caFile;
+    std::string music, sfx;  // "true", "false" or empty (the stored switch)
+    int volume = 100;
 };
+
+// "true"/"false" of a switch flag; empty: not given.
+std::optional<bool> SwitchFlag(const std::string& value) {
+    if (value.empty()) return std::nullopt;
+    return value == "true" || value == "on" || value == "1";
+}
 
 // "--autoplay" alone means one round; its count may follow as "--autoplay=N" or "--autoplay N".
 std::vector<std::string> NormalizeArgs(int argc, char** argv) {
@@ -169,6 +177,19 @@ int main(int argc, char** argv) {
     parser.AddString("size", flags.size, "Window or headless picture size, WxH", cli);
     parser.AddString("ca-file", flags.caFile, "Extra PEM CA bundle trusted for https:// and wss:// besides the system store",
                      cli);
+    const auto onOff = [](const std::string& v) {
+        return v.empty() || v == "true" || v == "false" || v == "on" || v == "off" || v == "1" || v == "0"
+                   ? std::string()
+                   : std::string("must be true or false");
+    };
+    parser.AddString("music", flags.music, "Music on or off for this run (true or false), whatever Settings say",
+                     zq::ConfigParser::Options{.cliOnly = true, .validate = onOff, .shownDefault = "the Settings switch"});
+    parser.AddString("sfx", flags.sfx, "Sound effects on or off for this run (true or false), whatever Settings say",
+                     zq::ConfigParser::Options{.cliOnly = true, .validate = onOff, .shownDefault = "the Settings switch"});
+    parser.AddInt("volume", flags.volume,
+                  "Master volume of this run, 0..100 (the music and effects levels of Settings apply under it). "
+                  "Sound plays in a window, or headless when SDL_AUDIODRIVER names a driver (e.g. disk)",
+                  zq::ConfigParser::Options{.cliOnly = true, .min = 0, .max = 100});
     parser.AddString("sign-in", flags.signIn,
                      "Sign in with google or facebook in the browser (or restore the stored sign-in), print the "
                      "signed-in user and exit",
@@ -340,6 +361,12 @@ int main(int argc, char** argv) {
     appOptions.gatewayRevokesOnLogout = settings.gatewayRevokesOnLogout;
     appOptions.storeUrl = settings.storeUrl;
     appOptions.analyticsUrl = settings.analyticsUrl;
+    // Headless runs (tests, bots) stay silent unless a sound driver is asked for by name.
+    const char* audioDriver = std::getenv("SDL_AUDIODRIVER");
+    appOptions.audio = windowed || (audioDriver && *audioDriver);
+    appOptions.music = SwitchFlag(flags.music);
+    appOptions.sfx = SwitchFlag(flags.sfx);
+    appOptions.volume = flags.volume;
     int exitCode = 0;
     RunSummary summary;
     {

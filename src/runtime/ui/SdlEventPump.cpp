@@ -96,6 +96,12 @@ void SdlEventPump::Poll() {
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         if (onFocusChanged) onFocusChanged(true);
                         break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (onMinimised) onMinimised(true);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        if (onMinimised) onMinimised(false);
+                        break;
                     default: break;
                 }
                 break;

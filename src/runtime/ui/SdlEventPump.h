@@ -21,6 +21,7 @@ public:
     bool quitRequested = false;
     // Called with true when the window gains focus, false when it loses it.
     std::function<void(bool)> onFocusChanged;
+    std::function<void(bool minimised)> onMinimised;  // the window was minimised or restored
     // Called with true when the application is paused (sent to the background), false on resume.
     std::function<void(bool)> onPause;
 
