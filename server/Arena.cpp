@@ -170,28 +170,36 @@ float Arena::PathClearance(Point a, Point b, float r, float floor) const {
 }
 
 Arena::Spawn Arena::SafeSpawn(float weight) {
-    // Candidates over most of the disc, each with a few headings: the first whose laid body and
-    // the way ahead of it keep SPAWN_CLEARANCE from every live body and from the border wins;
-    // if none does, the one that keeps furthest.
+    // Candidates over most of the disc, each with a few headings. A candidate's laid body and
+    // the way ahead of it should keep SPAWN_CLEARANCE from every live body and from the border;
+    // among those that do, one with SPAWN_ROOM clear around its head to turn in wins at once.
+    // Failing both, the one that keeps furthest.
     const float radius = WormBody::RadiusForWeight(weight);
     const float length = radius * 0.8f * static_cast<float>(WormBody::PointsForWeight(weight));
     const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
     std::uniform_real_distribution<float> u01(0, 1);
+    // Most of the disc, but not so near the border that one wrong turn meets it.
+    const float spread = std::max(options_.radius * 0.5f, std::min(options_.radius * 0.8f, options_.radius - SPAWN_BORDER_ROOM));
     Spawn best{{0, 0}, 0};
-    float bestClearance = -1e9f;
-    for (int i = 0; i < 48 && bestClearance < SPAWN_CLEARANCE; ++i) {
-        const float r = options_.radius * 0.8f * std::sqrt(u01(rng_)), a = u01(rng_) * PI2;
+    float bestScore = -1e9f;
+    for (int i = 0; i < 48 && bestScore < 2 * SPAWN_CLEARANCE; ++i) {
+        const float r = spread * std::sqrt(u01(rng_)), a = u01(rng_) * PI2;
         const Point head{r * std::cos(a), r * std::sin(a)};
         const float inward = std::atan2(-head.y, -head.x);
+        std::optional<float> room;
         for (float turn : {0.0f, 0.6f, -0.6f, 1.2f, -1.2f}) {
             const float h = inward + turn;
             const Point tail{head.x - std::cos(h) * length, head.y - std::sin(h) * length};
             const Point front{head.x + std::cos(h) * ahead, head.y + std::sin(h) * ahead};
-            const float c = PathClearance(tail, front, radius, bestClearance);
-            if (c > bestClearance) {
-                bestClearance = c;
+            float score = PathClearance(tail, front, radius, std::min(bestScore, SPAWN_CLEARANCE * 0.999f));
+            if (score >= SPAWN_CLEARANCE) {
+                if (!room) room = PathClearance(head, head, SPAWN_ROOM, bestScore - SPAWN_CLEARANCE);
+                score += std::max(0.0f, *room);
+            }
+            if (score > bestScore) {
+                bestScore = score;
                 best = {head, h};
-                if (c >= SPAWN_CLEARANCE) break;
+                if (score >= SPAWN_CLEARANCE) break;
             }
         }
     }
@@ -614,24 +622,49 @@ void Arena::StartSpawnGrace(std::int16_t id) {
         static_cast<int>(std::lround(SPAWN_GRACE_SEC * 1000.0f / static_cast<float>(options_.frameIntervalMs)));
 }
 
-void Arena::CollectNewcomers() {
-    newcomers_.clear();
-    const auto lookahead =
-        static_cast<std::uint64_t>(SPAWN_LOOKAHEAD_SEC * 1000.0f / static_cast<float>(options_.frameIntervalMs));
-    for (const auto& [id, p] : players_) {
+void Arena::CollectPlayerWays() {
+    // Every player's way ahead: the next PLAYER_WAY_SEC of it at its present rate of turn.
+    playerWays_.clear();
+    const float tick = static_cast<float>(options_.frameIntervalMs) / 1000.0f;
+    for (auto& [id, p] : players_) {
         const Worm* w = FindWorm(p.wormId);
-        if (!w || !w->alive || frameNumber_ - w->spawnFrame >= lookahead) continue;
-        const float left = BASE_SPEED * static_cast<float>(lookahead - (frameNumber_ - w->spawnFrame)) *
-                           static_cast<float>(options_.frameIntervalMs) / 1000.0f;
-        const Point head = w->body.Head();
-        newcomers_.push_back(
-            {head, {head.x + std::cos(w->heading) * left, head.y + std::sin(w->heading) * left}, w->body.Radius()});
+        if (!w || !w->alive) continue;
+        const std::uint64_t age = frameNumber_ - w->spawnFrame;
+        // The rate of turn, smoothed: steering arrives in 128 steps and the turn is rate-limited.
+        const float turnNow = age == 0 ? 0.0f : WrapAngle(w->heading - p.lastHeading);
+        p.lastHeading = w->heading;
+        p.turnRate = age == 0 ? 0.0f : p.turnRate + (turnNow - p.turnRate) * 0.3f;
+        const float turn = p.turnRate;
+        const float stepSec = PLAYER_WAY_SEC / PlayerWay::SEGMENTS;
+        PlayerWay way;
+        way.radius = w->body.Radius();
+        // A newcomer gets more room while it finds its way.
+        way.margin = PLAYER_WAY_MARGIN + (static_cast<float>(age) * tick < NEWCOMER_SEC ? NEWCOMER_MARGIN : 0.0f);
+        way.at[0] = w->body.Head();
+        float h = w->heading;
+        for (int k = 1; k <= PlayerWay::SEGMENTS; ++k) {
+            h += turn * stepSec / tick;
+            const Point prev = way.at[static_cast<std::size_t>(k - 1)];
+            way.at[static_cast<std::size_t>(k)] = {prev.x + std::cos(h) * BASE_SPEED * stepSec,
+                                                   prev.y + std::sin(h) * BASE_SPEED * stepSec};
+        }
+        way.centre = {(way.at.front().x + way.at.back().x) / 2, (way.at.front().y + way.at.back().y) / 2};
+        way.reach = 0;
+        for (const Point& q : way.at) way.reach = std::max(way.reach, std::hypot(q.x - way.centre.x, q.y - way.centre.y));
+        playerWays_.push_back(way);
     }
 }
 
-float Arena::NewcomerClearance(float x, float y, float r) const {
-    float best = 1e9f;
-    for (const Newcomer& n : newcomers_) best = std::min(best, SegmentDistance({x, y}, n.head, n.front) - r - n.radius);
+float Arena::PlayerWayClearance(float x, float y, float r) const {
+    float best = 50.0f;  // far enough not to matter to a bot
+    for (const PlayerWay& w : playerWays_) {
+        const float outside = r + w.radius + w.margin;
+        if (std::hypot(x - w.centre.x, y - w.centre.y) - w.reach - outside >= best) continue;
+        for (int k = 0; k < PlayerWay::SEGMENTS; ++k)
+            best =
+                std::min(best, SegmentDistance({x, y}, w.at[static_cast<std::size_t>(k)], w.at[static_cast<std::size_t>(k + 1)]) -
+                                   outside);
+    }
     return best;
 }
 
@@ -646,8 +679,14 @@ void Arena::CountDownSpawnGraces() {
             --w.graceFrames;
             continue;
         }
-        const Point head = w.body.Head();
-        const bool clear = w.graceFrames <= lastChance || Clearance(head.x, head.y, w.body.Radius(), id) > 0.5f;
+        // Clear now and along the next second ahead.
+        bool clear = w.graceFrames <= lastChance;
+        for (float sec = 0.0f; !clear && sec <= 1.0f; sec += 0.5f) {
+            const Point at{w.body.Head().x + std::cos(w.heading) * BASE_SPEED * sec,
+                           w.body.Head().y + std::sin(w.heading) * BASE_SPEED * sec};
+            if (Clearance(at.x, at.y, w.body.Radius(), id) <= 0.5f) break;
+            clear = sec >= 1.0f;
+        }
         w.graceFrames = clear ? 0 : std::min(w.graceFrames, 0) - 1;
     }
 }
@@ -840,7 +879,7 @@ void Arena::Tick() {
     eatenThisTick_.clear();
     diedThisTick_.clear();
     RebuildBodyGrid();
-    CollectNewcomers();
+    CollectPlayerWays();
     MoveWorms(dt);
     EatFood();
     FindCollisions();

@@ -9,6 +9,7 @@
 #include "server/SpatialGrid.h"
 #include "server/WormBody.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,8 +44,16 @@ public:
     static constexpr float DEFAULT_MAX_RADIUS = 250.0f;  // what one tick carries, with its food, in time
     static constexpr int MAX_AMBIENT_FOOD = 20000;
     static constexpr float SPAWN_LOOKAHEAD_SEC = 4.0f;  // a new worm's way ahead is kept clear this long
-    static constexpr float SPAWN_CLEARANCE = 3.0f;      // a spawn this far from everything needs no more search
-    static constexpr float SPAWN_GRACE_SEC = 2.0f;      // a joined worm can neither die on a body nor kill this long
+    static constexpr float SPAWN_CLEARANCE = 3.0f;      // a spawn path this far from everything is clear
+    static constexpr float SPAWN_ROOM = 7.0f;           // radius around a spawn point best clear to turn in
+    static constexpr float SPAWN_BORDER_ROOM = 15.0f;   // spawn points keep this far from the border where they can
+    // Bots keep this far out of where a player's head goes in the next PLAYER_WAY_SEC (at its
+    // present rate of turn): a practice player meets bots but is not cut off by them.
+    static constexpr float PLAYER_WAY_SEC = 8.0f;
+    static constexpr float PLAYER_WAY_MARGIN = 4.0f;
+    static constexpr float NEWCOMER_SEC = 6.0f;  // and further from a player this new
+    static constexpr float NEWCOMER_MARGIN = 8.0f;
+    static constexpr float SPAWN_GRACE_SEC = 2.0f;  // a joined worm can neither die on a body nor kill this long
 
     struct Options {
         std::uint8_t mode = MessageEncoder::MODE_ARENA;
@@ -161,9 +170,9 @@ public:
     const Stats& GetStats() const { return stats_; }
     // Smallest gap between a circle at (x, y) of radius r and any other worm's body, or the border.
     float Clearance(float x, float y, float r, std::int16_t ignoreId) const;
-    // Smallest gap between a circle at (x, y) of radius r and the way ahead of a player who
-    // joined in the last SPAWN_LOOKAHEAD_SEC; bots keep out of it.
-    float NewcomerClearance(float x, float y, float r) const;
+    // Smallest gap between a circle at (x, y) of radius r and the margin kept around every
+    // player's way ahead (PLAYER_WAY_SEC); bots keep out of it.
+    float PlayerWayClearance(float x, float y, float r) const;
     const Portion* BestPortionNear(float x, float y, float range) const;
 
     // Direct placement, for tests and tools: a worm that keeps its heading (IDLE) or plays as a bot.
@@ -197,6 +206,8 @@ private:
         Point lastHead;
         float bestScore = 0;
         bool listsSpawnGrace = false;
+        float lastHeading = 0;
+        float turnRate = 0;  // radians a tick, smoothed
         std::function<void(const RoundResult&)> roundResult;
     };
 
@@ -235,7 +246,7 @@ private:
     // Spawn grace: started for worms placed by SafeSpawn, counted down once a tick.
     void StartSpawnGrace(std::int16_t id);
     void CountDownSpawnGraces();
-    void CollectNewcomers();
+    void CollectPlayerWays();
 
     Options options_;
     std::mt19937_64 rng_;
@@ -262,11 +273,16 @@ private:
     // different portions within one frame.
     std::unordered_set<std::int32_t> vacatedThisTick_;
     std::vector<std::int16_t> diedThisTick_;
-    struct Newcomer {
-        Point head, front;
+    // Where a player's head is going: its heading turned on at its present rate of turn.
+    struct PlayerWay {
+        static constexpr int SEGMENTS = 8;
+        std::array<Point, SEGMENTS + 1> at;
         float radius;
+        float margin;
+        Point centre;  // of a circle holding the whole way, for a quick miss
+        float reach;
     };
-    std::vector<Newcomer> newcomers_;  // players still on their way from the spawn point
+    std::vector<PlayerWay> playerWays_;
     Stats stats_;
 };
 

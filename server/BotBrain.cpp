@@ -23,7 +23,7 @@ BotBrain::Decision BotBrain::Decide(const Arena& arena, std::int16_t selfId, con
         float worst = 1e9f;
         for (float d : {look * 0.5f, look}) {
             const float x = head.x + std::cos(h) * d, y = head.y + std::sin(h) * d;
-            worst = std::min({worst, arena.Clearance(x, y, r, selfId), arena.NewcomerClearance(x, y, r)});
+            worst = std::min({worst, arena.Clearance(x, y, r, selfId), arena.PlayerWayClearance(x, y, r)});
         }
         return worst;
     };

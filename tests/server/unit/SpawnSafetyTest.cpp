@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace zq::test {
@@ -84,9 +85,8 @@ TEST(SpawnSafety, GraceLetsANewWormPassBodiesUnharmedAndIsListedOnlyToThoseWhoAs
     const std::int16_t wall = arena.SpawnWorm(u"Wall", {}, 0, cross.x + std::cos(across) * 6, cross.y + std::sin(across) * 6,
                                               across + std::numbers::pi_v<float>, 60, Arena::Control::IDLE);
     const server::Point side = w.body.At(w.body.PointsCount() / 2);
-    const std::int16_t rammer = arena.SpawnWorm(u"Ram", {}, 0, side.x + std::cos(across) * 1.0f,
-                                                side.y + std::sin(across) * 1.0f, across + std::numbers::pi_v<float>,
-                                                4, Arena::Control::IDLE);
+    const std::int16_t rammer = arena.SpawnWorm(u"Ram", {}, 0, side.x + std::cos(across) * 1.0f, side.y + std::sin(across) * 1.0f,
+                                                across + std::numbers::pi_v<float>, 4, Arena::Control::IDLE);
     for (int i = 0; i < 6; ++i) arena.Tick();
     EXPECT_TRUE(arena.FindWorm(id)->alive) << "a body does not stop a worm in its grace";
     ASSERT_NE(arena.FindWorm(rammer), nullptr);
@@ -125,6 +125,43 @@ TEST(SpawnSafety, GraceLetsANewWormPassBodiesUnharmedAndIsListedOnlyToThoseWhoAs
     EXPECT_GT(arena.Clearance(arena.FindWorm(id)->body.Head().x, arena.FindWorm(id)->body.Head().y,
                               arena.FindWorm(id)->body.Radius(), id),
               0.0f);
+}
+
+// Seconds a player who steers in circles (a turn every 8 s) lives, joining a default arena
+// whose bots have played for a while.
+float CircleLifetimeSec(std::uint64_t seed, float limitSec) {
+    Arena::Options o;
+    o.seed = seed;
+    Arena arena(o);
+    for (int i = 0; i < 50 + static_cast<int>(seed * 7 % 40); ++i) arena.Tick();
+    const int h = arena.Join({u"Circle", {}}, {[](Bytes) {}, [] {}});
+    const std::int16_t id = *arena.PlayerWormId(h);
+    constexpr float PI2 = 2 * std::numbers::pi_v<float>;
+    const int limit = static_cast<int>(limitSec * 10);
+    for (int tick = 0; tick < limit; ++tick) {
+        const float heading = std::fmod(static_cast<float>(tick) * 0.1f * PI2 / 8.0f, PI2);
+        arena.Steer(h, static_cast<std::uint8_t>(static_cast<int>(heading / PI2 * 128) & 0x7F));
+        arena.Tick();
+        if (!arena.FindWorm(id)->alive) return static_cast<float>(tick + 1) * 0.1f;
+    }
+    return limitSec;
+}
+
+TEST(SpawnSafety, ACirclingPlayerLivesHalfAMinuteInNineRoundsOfTen) {
+    // Twenty rounds, each in its own arena, side by side.
+    std::vector<float> lived(20);
+    std::vector<std::thread> rounds;
+    for (std::size_t k = 0; k < lived.size(); ++k)
+        rounds.emplace_back([&lived, k] { lived[k] = CircleLifetimeSec(k + 1, 30.0f); });
+    for (auto& t : rounds) t.join();
+    int lasted = 0;
+    std::printf("[ circle   ] lived:");
+    for (float s : lived) {
+        std::printf(" %.1f", s);
+        lasted += s >= 30.0f ? 1 : 0;
+    }
+    std::printf(" s; %d of %zu rounds lasted 30 s\n", lasted, lived.size());
+    EXPECT_GE(lasted * 10, static_cast<int>(lived.size()) * 9);
 }
 
 }  // namespace
