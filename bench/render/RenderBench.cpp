@@ -1,5 +1,6 @@
 // Per-frame cost of the world: rebuilding worm and portion meshes (as bytes written per second,
-// beside a plain memcpy of the same bytes), the whole client frame (session step, meshes, draw
+// vertices and their output pixels as the client writes them, beside a plain memcpy of the same
+// bytes), the whole client frame (session step, meshes, draw
 // submission) and drawing one 1280 x 720 frame in software.
 #include <benchmark/benchmark.h>
 
@@ -74,6 +75,8 @@ struct World {
     FrameLoop loop{clock};
     Scheduler scheduler{loop};
     WorldDrawList list;
+    // The builders write output pixels beside the vertices, as in the client.
+    Camera camera;
     WormMeshManager::Context wormContext;
     std::unique_ptr<PortionsClusterMeshManager> portionsManager;
     std::unique_ptr<Engine> engine;
@@ -82,12 +85,17 @@ struct World {
     std::vector<std::unique_ptr<Portion>> portions;
 
     World() {
+        camera.SetViewport(1280, 720);
+        camera.SetOrthographic(35.5f, 20.0f);
+        camera.SetPosition({0, 0});
         wormContext.drawList = &list;
         wormContext.clock = &clock;
+        wormContext.camera = &camera;
         wormContext.abilityRegions = atlas.Abilities();
         PortionsClusterMeshManager::Context pc;
         pc.drawList = &list;
         pc.clock = &clock;
+        pc.camera = &camera;
         pc.currentResources = [this] { return resources; };
         portionsManager = std::make_unique<PortionsClusterMeshManager>(pc);
         Engine::Scene scene;
@@ -141,6 +149,10 @@ struct World {
     }
 };
 
+// Bytes one written vertex costs: the vertex and its output pixel (x, y).
+constexpr std::int64_t WRITTEN_VERTEX_BYTES = sizeof(Vertex) + 2 * sizeof(float);
+static_assert(WRITTEN_VERTEX_BYTES == 28, "the memcpy sizes below assume 28 bytes a vertex");
+
 void BM_WormMeshRebuild(benchmark::State& state) {
     World world;
     world.AddWorms(100, 200, 60.0f);
@@ -151,7 +163,7 @@ void BM_WormMeshRebuild(benchmark::State& state) {
         for (auto& m : world.meshes) m->UpdateMesh(view);
         benchmark::ClobberMemory();
     }
-    for (auto& m : world.meshes) bytes += static_cast<std::int64_t>(m->GetQuadCount()) * 4 * sizeof(Vertex);
+    for (auto& m : world.meshes) bytes += static_cast<std::int64_t>(m->GetQuadCount()) * 4 * WRITTEN_VERTEX_BYTES;
     state.SetBytesProcessed(bytes * state.iterations());
     state.counters["bytes_per_frame"] = static_cast<double>(bytes);
 }
@@ -168,7 +180,7 @@ void BM_PortionMeshRebuild(benchmark::State& state) {
         world.portionsManager->UpdateMesh(view);
         benchmark::ClobberMemory();
     }
-    const std::int64_t bytes = static_cast<std::int64_t>(world.portionsManager->GetDrawnCount()) * 2 * 4 * sizeof(Vertex);
+    const std::int64_t bytes = static_cast<std::int64_t>(world.portionsManager->GetDrawnCount()) * 2 * 4 * WRITTEN_VERTEX_BYTES;
     state.SetBytesProcessed(bytes * state.iterations());
     state.counters["bytes_per_frame"] = static_cast<double>(bytes);
 }
@@ -185,8 +197,8 @@ void BM_MemcpySameBytes(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
-// 100 worms x (11 + 4 + 1594) quads x 80 bytes; 8192 portions x 2 quads x 80 bytes.
-BENCHMARK(BM_MemcpySameBytes)->Arg(100 * 1609 * 80)->Arg(8192 * 2 * 80)->Unit(benchmark::kMicrosecond);
+// 100 worms x (11 + 4 + 1594) quads x 4 x 28 bytes; 8192 portions x 2 quads x 4 x 28 bytes.
+BENCHMARK(BM_MemcpySameBytes)->Arg(100 * 1609 * 4 * 28)->Arg(8192 * 2 * 4 * 28)->Unit(benchmark::kMicrosecond);
 
 // Takes the geometry as a GPU driver would (the pointers), so a frame measures what the client
 // does before the driver: session step, mesh writes and draw submission.
@@ -201,7 +213,10 @@ public:
         benchmark::DoNotOptimize(static_cast<const void*>(xy));
         benchmark::DoNotOptimize(static_cast<const void*>(attrs));
         benchmark::DoNotOptimize(static_cast<const void*>(indices));
-        vertices += vertexCount;
+        // A draw reaches the vertices its indices name, not all `vertexCount` it may address
+        // (every sub-mesh of a mesh shares one range): four per six indices of a quad.
+        (void)vertexCount;
+        vertices += indexCount / 6 * 4;
         this->indices += indexCount;
     }
     void SetClip(const Rect*) override {}
