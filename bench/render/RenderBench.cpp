@@ -9,12 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "render/ArenaBackground.h"
 #include "render/PortionsClusterMeshManager.h"
 #include "render/WormMeshManager.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/VirtualFrameClock.h"
 #include "runtime/gfx/Camera.h"
 #include "runtime/gfx/HeadlessRenderer.h"
+#include "runtime/gfx/PixelCountingRenderer.h"
 #include "runtime/gfx/SoftwareRenderer.h"
 #include "runtime/gfx/Texture.h"
 #include "runtime/gfx/WorldDrawList.h"
@@ -329,6 +331,36 @@ void BM_ClientFrame(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(renderer.vertices * sizeof(Vertex)));
 }
 BENCHMARK(BM_ClientFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Pixels the rasteriser shades per frame over the window's pixels (overdraw), counted from the
+// triangles drawn after clipping: the busy client world at the default view with its floor.
+// The counters are the figure; the time is only the counting.
+void BM_ShadedPixelsPerFrame(benchmark::State& state) {
+    ClientWorld world;
+    ArenaBackground background(&world.list);
+    background.SetWorldRadius(world.engine.GetGameParams().worldRadius);
+    Camera& camera = world.camera;
+    camera.SetViewport(1280, 720);
+    camera.SetOrthographic(35.5f, 20.0f);
+    camera.SetPosition({0, 0});
+    world.engine.SetViewBorder(camera.ViewRect());
+    for (int i = 0; i < 3; ++i) {
+        world.clock.Tick();
+        world.engine.UpdateDynamics();
+    }
+    PixelCountingRenderer counter(1280, 720);
+    for (auto _ : state) {
+        counter.BeginFrame(Color(0, 0, 0));
+        world.list.Draw(counter, camera);
+        counter.Present();
+    }
+    const auto& c = counter.GetCounts();
+    const double window = 1280.0 * 720.0 * static_cast<double>(c.frames);
+    state.counters["shaded_per_window_pixel"] = c.shadedPixels / window;
+    state.counters["transparent_per_window_pixel"] = c.transparentPixels / window;
+    state.counters["triangles"] = static_cast<double>(c.triangles) / static_cast<double>(c.frames);
+}
+BENCHMARK(BM_ShadedPixelsPerFrame)->Unit(benchmark::kMicrosecond);
 
 // A busy view (a dozen long worms, two thousand portions) drawn at 1280 x 720 headless: in
 // software (argument 0) and with the window renderer on SDL's offscreen driver (argument 1).

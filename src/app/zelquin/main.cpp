@@ -19,6 +19,7 @@
 #include "app/zelquin/Autopilot.h"
 #include "app/zelquin/EventLog.h"
 #include "app/zelquin/FolderMigration.h"
+#include "app/zelquin/FrameStats.h"
 #include "app/zelquin/GameApp.h"
 #include "app/zelquin/SignInCommand.h"
 #include "app/zelquin/UiDriver.h"
@@ -34,6 +35,7 @@
 #include "runtime/SecretStore.h"
 #include "runtime/VirtualFrameClock.h"
 #include "runtime/gfx/HeadlessRenderer.h"
+#include "runtime/gfx/PixelCountingRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/SdlEventPump.h"
 #include "services/CrashReportsManager.h"
@@ -75,6 +77,7 @@ struct ProgramFlags {
     std::string caFile;
     std::string music, sfx;  // "true", "false" or empty (the stored switch)
     int volume = 100;
+    std::string frameStats;  // empty, on or pixels
 };
 
 // "true"/"false" of a switch flag; empty: not given.
@@ -190,6 +193,15 @@ int main(int argc, char** argv) {
                   "Master volume of this run, 0..100 (the music and effects levels of Settings apply under it). "
                   "Sound plays in a window, or headless when SDL_AUDIODRIVER names a driver (e.g. disk)",
                   zq::ConfigParser::Options{.cliOnly = true, .min = 0, .max = 100});
+    parser.AddString("frame-stats", flags.frameStats,
+                     "Print figures of the round frames at the end: frames per second, page faults per frame, "
+                     "private memory; 'pixels' adds the pixels shaded per frame over the window's (counting them "
+                     "costs frame time)",
+                     zq::ConfigParser::Options{.cliOnly = true, .validate = [](const std::string& v) {
+                                                   return v.empty() || v == "on" || v == "pixels"
+                                                              ? std::string()
+                                                              : std::string("must be on or pixels");
+                                               }});
     parser.AddString("sign-in", flags.signIn,
                      "Sign in with google or facebook in the browser (or restore the stored sign-in), print the "
                      "signed-in user and exit",
@@ -316,6 +328,10 @@ int main(int argc, char** argv) {
         }
     }
     if (!renderer) renderer = zq::HeadlessRenderer::Create(width, height);
+    // Counting pixels goes between the game and the renderer only when asked for.
+    std::unique_ptr<zq::PixelCountingRenderer> pixelCounter;
+    if (flags.frameStats == "pixels") pixelCounter = std::make_unique<zq::PixelCountingRenderer>(*renderer);
+    zq::Renderer& drawTo = pixelCounter ? static_cast<zq::Renderer&>(*pixelCounter) : *renderer;
 
     std::unique_ptr<zq::FrameClock> clock;
     if (windowed) clock = std::make_unique<zq::RealFrameClock>();
@@ -370,7 +386,15 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     RunSummary summary;
     {
-        zq::GameApp app(loop, *renderer, input, screen, appOptions, events.get());
+        zq::GameApp app(loop, drawTo, input, screen, appOptions, events.get());
+        std::unique_ptr<zq::FrameStats> frameStats;
+        if (!flags.frameStats.empty()) {
+            frameStats = std::make_unique<zq::FrameStats>(
+                loop, [&app] { return app.GetEngine().GetState() == zq::Engine::State::STATE_ONLINE; },
+                pixelCounter.get(), [sdl = dynamic_cast<zq::SdlRenderer*>(renderer.get())]() -> std::uint64_t {
+                    return sdl ? sdl->UploadCount() : 0;
+                });
+        }
         zq::UiDriver driver(app);
         std::unique_ptr<zq::Autopilot> autopilot;
         const bool automated = flags.autoplay > 0 || script;
@@ -424,6 +448,7 @@ int main(int argc, char** argv) {
                                 engine.GetWormThisRankOf());
         }
         PrintRounds(*events);
+        if (frameStats) std::printf("%s\n", frameStats->Summary().c_str());
         std::printf("views: %s\n", [&] {
             std::string v;
             for (const auto& name : events->ViewsSeen()) v += (v.empty() ? "" : " > ") + name;

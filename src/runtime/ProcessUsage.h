@@ -1,0 +1,23 @@
+#pragma once
+// What the operating system counts for this process: page faults and private memory. For
+// measurements (frame statistics, benchmarks); every reading is cheap except UssBytes.
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace zq {
+
+class ProcessUsage {
+public:
+    // Minor plus major page faults of the whole process so far.
+    static std::uint64_t PageFaults();
+    // Unique set size: the private pages in memory (clean and dirty), from the kernel's
+    // summary of the memory map; 0 where the system gives none.
+    static std::uint64_t UssBytes();
+    // Resident set size now; 0 where the system gives none.
+    static std::uint64_t RssBytes();
+    // CPU seconds (user and system) of this process's threads so far, summed by thread name.
+    static std::map<std::string, double> ThreadCpuSeconds();
+};
+
+}  // namespace zq
