@@ -25,6 +25,18 @@ void ArenaBackground::SetWorldRadius(float radius) {
     material_.SetFloat("_BorderRadius", worldRadius_);
 }
 
+bool ArenaBackground::BoardCovers(const Rect& view) const {
+    // The disc is a polygon of CIRCLE_SEGMENTS sides: its edges come as close as R cos(pi / n)
+    // to the centre; a little less keeps pixels on an edge's far side out of the question.
+    const float inner = 0.999f * worldRadius_ * std::cos(PI2f / (2.0f * CIRCLE_SEGMENTS));
+    for (float x : {view.xMin(), view.xMax()}) {
+        for (float y : {view.yMin(), view.yMax()}) {
+            if (x * x + y * y >= inner * inner) return false;
+        }
+    }
+    return true;
+}
+
 void ArenaBackground::Quad(float x0, float y0, float x1, float y1, Color32 tint) {
     const auto b = static_cast<std::uint16_t>(vertices_.size());
     vertices_.push_back({x0, y0, 0, 0, tint});
@@ -48,7 +60,7 @@ void ArenaBackground::Draw(WorldDrawList::Frame& frame) {
     const float R = worldRadius_;
     // Board disc: a fan around the centre, only when it can be seen.
     const float nearX = std::clamp(0.0f, view.xMin(), view.xMax()), nearY = std::clamp(0.0f, view.yMin(), view.yMax());
-    if (nearX * nearX + nearY * nearY < R * R) {
+    if (nearX * nearX + nearY * nearY < R * R && !boardInClearColor_) {
         const Color32 fill = color_.ToColor32();
         vertices_.push_back({0, 0, 0, 0, fill});
         for (int i = 0; i <= CIRCLE_SEGMENTS; ++i) {
@@ -61,7 +73,8 @@ void ArenaBackground::Draw(WorldDrawList::Frame& frame) {
             indices_.push_back(static_cast<std::uint16_t>(i + 1));
         }
         Flush(frame);
-
+    }
+    if (nearX * nearX + nearY * nearY < R * R) {
         // Grid lines inside the view, cut to the board (none when zoomed out that far).
         const bool grid = view.width / GRID_SPACING < 2000 && view.height / GRID_SPACING < 2000;
         const Color32 line = WithAlpha(color_, color_.a * 1.8f + 0.04f);

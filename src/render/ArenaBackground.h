@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/Color.h"
+#include "runtime/Rect.h"
 #include "runtime/gfx/Drawable.h"
 #include "runtime/gfx/Material.h"
 #include "runtime/gfx/Vertex.h"
@@ -26,6 +27,12 @@ public:
     // The game view's background colour (hue, lightness and alpha follow the player).
     void SetColor(Color color) { color_ = color; }
     Color GetColor() const { return color_; }
+    // The frame was cleared to the board's colour over the clear colour (the board covers the
+    // whole view): the disc is left out, grid and ring are drawn as ever.
+    void SetBoardInClearColor(bool value) { boardInClearColor_ = value; }
+    bool IsBoardInClearColor() const { return boardInClearColor_; }
+    // Whether the board disc covers all of `view`.
+    bool BoardCovers(const Rect& view) const;
     const Material& GetMaterial() const { return material_; }
 
     void Draw(WorldDrawList::Frame& frame) override;
@@ -37,6 +44,7 @@ private:
     Material material_;
     float worldRadius_ = 500.0f;
     Color color_{0.5f, 0.8f, 1.0f, 0.1f};
+    bool boardInClearColor_ = false;
     std::vector<Vertex> vertices_;
     std::vector<std::uint16_t> indices_;
 };

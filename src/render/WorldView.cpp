@@ -10,7 +10,7 @@
 
 namespace zq {
 
-WorldView::WorldView(Settings settings) : settings_(std::move(settings)) {
+WorldView::WorldView(Settings settings) : settings_(std::move(settings)), clearColor_(settings_.clearColor) {
     if (!settings_.clock) throw std::invalid_argument("WorldView needs a frame clock");
     bgHue = MathUtils::Random(360.0f);
 
@@ -94,6 +94,27 @@ void WorldView::Update(int screenWidth, int screenHeight) {
     const float R = engine_->GetGameParams().worldRadius;
     background_.SetWorldRadius(R);
     background_.SetColor(BackgroundColor(bgHue, bgSin, head.Length(), R, &bgSinPower));
+    PlaceBoard();
+}
+
+void WorldView::SetBoardInClearColor(bool value) {
+    settings_.boardInClearColor = value;
+    PlaceBoard();
+}
+
+void WorldView::PlaceBoard() {
+    const bool inClear = settings_.boardInClearColor && background_.BoardCovers(camera_.ViewRect());
+    background_.SetBoardInClearColor(inClear);
+    clearColor_ = inClear ? BlendOver(background_.GetColor(), settings_.clearColor) : settings_.clearColor;
+}
+
+Color WorldView::BlendOver(Color over, Color under) {
+    // In bytes, as the board's tint and the cleared frame hold them: c = s a + d (1 - a), rounded.
+    const Color32 s = over.ToColor32(), d = under.ToColor32();
+    auto mix = [a = s.a](std::uint8_t sc, std::uint8_t dc) {
+        return static_cast<float>(std::lround((sc * a + dc * (255 - a)) / 255.0)) / 255.0f;
+    };
+    return {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), 1.0f};
 }
 
 void WorldView::Render(Renderer& renderer) {

@@ -32,6 +32,10 @@ public:
         std::function<std::shared_ptr<const AssetsResources>()> currentResources;
         WormMeshManager::AbilityRegions abilityRegions;
         Color clearColor{0.02f, 0.03f, 0.06f, 1.0f};
+        // Where the board covers the whole view, ClearColor() is the board over the clear
+        // colour and the board is not drawn again: a full-screen layer of pixels fewer. Off
+        // draws the board as geometry (the reference picture).
+        bool boardInClearColor = true;
     };
 
     explicit WorldView(Settings settings);
@@ -50,9 +54,14 @@ public:
     void ResetForRound() { relativeCanvasScale = INITIAL_RELATIVE_CANVAS_SCALE; }
     // Per frame, before the engine's step: camera, zoom, view rectangle, background colour.
     void Update(int screenWidth, int screenHeight);
-    // Draws the world (no clear, no present) with the camera of the last Update.
+    // Draws the world (no clear, no present) with the camera of the last Update; the frame must
+    // have begun with ClearColor().
     void Render(Renderer& renderer);
-    Color ClearColor() const { return settings_.clearColor; }
+    Color ClearColor() const { return clearColor_; }
+    // Turns the board-in-the-clear-colour shortcut on or off from now on (tests compare both).
+    void SetBoardInClearColor(bool value);
+    // `over` blended onto the opaque `under` as the renderer blends, to the byte.
+    static Color BlendOver(Color over, Color under);
 
     // The game view's values (tests and the HUD read them).
     static float SceneSize(int screenWidth, int screenHeight);
@@ -68,7 +77,10 @@ public:
     static Color BackgroundColor(float bgHueDeg, float bgSin, float headDistance, float worldRadius, float* sinPower);
 
 private:
+    void PlaceBoard();
+
     Settings settings_;
+    Color clearColor_;
     WorldDrawList list_;
     Camera camera_;
     Material wormMaterial_{"Worm/Tinted", BlendMode::Alpha};

@@ -26,6 +26,7 @@
 #include "runtime/ui/Label.h"
 #include "screens/MainMenuView.h"
 #include "screens/ResultView.h"
+#include "render/WorldView.h"
 #include "server/PracticeServer.h"
 #include "shell/ScenesManager.h"
 #include "shell/ZQPrefsStorage.h"
@@ -79,10 +80,10 @@ struct Client {
         app.reset();
         ZQPrefsStorage::Unbind();
     }
-    void Autoplay(int rounds) {
+    void Autoplay(int rounds, BotPlayer::Policy policy = BotPlayer::Policy::HEADING) {
         Autopilot::Options o;
         o.rounds = rounds;
-        o.policy = BotPlayer::Policy::HEADING;
+        o.policy = policy;
         o.gatewayRetries = 10;
         autopilot = std::make_unique<Autopilot>(*app, *driver, o);
     }
@@ -205,6 +206,54 @@ TEST(GameApp, TheRoundShowsTheHudAndItsControlsSteer) {
         << "stuck on " << c.Current();
     EXPECT_EQ(c.events.Rounds().size(), 1u);
     EXPECT_FALSE(view.IsPlaying());
+}
+
+// The floor drawn as the clear colour, where the board covers the view, is the picture the
+// board's geometry gives: the same frame drawn both ways differs by rounding at most.
+TEST(GameApp, TheFloorInTheClearColourLooksAsTheBoardDrawn) {
+    server::PracticeServerOptions wide = SmallArena();
+    wide.arenaRadius = 150.0f;  // the view stays inside the board
+    test::PracticeServerFixture server(wide);
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
+    c.Autoplay(1, BotPlayer::Policy::CIRCLE);  // not into the border: the view stays on the board
+    Engine& engine = c.app->GetEngine();
+    GameViewHost& host = c.app->GetGameView();
+    WorldView& world = host.View();
+    ASSERT_TRUE(c.RunUntil("the round on screen with the board in the clear colour", [&] {
+        return engine.GetState() == Engine::State::STATE_ONLINE && host.IsShown() && world.Background().IsBoardInClearColor();
+    })) << c.Current();
+    for (int i = 0; i < 30 && engine.GetState() == Engine::State::STATE_ONLINE; ++i) c.loop.RunFrame();
+    ASSERT_TRUE(world.Background().IsBoardInClearColor());
+
+    auto picture = [&] {
+        c.app->RenderNow();
+        std::vector<Color32> p;
+        for (int y = 0; y < c.renderer.Height(); ++y)
+            for (int x = 0; x < c.renderer.Width(); ++x) p.push_back(c.renderer.PresentedPixel(x, y));
+        return p;
+    };
+    const std::vector<Color32> shortcut = picture();
+    const Color32 floor = world.ClearColor().ToColor32();
+    world.SetBoardInClearColor(false);
+    ASSERT_FALSE(world.Background().IsBoardInClearColor());
+    const std::vector<Color32> drawn = picture();
+    world.SetBoardInClearColor(true);
+    int differing = 0, largest = 0;
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        const int d = std::max({std::abs(drawn[k].r - shortcut[k].r), std::abs(drawn[k].g - shortcut[k].g),
+                                std::abs(drawn[k].b - shortcut[k].b)});
+        largest = std::max(largest, d);
+        if (d > 2) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "largest channel difference " << largest;
+    // Mostly floor, but the worm, food and the HUD were drawn on it.
+    const auto floorPixels = static_cast<std::size_t>(std::count_if(shortcut.begin(), shortcut.end(), [&](Color32 p) {
+        return p.r == floor.r && p.g == floor.g && p.b == floor.b;
+    }));
+    EXPECT_GT(floorPixels, drawn.size() / 3);
+    EXPECT_LT(floorPixels, drawn.size() * 98 / 100);
 }
 
 TEST(GameApp, ResultTextsFollowTheRank) {

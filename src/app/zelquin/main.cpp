@@ -321,6 +321,8 @@ int main(int argc, char** argv) {
             wo.title = zq::AppIdentity::TITLE;
             wo.width = width;
             wo.height = height;
+            // Only automation takes screenshots of a window.
+            wo.readBack = !flags.screenshotDir.empty() || script != nullptr;
             renderer = std::make_unique<zq::WindowRenderer>(wo);
             windowed = true;
         } catch (const std::exception& e) {

@@ -49,6 +49,7 @@ void SdlRenderer::DestroyRenderer() {
 
 void SdlRenderer::Attach(SDL_Renderer* renderer) {
     renderer_ = renderer;
+    software_ = DriverName() == "software";
     RefreshOutputSize();
 }
 
@@ -120,17 +121,27 @@ void SdlRenderer::DrawGeometry(const Texture* texture, const float* xy, int xySt
                                int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) {
     if (!renderer_ || vertexCount <= 0 || indexCount <= 0 || !xy || !attrs || !indices) return;
     const SDL_BlendMode mode = blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-    SDL_Texture* sdlTexture = texture ? Upload(*texture) : WhiteTexture();
-    if (!sdlTexture) return;
-    SDL_SetTextureBlendMode(sdlTexture, mode);
     constexpr int stride = static_cast<int>(sizeof(Vertex));
     const auto* colors = reinterpret_cast<const SDL_Color*>(&attrs->tint);
-    // SDL rejects a whole draw when any texture coordinate leaves [0, 1], so flat geometry
-    // reads coordinates inside the white texture instead of whatever its vertices carry. They
-    // differ per corner: SDL's software shortcut mishandles rectangles of one coordinate.
-    const float* uv = &attrs->tcU;
-    int uvStride = stride;
-    if (!texture) {
+    SDL_Texture* sdlTexture = nullptr;
+    const float* uv = nullptr;
+    int uvStride = 0;
+    if (texture) {
+        sdlTexture = Upload(*texture);
+        if (!sdlTexture) return;
+        SDL_SetTextureBlendMode(sdlTexture, mode);
+        uv = &attrs->tcU;
+        uvStride = stride;
+    } else if (!software_) {
+        // Flat geometry on the GPU backends: the draw blend mode and no texture coordinates.
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
+    } else {
+        sdlTexture = WhiteTexture();
+        if (!sdlTexture) return;
+        SDL_SetTextureBlendMode(sdlTexture, mode);
+        // SDL rejects a whole draw when any texture coordinate leaves [0, 1], so flat geometry
+        // reads coordinates inside the white texture instead of whatever its vertices carry. They
+        // differ per corner: SDL's software shortcut mishandles rectangles of one coordinate.
         if (flatUv_.size() < static_cast<std::size_t>(vertexCount) * 2) {
             const std::size_t old = flatUv_.size() / 2;
             flatUv_.resize(static_cast<std::size_t>(vertexCount) * 2);

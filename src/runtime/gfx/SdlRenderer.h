@@ -46,10 +46,12 @@ private:
     SDL_Texture* WhiteTexture();
 
     SDL_Renderer* renderer_ = nullptr;
-    // Untextured geometry samples this white texture. SDL's software renderer turns flat
-    // rectangles into fills (which ignore additive blending) and textured rectangles into
+    // Untextured geometry samples this white texture in SDL's software renderer, which turns
+    // flat rectangles into fills (which ignore additive blending) and textured rectangles into
     // scaled blits (which round the clipped source to whole texels, so it must not be 1x1).
+    // The GPU backends draw it untextured: the same colours, and no texture read per pixel.
     SDL_Texture* white_ = nullptr;
+    bool software_ = false;
     // Texture cache entries hold a weak reference to this; once the renderer is gone they no
     // longer touch their SDL_Texture (SDL freed it with the renderer).
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

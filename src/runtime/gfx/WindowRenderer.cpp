@@ -19,7 +19,7 @@ const LogChannel& Log() {
 
 }  // namespace
 
-WindowRenderer::WindowRenderer(const Options& options) {
+WindowRenderer::WindowRenderer(const Options& options) : readBack_(options.readBack) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(std::string("no display: ") + SDL_GetError());
     }
@@ -63,6 +63,7 @@ WindowRenderer::~WindowRenderer() {
 void WindowRenderer::EnsureTarget() {
     SDL_SetRenderTarget(Sdl(), nullptr);
     RefreshOutputSize();
+    if (!readBack_) return;
     if (target_ && targetWidth_ == Width() && targetHeight_ == Height()) {
         SDL_SetRenderTarget(Sdl(), target_);
         return;
@@ -98,7 +99,7 @@ void WindowRenderer::Present() {
 
 bool WindowRenderer::SaveScreenshot(const std::string& path, std::string* error) {
     if (!target_) {
-        if (error) *error = "this renderer cannot read back frames";
+        if (error) *error = readBack_ ? "this renderer cannot read back frames" : "this window keeps no frames to read back";
         return false;
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(targetWidth_) * targetHeight_ * 4);

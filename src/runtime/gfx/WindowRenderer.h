@@ -1,7 +1,9 @@
 #pragma once
 // On-screen backend: a resizable SDL window with an accelerated, vsynced renderer (SDL's
-// software renderer when no accelerated driver exists). Frames are drawn into a target texture
-// the size of the window so that a screenshot always reads the frame that was last presented.
+// software renderer when no accelerated driver exists). With read-back on, frames are drawn into
+// a target texture the size of the window so that a screenshot always reads the frame that was
+// last presented; without it they are drawn straight into the window, which saves copying every
+// pixel once more per frame (a software GL stack spends most of its time on pixels).
 #include <cstdint>
 #include <string>
 
@@ -18,6 +20,8 @@ public:
         int width = 1280;
         int height = 720;
         bool vsync = true;
+        // Screenshots of presented frames (automation and tests); a player's window has none.
+        bool readBack = true;
     };
 
     // Throws std::runtime_error with SDL's reason when there is no display or no renderer.
@@ -43,6 +47,7 @@ private:
     int targetHeight_ = 0;
     bool accelerated_ = false;
     bool videoInit_ = false;
+    bool readBack_ = true;
 };
 
 }  // namespace zq
