@@ -34,9 +34,7 @@ std::uint64_t ProcessUsage::PageFaults() {
     return static_cast<std::uint64_t>(usage.ru_minflt) + static_cast<std::uint64_t>(usage.ru_majflt);
 }
 
-std::uint64_t ProcessUsage::UssBytes() {
-    return KilobyteFields("/proc/self/smaps_rollup", {"Private_Clean:", "Private_Dirty:"});
-}
+std::uint64_t ProcessUsage::UssBytes() { return KilobyteFields("/proc/self/smaps_rollup", {"Private_Clean:", "Private_Dirty:"}); }
 
 std::uint64_t ProcessUsage::RssBytes() { return KilobyteFields("/proc/self/status", {"VmRSS:"}); }
 

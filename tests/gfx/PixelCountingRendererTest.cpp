@@ -32,9 +32,9 @@ TEST(PixelCountingRenderer, CountsAFrameAndPassesItOn) {
     PixelCountingRenderer counter(inner);
     const Color32 white{255, 255, 255, 255}, clear{255, 255, 255, 0};
     // Two full-output quads, one of them fully transparent, and a quad clipped to its left half.
-    const Vertex v[] = {{0, 0, 0, 0, white},   {100, 0, 0, 0, white},   {100, 50, 0, 0, white},  {0, 50, 0, 0, white},
-                        {0, 0, 0, 0, clear},   {100, 0, 0, 0, clear},   {100, 50, 0, 0, clear},  {0, 50, 0, 0, clear},
-                        {20, 10, 0, 0, white}, {40, 10, 0, 0, white},   {40, 20, 0, 0, white},   {20, 20, 0, 0, white}};
+    const Vertex v[] = {{0, 0, 0, 0, white},   {100, 0, 0, 0, white}, {100, 50, 0, 0, white}, {0, 50, 0, 0, white},
+                        {0, 0, 0, 0, clear},   {100, 0, 0, 0, clear}, {100, 50, 0, 0, clear}, {0, 50, 0, 0, clear},
+                        {20, 10, 0, 0, white}, {40, 10, 0, 0, white}, {40, 20, 0, 0, white},  {20, 20, 0, 0, white}};
     const std::uint16_t quads[] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     const std::uint16_t small[] = {8, 9, 10, 8, 10, 11};
     counter.BeginFrame(Color(0, 0, 0));

@@ -16,6 +16,7 @@
 #include "app/zelquin/GameViewHost.h"
 #include "app/zelquin/UiDriver.h"
 #include "assets/PropertyManager.h"
+#include "render/WorldView.h"
 #include "runtime/FileSecretStore.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
@@ -26,7 +27,6 @@
 #include "runtime/ui/Label.h"
 #include "screens/MainMenuView.h"
 #include "screens/ResultView.h"
-#include "render/WorldView.h"
 #include "server/PracticeServer.h"
 #include "shell/ScenesManager.h"
 #include "shell/ZQPrefsStorage.h"
@@ -121,7 +121,8 @@ TEST(GameApp, ConsentWaitsForTheLocation) {
     test::TempDir dir;
     Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path(), false, "40.71,-74.00");
     ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
-    ASSERT_TRUE(c.RunUntil("consent passed on", [&] { return c.app->ThirdPartiesConsented(); }, 10));
+    ASSERT_TRUE(c.RunUntil(
+        "consent passed on", [&] { return c.app->ThirdPartiesConsented(); }, 10));
     const auto& views = c.events.ViewsSeen();
     EXPECT_EQ(std::count(views.begin(), views.end(), "ToasterContainerView"), 0);
 }
@@ -242,16 +243,15 @@ TEST(GameApp, TheFloorInTheClearColourLooksAsTheBoardDrawn) {
     world.SetBoardInClearColor(true);
     int differing = 0, largest = 0;
     for (std::size_t k = 0; k < drawn.size(); ++k) {
-        const int d = std::max({std::abs(drawn[k].r - shortcut[k].r), std::abs(drawn[k].g - shortcut[k].g),
-                                std::abs(drawn[k].b - shortcut[k].b)});
+        const int d = std::max(
+            {std::abs(drawn[k].r - shortcut[k].r), std::abs(drawn[k].g - shortcut[k].g), std::abs(drawn[k].b - shortcut[k].b)});
         largest = std::max(largest, d);
         if (d > 2) ++differing;
     }
     EXPECT_EQ(differing, 0) << "largest channel difference " << largest;
     // Mostly floor, but the worm, food and the HUD were drawn on it.
-    const auto floorPixels = static_cast<std::size_t>(std::count_if(shortcut.begin(), shortcut.end(), [&](Color32 p) {
-        return p.r == floor.r && p.g == floor.g && p.b == floor.b;
-    }));
+    const auto floorPixels = static_cast<std::size_t>(std::count_if(
+        shortcut.begin(), shortcut.end(), [&](Color32 p) { return p.r == floor.r && p.g == floor.g && p.b == floor.b; }));
     EXPECT_GT(floorPixels, drawn.size() / 3);
     EXPECT_LT(floorPixels, drawn.size() * 98 / 100);
 }

@@ -70,9 +70,8 @@ std::string FrameStats::Summary() const {
                   "frame stats: %llu round frames in %.2f s: %.1f fps, %.1f page faults and %.2f texture uploads per frame, "
                   "private memory (USS) up to %.1f MB, RSS up to %.1f MB",
                   static_cast<unsigned long long>(frames_), roundSec_, roundSec_ > 0 ? frames / roundSec_ : 0.0,
-                  frames_ ? static_cast<double>(faults_) / frames : 0.0,
-                  frames_ ? static_cast<double>(uploads_) / frames : 0.0, static_cast<double>(ussPeak_) / 1e6,
-                  static_cast<double>(rssPeak_) / 1e6);
+                  frames_ ? static_cast<double>(faults_) / frames : 0.0, frames_ ? static_cast<double>(uploads_) / frames : 0.0,
+                  static_cast<double>(ussPeak_) / 1e6, static_cast<double>(rssPeak_) / 1e6);
     std::string out = line;
     if (frames_ > 0) {
         out += "\n  CPU ms per frame by thread:";

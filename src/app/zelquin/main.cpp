@@ -392,8 +392,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<zq::FrameStats> frameStats;
         if (!flags.frameStats.empty()) {
             frameStats = std::make_unique<zq::FrameStats>(
-                loop, [&app] { return app.GetEngine().GetState() == zq::Engine::State::STATE_ONLINE; },
-                pixelCounter.get(), [sdl = dynamic_cast<zq::SdlRenderer*>(renderer.get())]() -> std::uint64_t {
+                loop, [&app] { return app.GetEngine().GetState() == zq::Engine::State::STATE_ONLINE; }, pixelCounter.get(),
+                [sdl = dynamic_cast<zq::SdlRenderer*>(renderer.get())]() -> std::uint64_t {
                     return sdl ? sdl->UploadCount() : 0;
                 });
         }

@@ -26,8 +26,8 @@ int ClipEdge(const Point* in, int n, Point* out, Inside inside, Cross cross) {
 
 }  // namespace
 
-double PixelCountingRenderer::ClippedTriangleArea(const float* a, const float* b, const float* c, float x0, float y0,
-                                                  float x1, float y1) {
+double PixelCountingRenderer::ClippedTriangleArea(const float* a, const float* b, const float* c, float x0, float y0, float x1,
+                                                  float y1) {
     if (!(x1 > x0) || !(y1 > y0)) return 0;
     Point poly[2][9] = {{{a[0], a[1]}, {b[0], b[1]}, {c[0], c[1]}}};
     int n = 3;
@@ -49,13 +49,17 @@ double PixelCountingRenderer::ClippedTriangleArea(const float* a, const float* b
                 return Point{p.x + t * (q.x - p.x), y};
             };
         };
-        n = ClipEdge(poly[cur], n, poly[1 - cur], [x0](const Point& p) { return p.x >= x0; }, atX(x0));
+        n = ClipEdge(
+            poly[cur], n, poly[1 - cur], [x0](const Point& p) { return p.x >= x0; }, atX(x0));
         cur = 1 - cur;
-        n = ClipEdge(poly[cur], n, poly[1 - cur], [x1](const Point& p) { return p.x <= x1; }, atX(x1));
+        n = ClipEdge(
+            poly[cur], n, poly[1 - cur], [x1](const Point& p) { return p.x <= x1; }, atX(x1));
         cur = 1 - cur;
-        n = ClipEdge(poly[cur], n, poly[1 - cur], [y0](const Point& p) { return p.y >= y0; }, atY(y0));
+        n = ClipEdge(
+            poly[cur], n, poly[1 - cur], [y0](const Point& p) { return p.y >= y0; }, atY(y0));
         cur = 1 - cur;
-        n = ClipEdge(poly[cur], n, poly[1 - cur], [y1](const Point& p) { return p.y <= y1; }, atY(y1));
+        n = ClipEdge(
+            poly[cur], n, poly[1 - cur], [y1](const Point& p) { return p.y <= y1; }, atY(y1));
         cur = 1 - cur;
     }
     double twice = 0;
@@ -73,8 +77,7 @@ void PixelCountingRenderer::BeginFrame(Color clear) {
 }
 
 void PixelCountingRenderer::DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs,
-                                         int vertexCount, const std::uint16_t* indices, int indexCount,
-                                         BlendMode blend) {
+                                         int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) {
     if (inner_) inner_->DrawGeometry(texture, xy, xyStride, attrs, vertexCount, indices, indexCount, blend);
     if (vertexCount <= 0 || indexCount <= 0 || !xy || !attrs || !indices) return;
     float x0 = 0, y0 = 0, x1 = static_cast<float>(Width()), y1 = static_cast<float>(Height());

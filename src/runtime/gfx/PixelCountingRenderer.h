@@ -44,8 +44,7 @@ public:
     double OverdrawPerFrame() const;
 
     // The area of triangle (a, b, c) inside [x0, x1] x [y0, y1], in square pixels.
-    static double ClippedTriangleArea(const float* a, const float* b, const float* c, float x0, float y0, float x1,
-                                      float y1);
+    static double ClippedTriangleArea(const float* a, const float* b, const float* c, float x0, float y0, float x1, float y1);
 
 private:
     Renderer* inner_ = nullptr;
