@@ -46,6 +46,7 @@ public:
         D,
         W,
         Shift,
+        F11,
         COUNT
     };
 

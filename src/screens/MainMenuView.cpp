@@ -34,9 +34,24 @@ constexpr float CARD_WIDTH = 400.0f;
 // The header keeps clear of the card (and, as wide on the right, of the side buttons).
 constexpr float HEADER_INSET = 24.0f + CARD_WIDTH + 16.0f;
 
-Button* SideButton(Node* parent, const std::string& name, float y) {
+constexpr float SIDE_BUTTON_STEP = 66.0f;
+
+Button* SideButton(Node* parent, const std::string& name) {
     Button* b = UiKit::MakeButton(parent, name, "", UiKit::Hex(0x2c3147, 0.95f), 22);
-    UiKit::Place(&b->node(), {1, 1}, {220, 56}, {-24, y});
+    UiKit::Place(&b->node(), {1, 1}, {220, 56}, {-24, -24});
+    return b;
+}
+
+// A bare glyph that takes clicks (the skin arrows beside the preview).
+Button* GlyphButton(Node* parent, const std::string& name, const std::string& glyph, float x) {
+    Node* n = parent->CreateChild(name);
+    UiKit::Place(n, {0.5f, 0.5f}, {60, 80}, {x, 70});
+    auto* hit = n->AddComponent<Image>();
+    hit->color = UiKit::Hex(0x000000, 0.0f);
+    Label* label = UiKit::Text(n, "Caption", glyph, 48, Label::Alignment::MIDDLE_CENTER, UiKit::Hex(0xf2f4ff, 0.35f));
+    label->node().Rect().SetStretch();
+    auto* b = n->AddComponent<Button>();
+    b->targetGraphic = label;
     return b;
 }
 
@@ -56,6 +71,53 @@ MainMenuView::~MainMenuView() {
 void MainMenuView::Build() {
     Node* root = ViewNode();
     canvasGroup = root->AddComponent<CanvasGroup>();
+    // Built in keyboard order (tree order is Tab order); nothing here overlaps, so drawing
+    // order does not matter but for the quit question, which comes last.
+
+    // Play and sign-in, bottom centre: the guest and user forms share one place.
+    buttonGuestPlay = UiKit::MakeButton(root, "ButtonGuestPlay", "", UiKit::PlayColor(), 34);
+    buttonUserPlay = UiKit::MakeButton(root, "ButtonUserPlay", "", UiKit::PlayColor(), 34);
+    for (Button* b : {buttonGuestPlay, buttonUserPlay}) UiKit::Place(&b->node(), {0.5f, 0}, {340, 88}, {-110, 92});
+    buttonLogin = UiKit::MakeButton(root, "ButtonLogin", "", UiKit::AccentColor(), 24);
+    UiKit::Place(&buttonLogin->node(), {0.5f, 0}, {200, 88}, {180, 92});
+
+    // Name and mode under the preview.
+    nickname = UiKit::Field(root, "Nickname", "", 26);
+    UiKit::Place(&nickname->node(), {0.5f, 0.5f}, {380, 60}, {-150, -72});
+    nickname->characterLimit = 32;
+    Node* mode = root->CreateChild("GameMode");
+    UiKit::Place(mode, {0.5f, 0.5f}, {260, 60}, {190, -72});
+    auto* modeBack = mode->AddComponent<Image>();
+    modeBack->sprite = UiKit::RoundedSprite();
+    modeBack->type = Image::Type::Sliced;
+    modeBack->color = UiKit::Hex(0x2c3147);
+    Label* modeCaption = UiKit::Text(mode, "Caption", "", 24, Label::Alignment::MIDDLE_LEFT);
+    modeCaption->node().Rect().SetStretch(18, 0, 40, 0);
+    modeCaption->wrap = false;
+    Label* arrow = UiKit::Text(mode, "Arrow", "\xE2\x96\xBC", 16);
+    UiKit::Place(&arrow->node(), {1, 0.5f}, {30, 30}, {-22, 0});
+    gameMode = mode->AddComponent<Dropdown>();
+    gameMode->targetGraphic = modeBack;
+    gameMode->captionText = modeCaption;
+    gameMode->onValueChanged.AddListener([this](int) { gameApp.PlayFeedback(IGameApp::Cue::Click); });
+    gameMode->onClick.AddListener([this] { GameModeClick(); });
+
+    // The preview in the middle, with the skin arrows either side.
+    Node* preview = root->CreateChild("WormPreview");
+    UiKit::Place(preview, {0.5f, 0.5f}, {640, 160}, {0, 70});
+    mainWavingWormView = std::make_unique<WavingWormView>(*preview, assetsManager);
+    buttonPrev_ = GlyphButton(root, "HintPrev", "<", -360.0f);
+    buttonNext_ = GlyphButton(root, "HintNext", ">", 360.0f);
+
+    // Screens, top right: a column that grows downwards.
+    buttonSettings = SideButton(root, "ButtonSettings");
+    buttonLeaders = SideButton(root, "ButtonLeaders");
+    buttonStore = SideButton(root, "ButtonStore");
+    sideColumn_ = {buttonSettings, buttonLeaders, buttonStore};
+    LayoutSideColumn();
+
+    buttonQuit_ = UiKit::MakeButton(root, "ButtonQuit", "", UiKit::Hex(0x2c3147, 0.95f), 22);
+    UiKit::Place(&buttonQuit_->node(), {1, 0}, {160, 56}, {-24, 24});
 
     // The player's card, top left.
     Node* card = root->CreateChild("Card");
@@ -68,6 +130,7 @@ void MainMenuView::Build() {
     buttonProfile->targetGraphic = avatar;
     username = UiKit::Text(card, "Username", "", 28, Label::Alignment::MIDDLE_LEFT);
     username->bold = true;
+    username->ellipsis = true;
     // Rows, top down: name, coins, then level badge with the experience text over its bar.
     constexpr float TEXT_WIDTH = CARD_WIDTH - 140 - 16;
     UiKit::Place(&username->node(), {0, 1}, {TEXT_WIDTH, 40}, {140, -12});
@@ -91,6 +154,7 @@ void MainMenuView::Build() {
     fillImage->raycastTarget = false;
     experienceSlider = slider->AddComponent<Slider>();
     experienceSlider->fillRect = &fill->Rect();
+    experienceSlider->navigable = false;
     experienceText = UiKit::Text(card, "ExperienceText", "", 16, Label::Alignment::MIDDLE_LEFT, UiKit::DimTextColor());
     UiKit::Place(&experienceText->node(), {0, 0}, {TEXT_WIDTH - 56, 20}, {196, 40});
     Node* coinsPanel = card->CreateChild("PanelCoins");
@@ -104,11 +168,6 @@ void MainMenuView::Build() {
     coinImage->raycastTarget = false;
     coins = UiKit::Text(coinsPanel, "Coins", "", 24, Label::Alignment::MIDDLE_LEFT, UiKit::Hex(0xffc93c));
     coins->node().Rect().SetStretch(38, 0, 0, 0);
-
-    // Screens, top right.
-    buttonSettings = SideButton(root, "ButtonSettings", -24);
-    buttonLeaders = SideButton(root, "ButtonLeaders", -90);
-    buttonStore = SideButton(root, "ButtonStore", -156);
 
     // Top centre, in the gap the card leaves on either side: the logo, the event line with links.
     Node* header = root->CreateChild("Header");
@@ -126,44 +185,10 @@ void MainMenuView::Build() {
         if (!address.empty()) gameApp.OpenUrl(address);
     });
 
-    // The preview in the middle.
-    Node* preview = root->CreateChild("WormPreview");
-    UiKit::Place(preview, {0.5f, 0.5f}, {640, 160}, {0, 70});
-    mainWavingWormView = std::make_unique<WavingWormView>(*preview, assetsManager);
-    for (const auto& [name, text, x] : {std::tuple{"HintPrev", "<", -360.0f}, std::tuple{"HintNext", ">", 360.0f}}) {
-        Label* hint = UiKit::Text(root, name, text, 48, Label::Alignment::MIDDLE_CENTER, UiKit::Hex(0xf2f4ff, 0.35f));
-        UiKit::Place(&hint->node(), {0.5f, 0.5f}, {60, 80}, {x, 70});
-    }
-
-    // Name and mode under the preview.
-    nickname = UiKit::Field(root, "Nickname", "", 26);
-    UiKit::Place(&nickname->node(), {0.5f, 0.5f}, {380, 60}, {-150, -72});
-    nickname->characterLimit = 32;
-    Node* mode = root->CreateChild("GameMode");
-    UiKit::Place(mode, {0.5f, 0.5f}, {260, 60}, {190, -72});
-    auto* modeBack = mode->AddComponent<Image>();
-    modeBack->sprite = UiKit::RoundedSprite();
-    modeBack->type = Image::Type::Sliced;
-    modeBack->color = UiKit::Hex(0x2c3147);
-    Label* modeCaption = UiKit::Text(mode, "Caption", "", 24, Label::Alignment::MIDDLE_LEFT);
-    modeCaption->node().Rect().SetStretch(18, 0, 40, 0);
-    modeCaption->wrap = false;
-    Label* arrow = UiKit::Text(mode, "Arrow", "\xE2\x96\xBC", 16);
-    UiKit::Place(&arrow->node(), {1, 0.5f}, {30, 30}, {-22, 0});
-    gameMode = mode->AddComponent<Dropdown>();
-    gameMode->targetGraphic = modeBack;
-    gameMode->captionText = modeCaption;
-    gameMode->onValueChanged.AddListener([this](int) { gameApp.PlayFeedback(IGameApp::Cue::Click); });
-
-    // Play and sign-in, bottom centre: the guest and user forms share one place.
-    buttonGuestPlay = UiKit::MakeButton(root, "ButtonGuestPlay", "", UiKit::PlayColor(), 34);
-    buttonUserPlay = UiKit::MakeButton(root, "ButtonUserPlay", "", UiKit::PlayColor(), 34);
-    for (Button* b : {buttonGuestPlay, buttonUserPlay}) UiKit::Place(&b->node(), {0.5f, 0}, {340, 88}, {-110, 92});
-    buttonLogin = UiKit::MakeButton(root, "ButtonLogin", "", UiKit::AccentColor(), 24);
-    UiKit::Place(&buttonLogin->node(), {0.5f, 0}, {200, 88}, {180, 92});
-
     adviceText = UiKit::Text(root, "AdviceText", "", 20, Label::Alignment::MIDDLE_CENTER, UiKit::DimTextColor());
     UiKit::Place(&adviceText->node(), {0.5f, 0}, {900, 40}, {0, 30});
+
+    BuildQuitQuestion(root);
 
     buttonGuestPlay->onClick.AddListener([this] { ButtonGuestPlayClick(); });
     buttonUserPlay->onClick.AddListener([this] { ButtonUserPlayClick(); });
@@ -172,7 +197,67 @@ void MainMenuView::Build() {
     buttonLeaders->onClick.AddListener([this] { ButtonLeadersClick(); });
     buttonStore->onClick.AddListener([this] { ButtonStoreClick(); });
     buttonProfile->onClick.AddListener([this] { ButtonProfileClick(); });
+    buttonPrev_->onClick.AddListener([this] { SkinViewPrevClick(); });
+    buttonNext_->onClick.AddListener([this] { SkinViewNextClick(); });
+    buttonQuit_->onClick.AddListener([this] { ButtonQuitClick(); });
     mainWavingWormView->onClick = [this] { WormViewClick(); };
+}
+
+void MainMenuView::BuildQuitQuestion(Node* root) {
+    quitQuestion_ = root->CreateChild("QuitQuestion");
+    quitQuestion_->Rect().SetStretch();
+    auto* dim = quitQuestion_->AddComponent<Image>();
+    dim->color = UiKit::Hex(0x0a0c16, 0.6f);  // takes every tap around the question
+    Node* box = quitQuestion_->CreateChild("Box");
+    UiKit::Place(box, {0.5f, 0.5f}, {520, 220}, {0, 0});
+    UiKit::Panel(box, "Back", UiKit::PanelColor());
+    Label* question = UiKit::Text(box, "Text", "", 30);
+    question->node().Rect().SetStretch(24, 100, 24, 20);
+    buttonQuitYes_ = UiKit::MakeButton(box, "ButtonYes", "", UiKit::WarnColor(), 26);
+    UiKit::Place(&buttonQuitYes_->node(), {0.5f, 0}, {200, 64}, {-115, 24});
+    buttonQuitNo_ = UiKit::MakeButton(box, "ButtonNo", "", UiKit::AccentColor(), 26);
+    UiKit::Place(&buttonQuitNo_->node(), {0.5f, 0}, {200, 64}, {115, 24});
+    buttonQuitYes_->onClick.AddListener([this] { ButtonQuitClick(); });
+    buttonQuitNo_->onClick.AddListener([this] {
+        gameApp.PlayFeedback(IGameApp::Cue::Click);
+        CloseQuitQuestion();
+    });
+    quitQuestion_->SetActive(false);
+}
+
+void MainMenuView::AddMenuButton(const std::string& name, const std::string& captionKey, std::function<void()> onClick,
+                                 bool signedInOnly) {
+    menuEntries_.push_back({name, captionKey, std::move(onClick), signedInOnly, nullptr});
+    if (!sideColumn_.empty()) BuildMenuButton(menuEntries_.back());
+}
+
+void MainMenuView::BuildMenuButton(MenuEntry& entry) {
+    entry.button = SideButton(ViewNode(), entry.name);
+    // Next to the column's last button in the tree, so Tab reaches it in column order.
+    entry.button->node().SetSiblingIndex(sideColumn_.back()->node().GetSiblingIndex() + 1);
+    sideColumn_.push_back(entry.button);
+    LayoutSideColumn();
+    UiKit::CaptionOf(entry.button)->text = gameApp.GetI18n(entry.captionKey);
+    entry.button->onClick.AddListener([this, onClick = entry.onClick] {
+        gameApp.PlayFeedback(IGameApp::Cue::Click);
+        if (onClick) onClick();
+    });
+    if (entry.signedInOnly) entry.button->node().SetActive(signedIn_);
+}
+
+void MainMenuView::LayoutSideColumn() {
+    // Shown buttons close up: a guest's column has no holes where leaders and store would be.
+    int shown = 0;
+    for (Button* b : sideColumn_) {
+        if (!b->node().ActiveSelf()) continue;
+        b->node().Rect().anchoredPosition = {-24, -24 - SIDE_BUTTON_STEP * static_cast<float>(shown++)};
+    }
+}
+
+Button* MainMenuView::MenuButton(const std::string& name) const {
+    for (const MenuEntry& e : menuEntries_)
+        if (e.name == name) return e.button;
+    return nullptr;
 }
 
 void MainMenuView::Init() {
@@ -187,6 +272,12 @@ void MainMenuView::Init() {
     UiKit::CaptionOf(buttonUserPlay)->text = gameApp.GetI18n("index.game.main.menu.play");
     UiKit::CaptionOf(buttonLogin)->text = gameApp.GetI18n("index.game.main.menu.login");
     nickname->placeholder->text = gameApp.GetI18n("index.game.main.menu.nickname");
+    UiKit::CaptionOf(buttonQuit_)->text = gameApp.GetI18n("index.game.main.menu.quit");
+    quitQuestion_->FindDescendant("Text")->GetComponent<Label>()->text = gameApp.GetI18n("index.game.main.menu.quit.question");
+    UiKit::CaptionOf(buttonQuitYes_)->text = gameApp.GetI18n("index.game.main.menu.quit.yes");
+    UiKit::CaptionOf(buttonQuitNo_)->text = gameApp.GetI18n("index.game.main.menu.quit.no");
+    buttonQuit_->node().SetActive(static_cast<bool>(onQuit));
+    for (MenuEntry& e : menuEntries_) BuildMenuButton(e);
     gameMode->ClearOptions();
     gameMode->AddOptions({gameApp.GetI18n("index.game.main.menu.gm.arena"), gameApp.GetI18n("index.game.main.menu.gm.team2")});
     experienceSlider->interactable = false;
@@ -200,7 +291,9 @@ void MainMenuView::Init() {
     mainWavingWormView->AddSwipeLeftListener([this] { SkinViewPrevClick(); });
     mainWavingWormView->AddSwipeRightListener([this] { SkinViewNextClick(); });
     update_ = loop_.Add(FrameStage::Update, [this] {
-        if (IsActive()) mainWavingWormView->Tick(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
+        if (!IsActive()) return;
+        mainWavingWormView->Tick(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
+        LayoutSideColumn();
     });
 }
 
@@ -259,6 +352,8 @@ void MainMenuView::ApplyCard(const Card& card) {
     tweener->Fade("panelCoins", panelCoinsCanvasGroup, card.signedIn, 0.3f);
     for (Button* b : {buttonUserPlay, buttonLeaders, buttonStore}) tweener->Fade(b->node().name, b, card.signedIn, 0.3f);
     for (Button* b : {buttonGuestPlay, buttonLogin}) tweener->Fade(b->node().name, b, !card.signedIn, 0.3f);
+    for (const MenuEntry& e : menuEntries_)
+        if (e.signedInOnly && e.button) tweener->Fade(e.name, e.button, card.signedIn, 0.3f);
     const AssetSprite& guest = assetsManager.guestAvatar;
     avatar->sprite = guest.texture ? Sprite::Borrow(guest.texture, guest.UvRect()) : nullptr;
     const int generation = ++cardGeneration_;
@@ -345,6 +440,47 @@ void MainMenuView::SkinViewNextClick() {
     propertyManager.NextSkin();
 }
 
+void MainMenuView::GameModeClick() { gameApp.PlayFeedback(IGameApp::Cue::Click); }
+
+void MainMenuView::ButtonQuitClick() {
+    gameApp.PlayFeedback(IGameApp::Cue::Click);
+    LOG.Info("Quit from the main menu");
+    if (onQuit) onQuit();
+}
+
+void MainMenuView::AskToQuit() {
+    if (!quitQuestion_ || !onQuit) return;
+    gameApp.PlayFeedback(IGameApp::Cue::Swipe);
+    quitQuestion_->SetActive(true);
+    quitQuestion_->SetAsLastSibling();
+}
+
+void MainMenuView::CloseQuitQuestion() {
+    if (quitQuestion_) quitQuestion_->SetActive(false);
+}
+
+bool MainMenuView::IsAskingToQuit() const { return quitQuestion_ && quitQuestion_->ActiveSelf(); }
+
+void MainMenuView::EscapePressed() {
+    if (IsAskingToQuit()) {
+        gameApp.PlayFeedback(IGameApp::Cue::Click);
+        CloseQuitQuestion();
+    } else {
+        AskToQuit();
+    }
+}
+
+void MainMenuView::EnterPressed() {
+    if (IsAskingToQuit()) {
+        ButtonQuitClick();
+        return;
+    }
+    if (signedIn_) ButtonUserPlayClick();
+    else ButtonGuestPlayClick();
+}
+
+Node* MainMenuView::NavigationRoot() const { return IsAskingToQuit() ? quitQuestion_ : ViewNode(); }
+
 void MainMenuView::WillAppear() {
     BaseOverlayView::WillAppear();
     gameApp.SetAudioState(IGameApp::AudioState::MainMenu);
@@ -358,6 +494,7 @@ void MainMenuView::WillAppear() {
 
 void MainMenuView::WillDisappear() {
     BaseOverlayView::WillDisappear();
+    CloseQuitQuestion();
     Node* node = ViewNode();
     if (!node) return;
     tweener->LocalScale(TWEEN_SUBJECT, node, {1.1f, 1.1f, 1}, 0.2f);

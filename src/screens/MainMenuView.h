@@ -3,7 +3,13 @@
 // game-mode choice, a waving preview of the worn look that swipes through the skins, a
 // rotating advice line, the event text with links, and the buttons to play, sign in and open
 // the other screens. The controller reads the game mode and the nickname from it.
+//
+// On a desktop it also has a Quit button and a quit question (Escape), starts the round on
+// Enter, and its widgets are in keyboard order: play, sign in, name, mode, the skin arrows,
+// the side column, quit, the profile. The side column (settings, leaders, store, ...) grows
+// by AddMenuButton: each new button goes under the last.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +33,7 @@ class PropertyManager;
 class Slider;
 class TextInput;
 class LogoView;
+class Node;
 class WavingWormView;
 
 class MainMenuView final : public BaseOverlayView {
@@ -59,6 +66,22 @@ public:
     BaseView* skinsView = nullptr;
     // The players' pictures; without it the card keeps the guest avatar.
     AvatarStorage* avatarStorage = nullptr;
+    // Ends the program (the Quit button, a yes to the quit question); empty: no Quit button.
+    std::function<void()> onQuit;
+
+    // A button at the foot of the side column; before Init it is built with the screen.
+    // `signedInOnly` buttons show for signed-in players only (as leaders and store do).
+    void AddMenuButton(const std::string& name, const std::string& captionKey, std::function<void()> onClick,
+                       bool signedInOnly = false);
+    Button* MenuButton(const std::string& name) const;
+
+    // The desktop keys: Escape asks to quit (or takes the question back), Enter plays (or,
+    // while the question is shown, quits).
+    void EscapePressed();
+    void EnterPressed();
+    bool IsAskingToQuit() const;
+    // Where keyboard navigation runs: the question while it is shown, else the whole screen.
+    Node* NavigationRoot() const;
 
     void Init() override;
     void WillAppear() override;
@@ -79,6 +102,10 @@ public:
     void WormViewClick();
     void SkinViewPrevClick();
     void SkinViewNextClick();
+    void GameModeClick();
+    void ButtonQuitClick();
+    void AskToQuit();
+    void CloseQuitQuestion();
 
     WavingWormView& Preview() { return *mainWavingWormView; }
     Label* AdviceText() const { return adviceText; }
@@ -92,6 +119,15 @@ private:
     void ApplyCard(const Card& card);
     void Open(BaseView* view);
     bool IsActive() const;
+    struct MenuEntry {
+        std::string name, captionKey;
+        std::function<void()> onClick;
+        bool signedInOnly = false;
+        Button* button = nullptr;
+    };
+    void BuildMenuButton(MenuEntry& entry);
+    void BuildQuitQuestion(Node* root);
+    void LayoutSideColumn();
 
     IGameApp& gameApp;
     PropertyManager& propertyManager;
@@ -112,6 +148,14 @@ private:
     Button* buttonLeaders = nullptr;
     Button* buttonStore = nullptr;
     Button* buttonProfile = nullptr;
+    Button* buttonQuit_ = nullptr;
+    Button* buttonPrev_ = nullptr;
+    Button* buttonNext_ = nullptr;
+    std::vector<Button*> sideColumn_;
+    std::vector<MenuEntry> menuEntries_;
+    Node* quitQuestion_ = nullptr;
+    Button* buttonQuitYes_ = nullptr;
+    Button* buttonQuitNo_ = nullptr;
     Label* eventText = nullptr;
     Label* username = nullptr;
     Label* coins = nullptr;

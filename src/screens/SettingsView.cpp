@@ -6,6 +6,9 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
+#include "runtime/ui/RectMask.h"
+#include "runtime/ui/ScrollRect.h"
+#include "runtime/ui/Slider.h"
 #include "services/FeedbackManager.h"
 #include "shell/IGameApp.h"
 #include "shell/Logger.h"
@@ -20,22 +23,14 @@ namespace zq {
 namespace {
 const Logger& LOG = Logger::GetLogger("SettingsView");
 
-constexpr float ROW_HEIGHT = 84.0f;
-constexpr float ROW_GAP = 14.0f;
+constexpr float ROW_HEIGHT = 72.0f;
+constexpr float ROW_GAP = 12.0f;
+constexpr float ACTION_HEIGHT = 84.0f;
+constexpr float ACTION_GAP = 14.0f;
 
 std::string BoolText(bool value) { return value ? "true" : "false"; }
 
-// One switch row: the caption at the left, the switch at the right.
-Toggle* SwitchRow(Node* parent, const std::string& name, float top, Tweener& tweener, Label** caption) {
-    Node* row = parent->CreateChild(name);
-    row->Rect().anchorMin = {0, 1};
-    row->Rect().anchorMax = {1, 1};
-    row->Rect().pivot = {0.5f, 1};
-    row->Rect().sizeDelta = {-40, ROW_HEIGHT};
-    row->Rect().anchoredPosition = {0, -top};
-    UiKit::Panel(row, "Back", UiKit::Hex(0x2c3147))->raycastTarget = false;
-    *caption = UiKit::Text(row, "Caption", "", 30, Label::Alignment::MIDDLE_LEFT);
-    (*caption)->node().Rect().SetStretch(28, 0, 170, 0);
+Toggle* MakeSwitch(Node* row, Tweener& tweener) {
     Node* t = row->CreateChild("Toggle");
     UiKit::Place(t, {1, 0.5f}, {120, 48}, {-24, 0}, {1, 0.5f});
     auto* back = t->AddComponent<Image>();
@@ -57,6 +52,38 @@ Toggle* SwitchRow(Node* parent, const std::string& name, float top, Tweener& twe
     return toggle;
 }
 
+Slider* MakeSlider(Node* row) {
+    Node* s = row->CreateChild("Slider");
+    UiKit::Place(s, {1, 0.5f}, {220, 36}, {-24, 0}, {1, 0.5f});
+    Node* track = s->CreateChild("Track");
+    track->Rect().SetStretch(0, 12, 0, 12);
+    auto* trackImage = track->AddComponent<Image>();
+    trackImage->sprite = UiKit::RoundedSprite();
+    trackImage->type = Image::Type::Sliced;
+    trackImage->color = UiKit::Hex(0x6b7080);
+    Node* fill = track->CreateChild("Fill");
+    fill->Rect().anchorMin = {0, 0};
+    fill->Rect().anchorMax = {0, 1};
+    fill->Rect().sizeDelta = {0, 0};
+    auto* fillImage = fill->AddComponent<Image>();
+    fillImage->color = UiKit::PlayColor();
+    fillImage->raycastTarget = false;
+    Node* handle = s->CreateChild("Handle");
+    handle->Rect().anchorMin = {0, 0};
+    handle->Rect().anchorMax = {0, 1};
+    handle->Rect().sizeDelta = {36, 0};
+    auto* handleImage = handle->AddComponent<Image>();
+    handleImage->sprite = UiKit::CircleSprite();
+    handleImage->raycastTarget = false;
+    auto* hit = s->AddComponent<Image>();
+    hit->color = UiKit::Hex(0x000000, 0.0f);  // the whole rect takes the pointer
+    auto* slider = s->AddComponent<Slider>();
+    slider->fillRect = &fill->Rect();
+    slider->handleRect = &handle->Rect();
+    slider->targetGraphic = handleImage;
+    return slider;
+}
+
 // The fade of a button shown or hidden by the account state.
 std::string FadeSubject(const char* button) { return std::string(SettingsView::TWEEN_SUBJECT) + "_" + button; }
 }  // namespace
@@ -66,20 +93,25 @@ void SettingsView::Build() {
     content->Rect().SetStretch(80, 60, 80, 140);
     canvasGroup_ = content->AddComponent<CanvasGroup>();
 
-    // Switches on the left half.
+    // Switches on the left half: a scrolling list of rows.
     Node* switches = content->CreateChild("Switches");
     switches->Rect().anchorMin = {0, 0};
     switches->Rect().anchorMax = {0.55f, 1};
     switches->Rect().SetOffsetMin({0, 90});
     switches->Rect().SetOffsetMax({0, 0});
-    float top = 10;
-    toggleShowPlayerNames = SwitchRow(switches, "RowShowPlayerNames", top, *tweener, &captionShowPlayerNames_);
-    top += ROW_HEIGHT + ROW_GAP;
-    toggleHaptics = SwitchRow(switches, "RowHaptics", top, *tweener, &captionHaptics_);
-    top += ROW_HEIGHT + ROW_GAP;
-    toggleMusic = SwitchRow(switches, "RowMusic", top, *tweener, &captionMusic_);
-    top += ROW_HEIGHT + ROW_GAP;
-    toggleSfx = SwitchRow(switches, "RowSfx", top, *tweener, &captionSfx_);
+    switches->AddComponent<RectMask>();
+    auto* scroll = switches->AddComponent<ScrollRect>();
+    rowsContent_ = switches->CreateChild("Rows");
+    rowsContent_->Rect().anchorMin = {0, 1};
+    rowsContent_->Rect().anchorMax = {1, 1};
+    rowsContent_->Rect().pivot = {0.5f, 1};
+    rowsContent_->Rect().sizeDelta = {0, 0};
+    scroll->content = &rowsContent_->Rect();
+    toggleShowPlayerNames = AddSwitchRow("RowShowPlayerNames", "index.game.popup.menu.settings.showPlayerNames");
+    toggleHaptics = AddSwitchRow("RowHaptics", "index.game.popup.menu.settings.hapticsEnabled");
+    toggleMusic = AddSwitchRow("RowMusic", "index.game.popup.menu.settings.musicEnabled");
+    toggleSfx = AddSwitchRow("RowSfx", "index.game.popup.menu.settings.sfxEnabled");
+    toggleFullscreen = AddSwitchRow("RowFullscreen", "index.game.popup.menu.settings.fullscreen");
 
     // Actions on the right half.
     Node* actions = content->CreateChild("Actions");
@@ -92,16 +124,16 @@ void SettingsView::Build() {
         b->node().Rect().anchorMin = {0, 1};
         b->node().Rect().anchorMax = {1, 1};
         b->node().Rect().pivot = {0.5f, 1};
-        b->node().Rect().sizeDelta = {-40, ROW_HEIGHT};
+        b->node().Rect().sizeDelta = {-40, ACTION_HEIGHT};
         b->node().Rect().anchoredPosition = {0, -y};
         b->node().AddComponent<CanvasGroup>();  // the account fades work on it
         return b;
     };
     buttonLogout = action("ButtonLogout", UiKit::AccentColor(), 10);
-    buttonDeleteAccount = action("ButtonDeleteAccount", UiKit::WarnColor(), 10 + ROW_HEIGHT + ROW_GAP);
-    buttonWithdrawConsent = action("ButtonWithdrawConsent", UiKit::Hex(0x2c3147), 10 + 2 * (ROW_HEIGHT + ROW_GAP));
+    buttonDeleteAccount = action("ButtonDeleteAccount", UiKit::WarnColor(), 10 + ACTION_HEIGHT + ACTION_GAP);
+    buttonWithdrawConsent = action("ButtonWithdrawConsent", UiKit::Hex(0x2c3147), 10 + 2 * (ACTION_HEIGHT + ACTION_GAP));
     // Inert: kept for the layout's sake, not shown.
-    buttonSceneEditor = action("ButtonSceneEditor", UiKit::Hex(0x2c3147), 10 + 3 * (ROW_HEIGHT + ROW_GAP));
+    buttonSceneEditor = action("ButtonSceneEditor", UiKit::Hex(0x2c3147), 10 + 3 * (ACTION_HEIGHT + ACTION_GAP));
     buttonSceneEditor->node().SetActive(false);
 
     privacyPolicyLinkText =
@@ -111,7 +143,7 @@ void SettingsView::Build() {
     privacyPolicyLinkText->node().Rect().anchorMax = {1, 1};
     privacyPolicyLinkText->node().Rect().pivot = {0.5f, 1};
     privacyPolicyLinkText->node().Rect().sizeDelta = {-40, 60};
-    privacyPolicyLinkText->node().Rect().anchoredPosition = {0, -(10 + 3 * (ROW_HEIGHT + ROW_GAP))};
+    privacyPolicyLinkText->node().Rect().anchoredPosition = {0, -(10 + 3 * (ACTION_HEIGHT + ACTION_GAP))};
 
     // The build and account line along the bottom.
     clientInfo = UiKit::Text(content, "ClientInfo", "", 22, Label::Alignment::LOWER_LEFT, UiKit::DimTextColor());
@@ -129,11 +161,60 @@ void SettingsView::Build() {
     userInfo->richText = false;
 }
 
+Node* SettingsView::AddRow(const std::string& name, const std::string& captionKey) {
+    Node* row = rowsContent_->CreateChild(name);
+    row->Rect().anchorMin = {0, 1};
+    row->Rect().anchorMax = {1, 1};
+    row->Rect().pivot = {0.5f, 1};
+    row->Rect().sizeDelta = {-40, ROW_HEIGHT};
+    UiKit::Panel(row, "Back", UiKit::Hex(0x2c3147))->raycastTarget = true;  // a drag on a row scrolls
+    Label* caption =
+        UiKit::Text(row, "Caption", gameApp ? gameApp->GetI18n(captionKey) : captionKey, 28, Label::Alignment::MIDDLE_LEFT);
+    caption->node().Rect().SetStretch(28, 0, 260, 0);
+    caption->wrap = false;
+    caption->ellipsis = true;
+    rows_.push_back(row);
+    return row;
+}
+
+Toggle* SettingsView::AddSwitchRow(const std::string& row, const std::string& captionKey) {
+    Node* r = AddRow(row, captionKey);
+    r->FindDescendant("Caption")->Rect().SetStretch(28, 0, 170, 0);
+    Toggle* t = MakeSwitch(r, *tweener);
+    LayoutRows();
+    return t;
+}
+
+Slider* SettingsView::AddSliderRow(const std::string& row, const std::string& captionKey) {
+    Slider* s = MakeSlider(AddRow(row, captionKey));
+    LayoutRows();
+    return s;
+}
+
+void SettingsView::LayoutRows() {
+    float top = 10;
+    for (Node* row : rows_) {
+        if (!row->ActiveSelf()) continue;
+        row->Rect().anchoredPosition = {0, -top};
+        top += ROW_HEIGHT + ROW_GAP;
+    }
+    rowsContent_->Rect().sizeDelta = {0, top};
+}
+
+Node* SettingsView::RowOf(const Toggle* toggle) const { return toggle ? toggle->node().Parent() : nullptr; }
+
 void SettingsView::BindListeners() {
-    toggleShowPlayerNames->onValueChanged.AddListener([this](bool) { ShowNamesChanged(); });
-    toggleMusic->onValueChanged.AddListener([this](bool) { MusicEnabledChanged(); });
-    toggleSfx->onValueChanged.AddListener([this](bool) { SfxEnabledChanged(); });
-    toggleHaptics->onValueChanged.AddListener([this](bool) { HapticsEnabledChanged(); });
+    // Setting a switch from the stored value or the window (quiet_) is no flip.
+    auto bind = [this](Toggle* toggle, void (SettingsView::*changed)()) {
+        toggle->onValueChanged.AddListener([this, changed](bool) {
+            if (!quiet_) (this->*changed)();
+        });
+    };
+    bind(toggleShowPlayerNames, &SettingsView::ShowNamesChanged);
+    bind(toggleMusic, &SettingsView::MusicEnabledChanged);
+    bind(toggleSfx, &SettingsView::SfxEnabledChanged);
+    bind(toggleHaptics, &SettingsView::HapticsEnabledChanged);
+    bind(toggleFullscreen, &SettingsView::FullscreenChanged);
     buttonLogout->onClick.AddListener([this] { LogoutClick(); });
     buttonDeleteAccount->onClick.AddListener([this] { DeleteAccountClick(); });
     buttonWithdrawConsent->onClick.AddListener([this] { WithdrawConsentClick(); });
@@ -144,11 +225,9 @@ void SettingsView::BindListeners() {
 void SettingsView::Init() {
     if (!ViewNode()) return;
     Build();
-    clientInfo->text = productLabel + appVersion + " (" + gameApp->GetRevisionCode() + ")";
-    captionShowPlayerNames_->text = gameApp->GetI18n("index.game.popup.menu.settings.showPlayerNames");
-    captionMusic_->text = gameApp->GetI18n("index.game.popup.menu.settings.musicEnabled");
-    captionSfx_->text = gameApp->GetI18n("index.game.popup.menu.settings.sfxEnabled");
-    captionHaptics_->text = gameApp->GetI18n("index.game.popup.menu.settings.hapticsEnabled");
+    // The label is configured text: one space parts it from the version however it ends.
+    const bool spaced = productLabel.empty() || productLabel.back() == ' ';
+    clientInfo->text = productLabel + (spaced ? "" : " ") + appVersion + " (" + gameApp->GetRevisionCode() + ")";
     UiKit::CaptionOf(buttonSceneEditor)->text = gameApp->GetI18n("index.game.popup.menu.settings.sceneEditor");
     UiKit::CaptionOf(buttonLogout)->text = gameApp->GetI18n("index.game.popup.menu.settings.logout");
     UiKit::CaptionOf(buttonDeleteAccount)->text = gameApp->GetI18n("index.game.popup.menu.settings.deleteAccount");
@@ -185,12 +264,29 @@ void SettingsView::LoadSwitches() {
     toggleSfx->SetState(sfx);
     if (feedbackManager) feedbackManager->SetSFXEnabled(sfx);
 
-    const bool hapticsSupported = feedbackManager && feedbackManager->IsHapticsSupported();
-    toggleHaptics->node().Parent()->SetActive(hapticsSupported);
-    const bool haptics = hapticsSupported && ZQPrefsStorage::HAPTICS_ENABLED.Get(false);
+    CheckHapticsSupport();
+
+    const bool fullscreen = ZQPrefsStorage::FULLSCREEN.Get(false);
+    RowOf(toggleFullscreen)->SetActive(static_cast<bool>(onFullscreenChanged));
+    toggleFullscreen->SetState(fullscreen);
+    LayoutRows();
+}
+
+void SettingsView::CheckHapticsSupport() {
+    // The switch follows the device: shown with the stored choice once haptics work, hidden
+    // and off while they do not; the stored choice stays for the next controller.
+    const bool supported = feedbackManager && feedbackManager->IsHapticsSupported();
+    if (hapticsChecked_ && supported == hapticsShown_) return;
+    hapticsChecked_ = true;
+    hapticsShown_ = supported;
+    RowOf(toggleHaptics)->SetActive(supported);
+    const bool haptics = supported && ZQPrefsStorage::HAPTICS_ENABLED.Get(false);
     LOG.Info("Load hapticsEnabled: " + BoolText(haptics));
+    quiet_ = true;
     toggleHaptics->SetState(haptics);
+    quiet_ = false;
     if (feedbackManager) feedbackManager->SetHapticsEnabled(haptics);
+    LayoutRows();
 }
 
 void SettingsView::WillAppear() {
@@ -198,6 +294,8 @@ void SettingsView::WillAppear() {
     gameApp->SetAudioState(IGameApp::AudioState::MainMenu);
     gameApp->PlayFeedback(IGameApp::Cue::Swipe);
     SetViewParams(gameApp->GetI18n("index.game.popup.menu.settings.tab"), false);
+    CheckHapticsSupport();
+    LayoutRows();
     buttonWithdrawConsent->node().SetActive(gameApp->IsInEEA());
     SlideIn(TWEEN_SUBJECT, canvasGroup_);
 }
@@ -209,7 +307,24 @@ void SettingsView::WillDisappear() {
 
 bool SettingsView::ShouldShowPlayerNames() const { return toggleShowPlayerNames && toggleShowPlayerNames->State(); }
 
-void SettingsView::ShowNamesChanged() { gameApp->PlayFeedback(IGameApp::Cue::Click); }
+void SettingsView::ShowNamesChanged() {
+    ZQPrefsStorage::SHOW_PLAYER_NAMES.Set(toggleShowPlayerNames->State());
+    gameApp->PlayFeedback(IGameApp::Cue::Click);
+}
+
+void SettingsView::FullscreenChanged() {
+    const bool value = toggleFullscreen->State();
+    ZQPrefsStorage::FULLSCREEN.Set(value);
+    if (onFullscreenChanged) onFullscreenChanged(value);
+    gameApp->PlayFeedback(IGameApp::Cue::Click);
+}
+
+void SettingsView::ShowFullscreenState(bool fullscreen) {
+    if (!toggleFullscreen) return;
+    quiet_ = true;
+    toggleFullscreen->SetState(fullscreen);
+    quiet_ = false;
+}
 
 void SettingsView::MusicEnabledChanged() {
     const bool value = toggleMusic->State();

@@ -5,9 +5,16 @@
 //
 // The screen is built once at start-up, and building it is what applies the stored music,
 // sound and haptics switches to the feedback service. Music and sound effects produce nothing
-// in this client, so their switches stay hidden; the haptics switch shows only where haptics
-// work. The show-player-names switch is read (and stored) by the controller at round start.
+// in this client, so their switches stay hidden; the haptics switch shows only while haptics
+// work (checked again each time the screen appears: a controller may be plugged in later).
+// Every switch is stored the moment it is flipped.
+//
+// The left column is a list of rows, top down in the order they were added; a hidden row
+// leaves no gap and a long list scrolls. A new setting is one AddSwitchRow / AddSliderRow
+// call in Build.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/BasePopupView.h"
 
@@ -17,6 +24,8 @@ class Button;
 class CanvasGroup;
 class FeedbackManager;
 class Label;
+class Node;
+class Slider;
 class Toggle;
 class UserManager;
 
@@ -36,11 +45,14 @@ public:
     std::string productLabel;
     std::string appVersion;
     std::string privacyPolicyUrl;
+    // The window's fullscreen switch; without it (headless) the row stays hidden.
+    std::function<void(bool)> onFullscreenChanged;
 
     Toggle* toggleShowPlayerNames = nullptr;
     Toggle* toggleMusic = nullptr;
     Toggle* toggleSfx = nullptr;
     Toggle* toggleHaptics = nullptr;
+    Toggle* toggleFullscreen = nullptr;
     Button* buttonSceneEditor = nullptr;
     Button* buttonLogout = nullptr;
     Button* buttonDeleteAccount = nullptr;
@@ -63,17 +75,30 @@ public:
     void WithdrawConsentClick();
     void PrivacyPolicyClick();
     void SceneEditorClick() {}
+    void FullscreenChanged();
+    // Shows the window's state (F11 flips it too) without storing or applying anything.
+    void ShowFullscreenState(bool fullscreen);
+
+    // Rows of the switch column; `row` names the node, the caption is the text of `captionKey`.
+    Toggle* AddSwitchRow(const std::string& row, const std::string& captionKey);
+    Slider* AddSliderRow(const std::string& row, const std::string& captionKey);
+    // Stacks the shown rows from the top again (after a row was shown or hidden).
+    void LayoutRows();
+    Node* RowOf(const Toggle* toggle) const;
 
 private:
     void Build();
     void LoadSwitches();
+    void CheckHapticsSupport();
     void BindListeners();
+    Node* AddRow(const std::string& row, const std::string& captionKey);
 
     CanvasGroup* canvasGroup_ = nullptr;
-    Label* captionShowPlayerNames_ = nullptr;
-    Label* captionMusic_ = nullptr;
-    Label* captionSfx_ = nullptr;
-    Label* captionHaptics_ = nullptr;
+    Node* rowsContent_ = nullptr;
+    std::vector<Node*> rows_;
+    bool hapticsShown_ = false;
+    bool hapticsChecked_ = false;
+    bool quiet_ = false;
 };
 
 }  // namespace zq

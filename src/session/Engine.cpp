@@ -110,6 +110,16 @@ bool Engine::Prepare() {
     return true;
 }
 
+void Engine::Leave() {
+    if (ws) {
+        ws->Close(WebSocket::Normal);
+        ws.reset();  // its events are no longer current: no close or error reaches the player
+    }
+    state = State::STATE_IDLE;
+    Cleanup();
+    LOG.Info("Left the round");
+}
+
 void Engine::Cleanup() {
     if (messageProcessor) messageProcessor->Reset();
     for (auto& [id, worm] : wormsDict) worm->WillBeDeleted();

@@ -84,6 +84,9 @@ public:
     void ConnectAsUser(const std::string& serverUrl, const std::u16string& accessToken);
     void ConnectAsGuest(const std::string& serverUrl, const std::u16string& name, std::int16_t skinId);
     void Cleanup();
+    // The player leaves a round on purpose: the socket closes normally, no error is reported,
+    // and the engine is idle (ready to Prepare the next round).
+    void Leave();
     // The per-frame step.
     void Update();
 

@@ -33,6 +33,9 @@ public:
     bool State() const { return state_; }
     void SetState(bool value);
     void HandleToggle();
+    void Submit() override {
+        if (IsInteractable()) HandleToggle();
+    }
 
     // The tween subject of the background; the knob's is this + "-checkmark".
     std::string SubjectName() const;

@@ -47,6 +47,7 @@ const ZQPrefsStorage::Bool ZQPrefsStorage::SHARED_WITH_FRIENDS{"g97fisegf238r"};
 const ZQPrefsStorage::Int ZQPrefsStorage::MUSIC_VOLUME{"musicVolume"};
 const ZQPrefsStorage::Int ZQPrefsStorage::SFX_VOLUME{"sfxVolume"};
 const ZQPrefsStorage::Bool ZQPrefsStorage::MUTE_IN_BACKGROUND{"muteInBackground"};
+const ZQPrefsStorage::Bool ZQPrefsStorage::FULLSCREEN{"fullscreen"};
 
 void ZQPrefsStorage::Bind(PreferenceStore& preferences, SecretStore& secrets) {
     Bound().preferences = &preferences;

@@ -97,6 +97,8 @@ public:
     static const Int MUSIC_VOLUME;
     static const Int SFX_VOLUME;
     static const Bool MUTE_IN_BACKGROUND;
+    // Desktop settings.
+    static const Bool FULLSCREEN;
 
     // The stores every item reads and writes; both must outlive their use. Tests rebind.
     // Unbound items read as absent and refuse to write.

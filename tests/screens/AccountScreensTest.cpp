@@ -23,6 +23,7 @@
 #include "screens/LeadersView.h"
 #include "screens/LoginView.h"
 #include "screens/SettingsView.h"
+#include "services/FeedbackManager.h"
 #include "shell/IGameApp.h"
 #include "shell/OverlayContainerView.h"
 #include "shell/PopupContainerView.h"
@@ -184,7 +185,7 @@ TEST(LoginView, ProvidersWithoutSupportAreHiddenAndRefused) {
 
 using Prefs = test::TempPrefs;
 
-TEST(SettingsView, FreshInstallSwitchesAndWhatIsStoredWhen) {
+TEST(SettingsView, FreshInstallSwitchesAreStoredWhenFlipped) {
     Prefs prefs;
     Scene s;
     SettingsView view;
@@ -196,14 +197,14 @@ TEST(SettingsView, FreshInstallSwitchesAndWhatIsStoredWhen) {
     EXPECT_FALSE(view.toggleMusic->node().ActiveInHierarchy());
     EXPECT_FALSE(view.toggleSfx->node().ActiveInHierarchy());
     EXPECT_FALSE(view.toggleHaptics->node().ActiveInHierarchy());  // no haptics here
+    EXPECT_FALSE(view.toggleFullscreen->node().ActiveInHierarchy());  // no window to switch
     EXPECT_EQ(view.clientInfo->text, "Zelquin 0.1.0 (104)");
 
-    // Show-player-names is stored by the round start, not by the switch.
+    // Every switch is stored the moment it flips, without a round.
     view.toggleShowPlayerNames->HandleToggle();
     EXPECT_FALSE(view.ShouldShowPlayerNames());
-    EXPECT_TRUE(ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true));
+    EXPECT_FALSE(ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true));
     EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Click);
-    // The others are stored at once.
     view.toggleMusic->HandleToggle();
     EXPECT_TRUE(ZQPrefsStorage::MUSIC_ENABLED.Get(false));
 
@@ -218,6 +219,54 @@ TEST(SettingsView, FreshInstallSwitchesAndWhatIsStoredWhen) {
     EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Error);
     view.PrivacyPolicyClick();
     EXPECT_EQ(s.app.opened, std::vector<std::string>{"https://example.org/privacy"});
+}
+
+// A controller that can be plugged in and out.
+class PluggableHaptics final : public Haptics {
+public:
+    bool present = false;
+    bool IsSupported() const override { return present; }
+    void PlayPreset(Preset) override {}
+    void PlayEmphasis(float, float) override {}
+    void PlayConstant(float, float, float) override {}
+};
+
+TEST(SettingsView, HapticsSwitchFollowsAControllerPluggedInLaterAndRowsCloseUp) {
+    Prefs prefs;
+    ZQPrefsStorage::HAPTICS_ENABLED.Set(true);
+    Scene s;
+    PluggableHaptics haptics;
+    FeedbackManager feedback(s.clock, &haptics);
+    SettingsView view;
+    view.feedbackManager = &feedback;
+    view.productLabel = "Zelquin";  // no trailing space: one is put in
+    view.appVersion = "0.1.0";
+    view.onFullscreenChanged = [](bool) {};
+    s.Start({&view});
+    EXPECT_EQ(view.clientInfo->text, "Zelquin 0.1.0 (104)");
+    EXPECT_FALSE(view.toggleHaptics->node().ActiveInHierarchy());
+    EXPECT_FALSE(feedback.IsHapticsEnabled());
+    const float fullscreenWithoutHaptics = view.RowOf(view.toggleFullscreen)->Rect().anchoredPosition.y;
+
+    // Plugged in: the next visit shows the switch with the stored choice, and applies it.
+    haptics.present = true;
+    s.scenes.SetScene(&view);
+    s.loop.RunFrame();
+    EXPECT_TRUE(view.toggleHaptics->node().ActiveInHierarchy());
+    EXPECT_TRUE(view.toggleHaptics->State());
+    EXPECT_TRUE(feedback.IsHapticsEnabled());
+    EXPECT_LT(view.RowOf(view.toggleFullscreen)->Rect().anchoredPosition.y, fullscreenWithoutHaptics);
+
+    // Unplugged: hidden and off, the stored choice kept for the next controller.
+    s.scenes.Back();
+    s.Seconds(0.5);
+    haptics.present = false;
+    s.scenes.SetScene(&view);
+    s.loop.RunFrame();
+    EXPECT_FALSE(view.toggleHaptics->node().ActiveInHierarchy());
+    EXPECT_FALSE(feedback.IsHapticsEnabled());
+    EXPECT_TRUE(ZQPrefsStorage::HAPTICS_ENABLED.Get(false));
+    EXPECT_EQ(view.RowOf(view.toggleFullscreen)->Rect().anchoredPosition.y, fullscreenWithoutHaptics);
 }
 
 }  // namespace

@@ -114,6 +114,18 @@ void EventLog::RoundCutOff(int score, int rank, int rankOf) {
     Write("round_cut_off", fields);
 }
 
+void EventLog::RoundLeft(int score, int rank, int rankOf) {
+    if (!RoundRunning()) return;
+    Round& r = rounds_.back();
+    Close(r, "left by the player");
+    r.score = score;
+    r.rank = rank;
+    r.rankOf = rankOf;
+    char fields[96];
+    std::snprintf(fields, sizeof fields, ",\"score\":%d,\"rank\":%d,\"of\":%d", score, rank, rankOf);
+    Write("round_left", fields);
+}
+
 void EventLog::Gateway(const std::string& endpoint, const std::string& outcome) {
     Write("gateway", ",\"endpoint\":" + Quote(endpoint) + ",\"outcome\":" + Quote(outcome));
 }

@@ -31,6 +31,8 @@ public:
     void RoundLost();
     // The run stopped while a round was still being played: keeps the last score and rank seen.
     void RoundCutOff(int score, int rank, int rankOf);
+    // The player left the round from the pause panel.
+    void RoundLeft(int score, int rank, int rankOf);
     // A round has started and neither ended nor been lost.
     bool RoundRunning() const;
     void Gateway(const std::string& endpoint, const std::string& outcome);

@@ -169,15 +169,9 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
         }
         if (inputFeeder) inputFeeder();
         canvas_->Layout(renderer_.Width(), renderer_.Height());
+        eventSystem_->SetNavigationRoot(NavigationRoot());
         eventSystem_->Process(loop_.Clock().TimeSec(), loop_.Clock().DeltaTimeSec());
-        // Escape is the platform's back: popups close, the main menu and stationary views stay.
-        if (input_.GetKeyDown(Input::Key::Escape) && !eventSystem_->Focused()) {
-            BaseView* current = scenesManager->GetCurrentView();
-            if (current && current->type == ViewType::INTERRUPTABLE && current != mainMenuView.get()) {
-                PlayFeedback(Cue::Click);
-                scenesManager->Back();
-            }
-        }
+        HandleDesktopKeys();
     });
     updateHook_ = loop_.Add(FrameStage::Update, [this] {
         gameView->Update();
@@ -264,6 +258,67 @@ void GameApp::BuildServices() {
                                                 *appleSignInManager, hooks);
 }
 
+Node* GameApp::NavigationRoot() const {
+    BaseView* current = scenesManager ? scenesManager->GetCurrentView() : nullptr;
+    if (!current) return nullptr;
+    if (current == mainMenuView.get()) return mainMenuView->NavigationRoot();
+    if (current == gameView.get()) return gameView->NavigationRoot();
+    return current->ViewNode();
+}
+
+void GameApp::HandleDesktopKeys() {
+    auto pressed = [this](Input::Key key) { return input_.GetKeyDown(key) && !eventSystem_->KeyUsed(key); };
+    if (pressed(Input::Key::F11) && pump_) {
+        SetFullscreen(!pump_->IsFullscreen());
+        if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::FULLSCREEN.Set(pump_->IsFullscreen());
+        settingsView->ShowFullscreenState(pump_->IsFullscreen());
+    }
+    BaseView* current = scenesManager->GetCurrentView();
+    if (pressed(Input::Key::Escape)) {
+        // Escape is also the platform's back: popups close; the menu asks to quit; a round pauses.
+        if (current == mainMenuView.get()) {
+            mainMenuView->EscapePressed();
+        } else if (current == gameView.get()) {
+            gameView->EscapePressed();
+        } else if (current && current->type == ViewType::INTERRUPTABLE) {
+            PlayFeedback(Cue::Click);
+            scenesManager->Back();
+        }
+    }
+    if (pressed(Input::Key::Return)) {
+        if (current == mainMenuView.get() && mainMenuView->ViewNode() && mainMenuView->ViewNode()->ActiveSelf())
+            mainMenuView->EnterPressed();
+        else if (current == gameView.get()) gameView->EnterPressed();
+    }
+}
+
+void GameApp::SetFullscreen(bool on) {
+    if (!pump_) return;
+    if (!pump_->SetFullscreen(on)) LOG.Warn(std::string("The window could not ") + (on ? "go fullscreen" : "leave fullscreen"));
+}
+
+void GameApp::HoldSteering(bool hold) {
+    if (!hold) {
+        heldSteering_.reset();
+        return;
+    }
+    if (heldSteering_ || engine->GetState() != Engine::State::STATE_ONLINE) return;
+    WormStep step = gameView->View().Controls().GetControlData();
+    step.haste = false;  // a held step never spends the worm's mass
+    heldSteering_ = step;
+}
+
+void GameApp::LeaveRound() {
+    LOG.Info("The player left the round");
+    HoldSteering(false);
+    if (events_ && events_->RoundRunning()) {
+        events_->RoundLeft(static_cast<int>(engine->GetWormThis().GetScore()), engine->GetWormThisRank(),
+                           engine->GetWormThisRankOf());
+    }
+    engine->Leave();
+    scenesManager->SetScene(mainMenuView.get());
+}
+
 void GameApp::ShowError(BaseView* view) {
     if (view && scenesManager) scenesManager->SetScene(view);
 }
@@ -328,6 +383,9 @@ void GameApp::BuildScene() {
     resultView->ViewNode()->Rect().SetStretch();
 
     gameView->resultView = resultView.get();
+    gameView->onPauseShown = [this] { HoldSteering(true); };
+    gameView->onResume = [this] { HoldSteering(false); };
+    gameView->onLeaveRound = [this] { LeaveRound(); };
     resultView->onContinue = [this] {
         scenesManager->SetScene(mainMenuView.get());
         postRoundAdsManager->AskRate();
@@ -402,6 +460,8 @@ void GameApp::WireAccountScreens() {
     settingsView->appVersion = options_.appVersion;
     settingsView->privacyPolicyUrl = options_.privacyPolicyUrl;
     deleteAccountView->userManager = userManager.get();
+    if (options_.window) settingsView->onFullscreenChanged = [this](bool on) { SetFullscreen(on); };
+    mainMenuView->onQuit = [this] { quitRequested = true; };
     mainMenuView->loginView = loginView.get();
     mainMenuView->settingsView = settingsView.get();
     mainMenuView->profileView = profileView.get();
@@ -432,6 +492,7 @@ void GameApp::Start() {
     if (CanvasGroup* badge = popupContainerView->pleaseWaitBadge) badge->node().SetParent(&canvas_->Root());
     userManager->AddUserChangedListener([this] { OnUserChanged(); });
     userManager->AddUserUpdatedListener([this] { OnUserUpdated(); });
+    if (options_.window && ZQPrefsStorage::IsBound() && ZQPrefsStorage::FULLSCREEN.Get(false)) SetFullscreen(true);
     loadingView->ShowProgressBar();
     scenesManager->SetScene(loadingView.get());
     // A warm start begins with the catalogue of the last run; the reload then only checks it.
@@ -526,7 +587,8 @@ void GameApp::InstallEngineCallbacks() {
     engine->SetOnControlDataRequested([this](const std::function<void(WormStep)>& callback) {
         // The autopilot's step goes through the controls, so the arrow shows where the worm is steered.
         GameControls& controls = gameView->View().Controls();
-        controls.SteerBy(steeringSource ? std::optional<WormStep>(steeringSource()) : std::nullopt);
+        if (heldSteering_) controls.SteerBy(heldSteering_);
+        else controls.SteerBy(steeringSource ? std::optional<WormStep>(steeringSource()) : std::nullopt);
         callback(controls.GetControlData());
     });
 }
@@ -574,6 +636,7 @@ void GameApp::InnerStart() {
         return;
     }
     LOG.Info("InnerStart");
+    HoldSteering(false);
     loadingView->HideProgressBar();
     scenesManager->SetScene(loadingView.get());
     const GameMode mode = mainMenuView->GetGameMode();
@@ -810,6 +873,10 @@ void GameApp::OnPause(bool paused) {
 void GameApp::OnFocus(bool focused) {
     focused_ = focused;
     UpdateMute();
+    // Steering pauses while the window is away (the worm keeps its heading); the pause panel
+    // keeps holding it after the window is back.
+    if (!focused) HoldSteering(true);
+    else if (!gameView->IsPaused()) HoldSteering(false);
     if (focused) Resume();
 }
 

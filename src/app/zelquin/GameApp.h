@@ -203,6 +203,13 @@ private:
     void UpdateMute();
     // The generated sounds: the setting, beside the program, installed, or in the build tree.
     std::string SoundsDir() const;
+    // Desktop keys after the UI had its turn: F11, Escape, Enter.
+    void HandleDesktopKeys();
+    Node* NavigationRoot() const;
+    void SetFullscreen(bool on);
+    void LeaveRound();
+    // The round's steering is held at its last step (pause panel open, window unfocused).
+    void HoldSteering(bool hold);
 
     FrameLoop& loop_;
     Renderer& renderer_;
@@ -217,6 +224,7 @@ private:
     bool consentWaiting_ = false;
     AudioState audioState_ = AudioState::Loading;
     bool focused_ = true, paused_ = false, minimised_ = false;
+    std::optional<WormStep> heldSteering_;
 
     std::unique_ptr<Scheduler> scheduler;
     std::unique_ptr<Tweener> tweener;

@@ -2,7 +2,9 @@
 // GameViewHost: the round's screen in the view stack ("GameView", stationary, first in the
 // list). It hosts the in-round GameView (world, HUD and steering controls) and serves as its
 // result panel, which is the ResultView over the round in the menu canvas. The world and the
-// HUD are updated and drawn only while this view is current.
+// HUD are updated and drawn only while this view is current. On a desktop, Escape in the
+// round opens the pause panel (the server plays on; the player may resume or leave).
+#include <functional>
 #include <memory>
 
 #include "render/GameView.h"
@@ -10,6 +12,8 @@
 
 namespace zq {
 
+class Node;
+class PauseOverlayView;
 class ResultView;
 class Renderer;
 
@@ -19,8 +23,13 @@ public:
 
     // The context's result panel is replaced by the host's; `resultView` is set by the app.
     explicit GameViewHost(GameView::Context context);
+    ~GameViewHost() override;
 
     ResultView* resultView = nullptr;
+    // The pause panel's choices; the panel is already hidden when they run.
+    std::function<void()> onPauseShown;
+    std::function<void()> onResume;
+    std::function<void()> onLeaveRound;
 
     void Init() override;
     void WillAppear() override;
@@ -29,6 +38,15 @@ public:
     void SetMode(Mode mode);
     Mode GetMode() const { return mode_; }
     bool IsShown() const { return shown_; }
+
+    // Escape: opens the pause panel during play, resumes from it.
+    void EscapePressed();
+    // Enter: resumes while the panel shows (false when there is nothing to do).
+    bool EnterPressed();
+    bool IsPaused() const;
+    PauseOverlayView* Pause() const { return pause_.get(); }
+    // Where keyboard navigation runs: the pause panel, else the result panel, else nowhere.
+    Node* NavigationRoot() const;
 
     GameView& View() { return *view_; }
     // Before the engine's step: HUD input, camera, labels, controls.
@@ -50,8 +68,12 @@ private:
         GameViewHost& host_;
     };
 
+    void Resume();
+
     Panel panel_{*this};
+    const Localisation* i18n_ = nullptr;
     std::unique_ptr<GameView> view_;
+    std::unique_ptr<PauseOverlayView> pause_;
     Mode mode_ = Mode::Game;
     bool shown_ = false;
 };

@@ -59,7 +59,8 @@ bool ParseKey(const std::string& name, Input::Key& key) {
                                                               {"up", Input::Key::Up},
                                                               {"down", Input::Key::Down},
                                                               {"pageup", Input::Key::PageUp},
-                                                              {"pagedown", Input::Key::PageDown}};
+                                                              {"pagedown", Input::Key::PageDown},
+                                                              {"f11", Input::Key::F11}};
     for (const auto& [n, k] : KEYS)
         if (name == n) {
             key = k;
@@ -183,6 +184,16 @@ bool UiScript::PlayBrowser(const Command& c, double elapsed) {
              "");
     browserRequest_.reset();
     return true;
+}
+
+void UiScript::OnQuit() {
+    if (done_ || !app_) return;
+    // Quitting is how a script may end: only a quit before its last step is a failure.
+    if (pc_ + 1 >= commands_.size()) {
+        done_ = true;
+        return;
+    }
+    Fail("the game quit before the script's end", "");
 }
 
 int UiScript::Line() const { return pc_ < commands_.size() ? commands_[pc_].line : 0; }

@@ -5,7 +5,7 @@
 //   type NODE-PATH TEXT            taps the field, then types TEXT
 //   swipe NODE-PATH DX             a horizontal drag of DX pixels from the node's centre
 //   key NAME                       escape, return, backspace, delete, space, tab, left, right,
-//                                  up, down, pageup, pagedown, home, end
+//                                  up, down, pageup, pagedown, home, end, f11
 //   wait SECONDS                   lets the frame clock run
 //   screenshot NAME                saves NAME.png in the screenshot folder
 //   expect-text NODE-PATH TEXT     the node's label shows TEXT (a hidden node shows none)
@@ -13,6 +13,7 @@
 //   autoplay [N]                   plays N rounds (default 1) with the autopilot
 //   browser-approve NAME           at the sign-in page the game opened: approve as NAME
 //   browser-deny                   the same, denied (the development identity provider's page)
+// The game may quit during the last step (the script has then finished).
 // A step that cannot be done within its time (10 s for a node to become tappable) fails: the
 // failure names the step and its line and shows the view tree near the target.
 #include <deque>
@@ -49,6 +50,8 @@ public:
     // Per frame, after the driver played its step.
     void Step();
     bool IsDone() const { return done_; }
+    // The game is quitting (the player asked to).
+    void OnQuit();
     bool HasFailed() const { return !failure_.empty(); }
     const std::string& FailureText() const { return failure_; }
     int Line() const;

@@ -424,7 +424,10 @@ int main(int argc, char** argv) {
         }
         const double seconds = flags.seconds >= 0 ? flags.seconds : (automated || windowed || autopilot ? 0.0 : 5.0);
         summary = RunLoop(loop, seconds, [&] {
-            if (app.quitRequested) return true;
+            if (app.quitRequested) {
+                if (script) script->OnQuit();
+                return true;
+            }
             if (script) return script->IsDone();
             return autopilot && autopilot->IsDone();
         });

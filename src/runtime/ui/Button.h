@@ -13,6 +13,7 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Button>(*this); }
     // Raises onClick as a tap would (when interactable).
     void Press();
+    void Submit() override { Press(); }
 
 protected:
     void OnClick(PointerEventData&) override { onClick.Invoke(); }

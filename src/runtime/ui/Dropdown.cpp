@@ -55,8 +55,15 @@ void Dropdown::RemapReferences(const CloneMap& map) {
 }
 
 void Dropdown::OnClick(PointerEventData&) {
+    onClick.Invoke();
     if (IsExpanded()) Hide();
     else Show();
+}
+
+void Dropdown::Submit() {
+    if (!IsInteractable() || options.empty()) return;
+    onClick.Invoke();
+    SetValue((value_ + 1) % static_cast<int>(options.size()));
 }
 
 void Dropdown::ListGuard::PreDraw() {

@@ -30,6 +30,8 @@ public:
     std::vector<std::string> options;
     ListStyle listStyle;
     UiEvent<int> onValueChanged;
+    // A tap on the dropdown itself (opening or closing the list) or the keyboard's submit.
+    UiEvent<> onClick;
 
     Dropdown() = default;
     Dropdown(const Dropdown& o);
@@ -47,6 +49,8 @@ public:
     void Show();
     void Hide();
     bool IsExpanded() const { return static_cast<bool>(list_); }
+    // The keyboard steps to the next option, round to the first.
+    void Submit() override;
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Dropdown>(*this); }
     void RemapReferences(const CloneMap& map) override;

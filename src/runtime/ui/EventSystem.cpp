@@ -1,7 +1,9 @@
 #include "runtime/ui/EventSystem.h"
 
 #include "runtime/ui/Canvas.h"
+#include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/PointerEventData.h"
+#include "runtime/ui/Selectable.h"
 #include "runtime/ui/TextInput.h"
 
 namespace zq {
@@ -102,11 +104,15 @@ void EventSystem::OnUp(int id, Vector2 pos, float dt, bool cancelled) {
 
 void EventSystem::Process(float timeSec, float dt) {
     timeSec_ = timeSec;
+    usedKeys_.reset();
     const auto& events = input_.PointerEvents();
     for (std::size_t i = 0; i < events.size(); ++i) {
         const Input::PointerEvent& ev = events[i];
         switch (ev.type) {
-            case Input::PointerEventType::Down: OnDown(ev.pointerId, ev.position, dt); break;
+            case Input::PointerEventType::Down:
+                Select(nullptr);
+                OnDown(ev.pointerId, ev.position, dt);
+                break;
             case Input::PointerEventType::Move: {
                 // Moves of one pointer in a row make one move: the handler sees the frame's motion.
                 bool superseded = i + 1 < events.size() && events[i + 1].type == Input::PointerEventType::Move &&
@@ -131,9 +137,11 @@ void EventSystem::Process(float timeSec, float dt) {
     }
 
     if (TextInput* f = Focused(); f && (!f->node().ActiveInHierarchy() || !f->IsInteractable())) SetFocus(nullptr);
+    const bool edited = Focused() != nullptr;
     for (const Input::TextEvent& te : input_.TextEvents()) {
         TextInput* f = Focused();
         if (!f) break;
+        if (te.type == Input::TextEventType::Key) Use(te.key);
         if (te.type == Input::TextEventType::Key && (te.key == Input::Key::Return || te.key == Input::Key::Escape) &&
             f->Composition().empty()) {
             SetFocus(nullptr);
@@ -141,6 +149,7 @@ void EventSystem::Process(float timeSec, float dt) {
         }
         f->HandleTextEvent(te, timeSec);
     }
+    Navigate(edited);
 
     TextInput* f = Focused();
     input_.textInputWanted = f != nullptr;
@@ -153,6 +162,92 @@ void EventSystem::Process(float timeSec, float dt) {
         input_.textInputRect[3] = r.height;
     }
     canvas_.Root().CollectDestroyed();
+}
+
+namespace {
+bool Shown(const Node& node) {
+    return node.ActiveInHierarchy() && CanvasGroup::EffectiveAlpha(node) > 0.01f && CanvasGroup::EffectiveInteractable(node);
+}
+
+void Collect(Node& node, std::vector<Selectable*>& out) {
+    if (!node.ActiveSelf() || node.IsDestroyed()) return;
+    if (auto* g = node.GetComponent<CanvasGroup>(); g && (g->alpha <= 0.01f || !g->interactable)) return;
+    for (auto& c : node.Components()) {
+        if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->navigable && s->IsInteractable()) {
+            out.push_back(s);
+            break;
+        }
+    }
+    for (int i = 0; i < node.ChildCount(); ++i) Collect(*node.GetChild(i), out);
+}
+}  // namespace
+
+void EventSystem::SetNavigationRoot(Node* root) {
+    if (root == navigationRoot_.Get()) return;
+    Select(nullptr);
+    navigationRoot_ = root ? root->GetHandle() : Node::Handle{};
+}
+
+Selectable* EventSystem::Selected() const { return selectedNode_ ? selected_ : nullptr; }
+
+void EventSystem::Select(Selectable* widget) {
+    if (Selectable* old = Selected()) old->focusRing = false;
+    selectedNode_ = {};
+    selected_ = nullptr;
+    if (!widget) return;
+    selectedNode_ = widget->node().GetHandle();
+    selected_ = widget;
+    widget->focusRing = true;
+}
+
+std::vector<Selectable*> EventSystem::NavigationOrder() const {
+    std::vector<Selectable*> order;
+    if (Node* root = navigationRoot_.Get(); root && Shown(*root)) Collect(*root, order);
+    return order;
+}
+
+void EventSystem::Move(int direction) {
+    const std::vector<Selectable*> order = NavigationOrder();
+    if (order.empty()) {
+        Select(nullptr);
+        return;
+    }
+    const auto n = static_cast<int>(order.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (order[static_cast<std::size_t>(i)] == Selected()) at = i;
+    const int next = at < 0 ? (direction > 0 ? 0 : n - 1) : ((at + direction) % n + n) % n;
+    Select(order[static_cast<std::size_t>(next)]);
+}
+
+void EventSystem::Navigate(bool edited) {
+    Node* root = navigationRoot_.Get();
+    if (Selectable* s = Selected(); s && (!root || !root->IsAncestorOf(&s->node()) || !Shown(s->node()))) Select(nullptr);
+    if (!root) return;
+    if (input_.GetKeyDown(Input::Key::Tab)) {
+        Use(Input::Key::Tab);
+        if (edited) SetFocus(nullptr);
+        Move(input_.GetKey(Input::Key::Shift) ? -1 : 1);
+        return;
+    }
+    if (edited || Focused()) return;
+    Selectable* s = Selected();
+    if (!s) return;
+    auto pressed = [this](Input::Key k) {
+        if (!input_.GetKeyDown(k)) return false;
+        Use(k);
+        return true;
+    };
+    if (pressed(Input::Key::Down)) Move(1);
+    else if (pressed(Input::Key::Up)) Move(-1);
+    else if (pressed(Input::Key::Right)) {
+        if (!s->Step(1)) Move(1);
+    } else if (pressed(Input::Key::Left)) {
+        if (!s->Step(-1)) Move(-1);
+    } else if (pressed(Input::Key::Return) || pressed(Input::Key::Space)) {
+        if (auto* field = dynamic_cast<TextInput*>(s)) SetFocus(field);
+        else s->Submit();
+    }
 }
 
 TextInput* EventSystem::Focused() const { return focusedNode_ ? focused_ : nullptr; }

@@ -8,7 +8,15 @@
 // A wheel turn goes to the nearest scroll taker under the mouse.
 // A press on a TextInput focuses it; a press anywhere else, Return or Escape ends editing.
 // While a field has focus, Input.textInputWanted asks the pump for the platform's text entry.
+//
+// Keyboard navigation, among the navigable widgets under the navigation root in tree order:
+// Tab selects the next one (Shift+Tab the previous), Down and Right the next, Up and Left the
+// previous once something is selected (a slider takes left and right itself); Return or Space
+// submits the selected widget (a field starts editing); a pointer press drops the selection.
+// Tab also leaves a field being edited. The selected widget draws a focus ring.
+#include <bitset>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/Input.h"
 #include "runtime/ui/Component.h"
@@ -17,6 +25,7 @@
 namespace zq {
 
 class Canvas;
+class Selectable;
 class TextInput;
 
 class EventSystem {
@@ -33,6 +42,16 @@ public:
     // The nearest node from `from` upwards with a component that takes `kind`.
     static Node* FindTaker(Node* from, Component::PointerKind kind);
 
+    // Null turns navigation off (and drops the selection); a new root drops it too.
+    void SetNavigationRoot(Node* root);
+    Node* NavigationRoot() const { return navigationRoot_.Get(); }
+    Selectable* Selected() const;
+    void Select(Selectable* widget);
+    // The navigable widgets under the root, in Tab order.
+    std::vector<Selectable*> NavigationOrder() const;
+    // Whether a field or the navigation used this key this frame (callers leave it alone).
+    bool KeyUsed(Input::Key key) const { return usedKeys_.test(static_cast<std::size_t>(key)); }
+
 private:
     struct PointerState {
         Node::Handle pressTarget, clickTarget, dragTarget, pressHit;
@@ -46,12 +65,19 @@ private:
     void OnMove(int id, Vector2 pos, float dt);
     void OnUp(int id, Vector2 pos, float dt, bool cancelled);
     PointerEventData MakeData(int id, const PointerState& s, Vector2 pos, float dt);
+    void Navigate(bool editedBefore);
+    void Move(int direction);
+    void Use(Input::Key key) { usedKeys_.set(static_cast<std::size_t>(key)); }
 
     Canvas& canvas_;
     Input& input_;
     std::unordered_map<int, PointerState> pointers_;
     Node::Handle focusedNode_;
     TextInput* focused_ = nullptr;  // valid while focusedNode_ is
+    Node::Handle navigationRoot_;
+    Node::Handle selectedNode_;
+    Selectable* selected_ = nullptr;  // valid while selectedNode_ is
+    std::bitset<static_cast<std::size_t>(Input::Key::COUNT)> usedKeys_;
     float timeSec_ = 0.0f;
 };
 

@@ -1,6 +1,7 @@
 #include "runtime/ui/Label.h"
 
 #include <cmath>
+#include <vector>
 
 #include "runtime/ui/FontLibrary.h"
 #include "runtime/ui/Node.h"
@@ -18,6 +19,7 @@ Label::Label(const Label& o)
       wrap(o.wrap),
       richText(o.richText),
       bold(o.bold),
+      ellipsis(o.ellipsis),
       rasterScale(o.rasterScale),
       onLinkClicked(o.onLinkClicked) {}
 
@@ -34,16 +36,20 @@ void Label::EnsureRendered(UiDrawContext& ctx) {
     if (cache_.valid && std::abs(scale - cache_.scale) <= 0.02f * cache_.scale && scale != seen) scale = cache_.scale;
     if (rasterScale > 0.0f) scale = rasterScale;
     const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
-    const float wrapWidth = wrap ? std::floor(r.width * scale + 0.01f) : 0.0f;
+    const float wrapWidth = wrap && !ellipsis ? std::floor(r.width * scale + 0.01f) : 0.0f;
+    const float fitWidth = ellipsis ? std::floor(r.width * scale + 0.01f) : 0.0f;
     const int hAlign = static_cast<int>(alignment) % 3;
     // Compared in place: a steady label costs no copy and no allocation per frame.
     const TextRenderer::Request& old = cache_.request;
-    if (cache_.valid && cache_.fonts == ctx.fonts && old.text == text && old.rich == richText && old.bold == bold &&
-        old.pixelSize == pixelSize && old.wrapWidth == wrapWidth && old.hAlign == hAlign && cache_.scale == scale) {
+    if (cache_.valid && cache_.fonts == ctx.fonts && cache_.source == text && cache_.fitWidth == fitWidth &&
+        old.rich == richText && old.bold == bold && old.pixelSize == pixelSize && old.wrapWidth == wrapWidth &&
+        old.hAlign == hAlign && cache_.scale == scale) {
         return;
     }
     TextRenderer::Request req;
-    req.text = text;
+    req.text = fitWidth > 0 ? FitText(*ctx.fonts, pixelSize, fitWidth) : text;
+    cache_.source = text;
+    cache_.fitWidth = fitWidth;
     req.rich = richText;
     req.bold = bold;
     req.pixelSize = pixelSize;
@@ -54,6 +60,29 @@ void Label::EnsureRendered(UiDrawContext& ctx) {
     cache_.scale = scale;
     cache_.result = TextRenderer::Render(*ctx.fonts, cache_.request);
     cache_.valid = true;
+}
+
+std::string Label::FitText(FontLibrary& fonts, int pixelSize, float widthPixels) const {
+    std::string plain = RichText::Parse(text, richText).PlainText();
+    if (const auto nl = plain.find('\n'); nl != std::string::npos) plain.resize(nl);
+    if (fonts.Measure(pixelSize, bold, plain).x <= widthPixels && plain.size() == text.size()) return text;
+    if (fonts.Measure(pixelSize, bold, plain).x <= widthPixels) return plain;
+    // Code point boundaries; the longest prefix that fits with the mark wins.
+    static const std::string MARK = "\xE2\x80\xA6";
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i <= plain.size(); ++i)
+        if (i == plain.size() || (static_cast<unsigned char>(plain[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    std::size_t lo = 0, hi = cuts.size();  // cuts[0..lo) fit
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        std::string candidate = plain.substr(0, cuts[mid]);
+        while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
+        if (fonts.Measure(pixelSize, bold, candidate + MARK).x <= widthPixels) lo = mid + 1;
+        else hi = mid;
+    }
+    std::string cut = lo == 0 ? std::string() : plain.substr(0, cuts[lo - 1]);
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    return cut + MARK;
 }
 
 void Label::Draw(UiDrawContext& ctx) {

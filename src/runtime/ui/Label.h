@@ -31,6 +31,9 @@ public:
     bool wrap = true;
     bool richText = true;
     bool bold = false;
+    // One line cut to the rect's width with a trailing "…" when it does not fit (markup is
+    // dropped from a cut text).
+    bool ellipsis = false;
     // > 0: rasterise at this many pixels per UI unit whatever scale the label is drawn at, so an
     // animated size (a growing floating text) costs no new rendering; the texture is stretched.
     float rasterScale = 0.0f;
@@ -57,12 +60,15 @@ public:
 
 private:
     void EnsureRendered(UiDrawContext& ctx);
+    std::string FitText(FontLibrary& fonts, int pixelSize, float widthPixels) const;
 
     struct Cache {
         Cache() = default;
         Cache(const Cache&) {}  // a copy renders its own text
         Cache& operator=(const Cache&) { return *this; }
         TextRenderer::Request request;
+        std::string source;  // the text as set; request.text may be its cut form
+        float fitWidth = 0;  // the pixel width it was cut to (0: not cut)
         bool valid = false;
         TextRenderer::Result result;
         FontLibrary* fonts = nullptr;

@@ -27,6 +27,7 @@ bool MapKey(SDL_Keycode k, Input::Key& out) {
         case SDLK_w: out = Input::Key::W; return true;
         case SDLK_LSHIFT:
         case SDLK_RSHIFT: out = Input::Key::Shift; return true;
+        case SDLK_F11: out = Input::Key::F11; return true;
         default: return false;
     }
 }
@@ -43,6 +44,20 @@ SdlEventPump::SdlEventPump(Input& input, Screen& screen) : input_(input), screen
     input_.touchSupported = SDL_GetNumTouchDevices() > 0;
     input_.mousePresent = true;
     RefreshScreen();
+}
+
+bool SdlEventPump::SetFullscreen(bool on) {
+    SDL_Window* w = AnyWindow(windowId_);
+    if (!w) return false;
+    // The desktop's own resolution: no mode switch, the window just covers the screen.
+    if (SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    RefreshScreen();
+    return true;
+}
+
+bool SdlEventPump::IsFullscreen() const {
+    SDL_Window* w = AnyWindow(windowId_);
+    return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void SdlEventPump::SetMouseAsTouch(bool on) { SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, on ? "1" : "0"); }

@@ -29,6 +29,11 @@ public:
     // controls on a desktop).
     void SetMouseAsTouch(bool on);
 
+    // Covers the whole screen with the window (at the desktop's resolution) or gives it back
+    // its frame; false when the platform refused.
+    bool SetFullscreen(bool on);
+    bool IsFullscreen() const;
+
     // Re-reads the window's pixel size and density into the Screen.
     void RefreshScreen();
 

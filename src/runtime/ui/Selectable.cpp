@@ -4,6 +4,7 @@
 #include "runtime/ui/Graphic.h"
 #include "runtime/ui/Node.h"
 #include "runtime/ui/PointerEventData.h"
+#include "runtime/ui/UiDrawContext.h"
 
 namespace zq {
 
@@ -18,6 +19,22 @@ void Selectable::PreDraw() {
     if (!IsInteractable()) targetGraphic->stateTint = disabledColor;
     else if (pressed_) targetGraphic->stateTint = pressedColor;
     else targetGraphic->stateTint = normalColor;
+}
+
+void Selectable::Draw(UiDrawContext& ctx) {
+    if (!focusRing || !IsInteractable()) return;
+    // Four bars just outside the rect, so the widget's own look stays untouched.
+    constexpr float GAP = 4.0f, WIDTH = 3.0f;
+    const Rect r = node().Rect().rect();
+    const float x0 = r.xMin() - GAP - WIDTH, x1 = r.xMax() + GAP + WIDTH;
+    const float y0 = r.yMin() - GAP - WIDTH, y1 = r.yMax() + GAP + WIDTH;
+    Color c = focusRingColor;
+    c.a *= ctx.alpha;
+    const Rect uv{0, 0, 1, 1};
+    ctx.AddQuad(nullptr, Rect::MinMax(x0, y0, x1, y0 + WIDTH), uv, c);
+    ctx.AddQuad(nullptr, Rect::MinMax(x0, y1 - WIDTH, x1, y1), uv, c);
+    ctx.AddQuad(nullptr, Rect::MinMax(x0, y0 + WIDTH, x0 + WIDTH, y1 - WIDTH), uv, c);
+    ctx.AddQuad(nullptr, Rect::MinMax(x1 - WIDTH, y0 + WIDTH, x1, y1 - WIDTH), uv, c);
 }
 
 bool Selectable::TakesPointer(PointerKind kind) const {

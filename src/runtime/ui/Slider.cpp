@@ -12,6 +12,12 @@ namespace {
 float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 }  // namespace
 
+bool Slider::Step(int direction) {
+    if (!IsInteractable()) return false;
+    SetValue(value_ + 0.1f * static_cast<float>(direction));
+    return true;
+}
+
 void Slider::SetValue(float v) {
     v = Clamp01(v);
     if (v == value_) return;

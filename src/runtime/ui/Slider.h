@@ -21,6 +21,8 @@ public:
     // Clamps to 0..1 (NaN counts as 0); raises onValueChanged when the value changes.
     void SetValue(float v);
     void SetValueWithoutNotify(float v);
+    // The keyboard's left and right move the value by a tenth.
+    bool Step(int direction) override;
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Slider>(*this); }
     void RemapReferences(const CloneMap& map) override;

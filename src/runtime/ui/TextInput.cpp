@@ -186,6 +186,7 @@ void TextInput::ScrollToCaret() {
 }
 
 void TextInput::Draw(UiDrawContext& ctx) {
+    Selectable::Draw(ctx);
     if (!focused_ || !textComponent) return;
     if (std::fmod(ctx.timeSec - lastEditSec_, 1.0f) >= 0.5f) return;  // blink
     std::size_t at = std::min(caret_, text_.size()) + composition_.size();
