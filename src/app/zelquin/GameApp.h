@@ -100,10 +100,10 @@ public:
         std::string productLabel;      // starts the settings' client line, ends with one space
         std::string privacyPolicyUrl;  // empty: the settings' link opens nothing
         bool gatewayRevokesOnLogout = false;  // besides the embedded one, which always does
-        bool audio = false;            // open a sound device (else the game is silent)
-        std::string soundsDir;         // the generated sounds; empty: found beside the program
-        std::optional<bool> music, sfx;  // forced for this run; unset: the stored switches
-        int volume = 100;                // master level, 0..100
+        bool audio = false;                   // open a sound device (else the game is silent)
+        std::string soundsDir;                // the generated sounds; empty: found beside the program
+        std::optional<bool> music, sfx;       // forced for this run; unset: the stored switches
+        int volume = 100;                     // master level, 0..100
     };
 
     GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& screen, Options options, EventLog* events);

@@ -41,6 +41,7 @@ constexpr Verb VERBS[] = {
     {"swipe", 2, 2, false},          {"key", 1, 1, false},          {"wait", 1, 1, false},
     {"screenshot", 1, 1, false},     {"expect-text", 2, 2, true},   {"autoplay", 0, 1, false},
     {"browser-approve", 1, 1, true}, {"browser-deny", 0, 0, false}, {"expect-toggle", 2, 2, false},
+    {"focus", 1, 1, false},
 };
 
 bool ParseKey(const std::string& name, Input::Key& key) {
@@ -130,6 +131,8 @@ UiScript UiScript::Parse(const std::string& text, const std::string& name) {
             !ParseNumber(c.args.back(), number))
             throw std::runtime_error(name + ":" + std::to_string(number) + ": \"" + c.args.back() + "\" is not a number");
         Input::Key key = Input::Key::Escape;
+        if (c.verb == "focus" && c.args[0] != "on" && c.args[0] != "off")
+            throw std::runtime_error(name + ":" + std::to_string(number) + ": the window's focus is on or off");
         if (c.verb == "expect-toggle" && c.args[1] != "on" && c.args[1] != "off")
             throw std::runtime_error(name + ":" + std::to_string(number) + ": a switch is on or off");
         if (c.verb == "key" && !ParseKey(c.args[0], key))
@@ -263,6 +266,11 @@ bool UiScript::Run(const Command& c) {
         return true;
     }
     if (c.verb == "browser-approve" || c.verb == "browser-deny") return PlayBrowser(c, elapsed);
+    if (c.verb == "focus") {
+        // As the window would report it: the game goes to the background or comes back.
+        app_->OnFocus(c.args[0] == "on");
+        return true;
+    }
     if (c.verb == "autoplay") {
         if (!autopilot_) {
             Autopilot::Options o;

@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
         "without one (or with --headless) it runs on the virtual clock, where --autoplay plays rounds through the "
         "menus and --script drives the UI step by step. UI script commands, one per line (# starts a comment): "
         "wait-for VIEW [SECONDS] | tap NODE-PATH | type NODE-PATH TEXT | swipe NODE-PATH DX | key NAME (escape, "
-        "return, backspace, space, tab) | wait SECONDS | screenshot NAME | expect-text NODE-PATH TEXT | autoplay [N]. "
+        "return, backspace, space, tab) | wait SECONDS | screenshot NAME | expect-text NODE-PATH TEXT | autoplay [N] | focus "
+        "on|off. "
         "Node paths start at a view, e.g. MainMenuView/ButtonGuestPlay. A failed step prints the step, its line and "
         "the view tree near the target, and exits 1.");
     parser.SetDefaultConfigFile(envPaths.DefaultConfigFile().string());
