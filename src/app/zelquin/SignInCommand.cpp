@@ -1,6 +1,7 @@
 #include "app/zelquin/SignInCommand.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -28,7 +29,8 @@ void PrintUser(const char* how, const UserManager& users) {
 }  // namespace
 
 int SignInCommand::Run(const std::string& provider, const std::string& gatewayUrl, OAuthLoopbackFlow::Endpoints google,
-                       OAuthLoopbackFlow::Endpoints facebook) {
+                       OAuthLoopbackFlow::Endpoints facebook, const std::function<int()>& stopSignal,
+                       bool gatewayRevokesOnLogout) {
     RealFrameClock clock;
     FrameLoop loop(clock);
     Scheduler scheduler(loop);
@@ -48,17 +50,29 @@ int SignInCommand::Run(const std::string& provider, const std::string& gatewayUr
     bool gatewayDown = false;
     UserManager::Hooks hooks;
     hooks.showGatewayError = [&] { gatewayDown = true; };
+    hooks.gatewayRevokesOnLogout = gatewayRevokesOnLogout;
     UserManager users(gateway, googleBridge, facebookBridge, apple, hooks);
 
+    auto signal = [&] { return stopSignal ? stopSignal() : 0; };
     auto runUntil = [&](const auto& done, double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done() && !gatewayDown && std::chrono::steady_clock::now() < end) {
+        while (!done() && !gatewayDown && !signal() && std::chrono::steady_clock::now() < end) {
             loop.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
     // A stored sign-in is restored first.
+    // Ctrl-C or SIGTERM: the attempt is cancelled (its listener closed) and the run ends now.
+    auto stopped = [&]() -> int {
+        const int s = signal();
+        if (s == 0) return 0;
+        googleBridge.Flow().Cancel();
+        facebookBridge.Flow().Cancel();
+        std::fprintf(stderr, "zelquin: sign-in cancelled by %s\n", s == SIGINT ? "SIGINT" : s == SIGTERM ? "SIGTERM" : "a signal");
+        return 128 + s;
+    };
     runUntil([&] { return users.IsSignedIn() || ZQPrefsStorage::REFRESH_TOKEN.Get().empty(); }, RESTORE_WAIT_SEC);
+    if (const int code = stopped()) return code;
     if (users.IsSignedIn()) {
         PrintUser("still signed in", users);
         return 0;
@@ -83,6 +97,7 @@ int SignInCommand::Run(const std::string& provider, const std::string& gatewayUr
     }
     // The browser flow ends itself after its own time-out.
     runUntil([&] { return done && (users.IsSignedIn() || !gatewayDown); }, OAuthLoopbackFlow::DEFAULT_TIMEOUT_SEC + 30);
+    if (const int code = stopped()) return code;
     if (gatewayDown) {
         std::fprintf(stderr, "zelquin: the gateway refused the sign-in\n");
         return 1;

@@ -52,8 +52,9 @@
 
 namespace {
 
+// The signal that asked the program to stop (SIGINT, SIGTERM), 0 while none did.
 volatile std::sig_atomic_t stopSignal = 0;
-void OnStopSignal(int) { stopSignal = 1; }
+void OnStopSignal(int signal) { stopSignal = signal; }
 
 // SDL would fall back to an invisible offscreen window; without a display we run headless.
 bool HasDisplay() {
@@ -119,8 +120,9 @@ RunSummary RunLoop(zq::FrameLoop& loop, double seconds, const std::function<bool
 
 }  // namespace
 
-// One line per round: screens passed, duration, score, rank, what ended it.
-void PrintRounds(const zq::EventLog& events) {
+// One line per round: screens passed, duration, score, rank, what ended it (`stopSignal`: the
+// signal that stopped the run, 0 when --seconds did).
+void PrintRounds(const zq::EventLog& events, int signal) {
     int n = 0;
     for (const auto& r : events.Rounds()) {
         ++n;
@@ -130,7 +132,8 @@ void PrintRounds(const zq::EventLog& events) {
         const std::string rank =
             r.rank > 0 ? "rank " + std::to_string(r.rank) + " of " + std::to_string(r.rankOf) : std::string("no rank yet");
         const std::string ended = r.ended.empty()        ? "still running"
-                                  : r.ended == "cut off" ? "cut off by --seconds while playing"
+                                  : r.ended == "cut off" ? (signal == 0 ? std::string("cut off by --seconds while playing")
+                                                                        : "stopped by " + std::string(signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal") + " while playing")
                                                          : r.ended;
         std::printf("round %d: %s, %.1f s, score %d, %s, %s\n", n, r.gameMode.empty() ? "?" : r.gameMode.c_str(), duration,
                     r.score, rank.c_str(), ended.c_str());
@@ -309,7 +312,9 @@ int main(int argc, char** argv) {
 #endif
     const auto googleSignIn = zq::SignInEndpoints::Google(settings, practiceGateway);
     const auto facebookSignIn = zq::SignInEndpoints::Facebook(settings, practiceGateway);
-    if (!flags.signIn.empty()) return zq::SignInCommand::Run(flags.signIn, gatewayUrl, googleSignIn, facebookSignIn);
+    if (!flags.signIn.empty())
+        return zq::SignInCommand::Run(flags.signIn, gatewayUrl, googleSignIn, facebookSignIn,
+                                      [] { return static_cast<int>(stopSignal); }, settings.gatewayRevokesOnLogout);
 
     // A window when the machine has a display; headless otherwise.
     std::unique_ptr<zq::Renderer> renderer;
@@ -433,7 +438,9 @@ int main(int argc, char** argv) {
             return autopilot && autopilot->IsDone();
         });
         if (script) {
-            if (!script->IsDone()) {
+            if (!script->IsDone() && stopSignal) {
+                // Stopped by a signal: not a failure of the script.
+            } else if (!script->IsDone()) {
                 exitCode = parser.Failure("the script did not finish (stopped at line " + std::to_string(script->Line()) + ")");
             } else if (script->HasFailed()) {
                 std::fputs(script->FailureText().c_str(), stderr);
@@ -442,7 +449,7 @@ int main(int argc, char** argv) {
         } else if (autopilot) {
             if (autopilot->HasFailed()) {
                 exitCode = parser.Failure("autoplay stopped: " + autopilot->FailureText());
-            } else if (!autopilot->IsDone()) {
+            } else if (!autopilot->IsDone() && !stopSignal) {
                 exitCode = parser.Failure("autoplay did not finish its rounds");
             }
             if (!flags.screenshotDir.empty())
@@ -453,7 +460,7 @@ int main(int argc, char** argv) {
             events->RoundCutOff(static_cast<int>(engine.GetWormThis().GetScore()), engine.GetWormThisRank(),
                                 engine.GetWormThisRankOf());
         }
-        PrintRounds(*events);
+        PrintRounds(*events, static_cast<int>(stopSignal));
         if (frameStats) std::printf("%s\n", frameStats->Summary().c_str());
         std::printf("views: %s\n", [&] {
             std::string v;
@@ -470,5 +477,7 @@ int main(int argc, char** argv) {
     std::printf("  gateway %s\n", gatewayUrl.empty() ? "(none: embedded practice server unavailable)" : gatewayUrl.c_str());
 
     zq::ZQPrefsStorage::Unbind();
+    // Stopped by a signal: the shell's convention, unless the run had failed already.
+    if (stopSignal && exitCode == 0) exitCode = 128 + static_cast<int>(stopSignal);
     return exitCode;
 }
