@@ -458,9 +458,9 @@ void UserManager::DoBuyProperty(std::int16_t id, PropertyType type, GatewayBridg
 
 void UserManager::DoDeleteAccount(GatewayBridgeManager::OnError onError, GatewayBridgeManager::OnFail onFail,
                                   GatewayBridgeManager::OnSuccess<JsonResult> onSuccess) {
-    Guard([this, onError, onFail, onSuccess] {
-        gateway_.Pub_User_Action_DeleteAccount(accessTokenString_, onError, onFail, onSuccess);
-    }, {});
+    Guard([this, onError, onFail,
+           onSuccess] { gateway_.Pub_User_Action_DeleteAccount(accessTokenString_, onError, onFail, onSuccess); },
+          {});
 }
 
 void UserManager::DoChangeConsent(bool value, GatewayBridgeManager::OnError onError, GatewayBridgeManager::OnFail onFail,
@@ -480,8 +480,8 @@ void UserManager::DoStartGame(GameMode gameMode, std::int64_t geoHash, const std
     static constexpr std::int32_t CODE_UNAUTHORIZED = 1401;
     // A copy that outlives this call: the retry sends the same round start again.
     auto send = std::make_shared<std::function<void(bool)>>();
-    *send = [this, gameMode, geoHash, nickname, look, onError, onFail, onSuccess, onDropped, weak = std::weak_ptr(send)](
-                bool mayRetry) {
+    *send = [this, gameMode, geoHash, nickname, look, onError, onFail, onSuccess, onDropped,
+             weak = std::weak_ptr(send)](bool mayRetry) {
         const std::int32_t requestId = currentRequestId_;
         auto current = [this, requestId, onDropped] {
             if (currentRequestId_ == requestId) return true;
@@ -534,8 +534,8 @@ void UserManager::UpdateUserData(Callback callback) {
         if (userData_.userId == idBefore) {
             if (userData_.level >= 2 && userData_.level != levelBefore && hooks_.queueLevelUpToaster)
                 hooks_.queueLevelUpToaster(userData_.level);
-            const std::int32_t gained = static_cast<std::int32_t>(static_cast<std::uint32_t>(userData_.coins) -
-                                                                  static_cast<std::uint32_t>(coinsBefore));
+            const std::int32_t gained =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(userData_.coins) - static_cast<std::uint32_t>(coinsBefore));
             if (gained >= 20 && hooks_.queueCoinsToaster) hooks_.queueCoinsToaster(gained);
         }
         if (callback) callback();
@@ -552,9 +552,16 @@ void UserManager::UpdateUserData(Callback callback) {
                 return false;
             };
             gateway_.Pub_User_Action_GetUserData(
-                accessTokenString_, [current, onError](const std::string& text) { if (current()) onError(text); },
-                [current, onFail](std::int32_t code) { if (current()) onFail(code); },
-                [current, onSuccess](const JsonResult::UserDataResult& r) { if (current()) onSuccess(r); });
+                accessTokenString_,
+                [current, onError](const std::string& text) {
+                    if (current()) onError(text);
+                },
+                [current, onFail](std::int32_t code) {
+                    if (current()) onFail(code);
+                },
+                [current, onSuccess](const JsonResult::UserDataResult& r) {
+                    if (current()) onSuccess(r);
+                });
         },
         [callback] {
             LOG.Info("User data update: dropped");

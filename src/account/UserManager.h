@@ -142,7 +142,7 @@ private:
     enum class Provider { Google, Facebook, Apple };
     // The one refresh on its way; every call that needs a fresh token meanwhile waits for it.
     struct RefreshFlight {
-        std::int32_t requestId = 0;  // the session it was sent for
+        std::int32_t requestId = 0;     // the session it was sent for
         std::vector<Callback> waiters;  // dropped when that session ends
         // Run whatever happens to the session, with the new access token (empty on failure).
         std::vector<std::function<void(const std::string& accessToken)>> detached;

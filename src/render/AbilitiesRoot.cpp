@@ -41,7 +41,7 @@ void AbilitiesRoot::UpdateFrom(const AbilitiesDict& abilities) {
         }
     }
     for (const auto& [type, ability] : abilities) {
-        if (!ability.enabled) continue;
+        if (!ability.enabled || type == Ability::SPAWN_GRACE_TYPE) continue;  // shown on the worm itself
         auto it = entryDict_.find(type);
         if (it == entryDict_.end()) {
             Node* icon = root_->CreateChild("ability_" + std::to_string(type));

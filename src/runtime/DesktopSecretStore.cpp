@@ -35,7 +35,8 @@ void DesktopSecretStore::MoveIntoKeyring() {
             Log().Warn("the keyring did not take " + key + "; it stays in " + file_->File().string());
         }
     }
-    if (moved > 0) Log().Info("moved " + std::to_string(moved) + " credential(s) from " + file_->File().string() + " into the keyring");
+    if (moved > 0)
+        Log().Info("moved " + std::to_string(moved) + " credential(s) from " + file_->File().string() + " into the keyring");
 }
 
 std::optional<std::string> DesktopSecretStore::Get(std::string_view key) const {

@@ -88,8 +88,8 @@ std::unique_ptr<KeyringSecretStore> KeyringSecretStore::TryOpen(const std::files
     if (!service) return fail(std::string("no Secret Service: ") + (guard.error ? guard.error->message : "no answer"));
     // Storing into a missing or locked default collection would ask for a password in a prompt
     // the game cannot wait for: such a keyring counts as absent.
-    SecretCollection* collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, watchdog.Get(), &guard.error);
+    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                                                    watchdog.Get(), &guard.error);
     g_object_unref(service);
     if (!collection) {
         return fail(guard.error ? std::string("no default keyring: ") + guard.error->message

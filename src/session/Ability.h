@@ -13,6 +13,12 @@ struct Ability {
     static constexpr std::uint8_t X5_TYPE = 4;
     static constexpr std::uint8_t X10_TYPE = 5;
     static constexpr std::uint8_t ZOOM_TYPE = 6;
+    // Not a power: the practice server lists it for a worm in its spawn grace (it can neither
+    // die nor kill yet), and only to a client that names the feature in its handshake. Drawn
+    // half-transparent, with no icon.
+    static constexpr std::uint8_t SPAWN_GRACE_TYPE = 7;
+    static constexpr const char* FEATURES_HEADER = "ZQ-Features";
+    static constexpr const char* FEATURES = "spawn-grace";
 
     Ability() = default;
     explicit Ability(std::uint8_t t) : type(t) {}

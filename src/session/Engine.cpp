@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "runtime/net/WebSocket.h"
+#include "session/Ability.h"
 #include "session/DataWriter.h"
 #include "session/MessageProcessor.h"
 #include "session/NullAbilitiesRoot.h"
@@ -176,7 +177,8 @@ void Engine::ConnectAsGuest(const std::string& serverUrl, const std::u16string& 
 void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hello) {
     // An unusable address or CA file throws from the socket's constructor or Connect.
     try {
-        WebSocket::Headers headers{{"User-Agent", UserAgent()}, {"ZQ-Platform", settings_.platformToken}};
+        WebSocket::Headers headers{
+            {"User-Agent", UserAgent()}, {"ZQ-Platform", settings_.platformToken}, {Ability::FEATURES_HEADER, Ability::FEATURES}};
         WebSocket::Options options;
         options.caFile = settings_.caFile;
         lastConnectionErrorText_.clear();

@@ -119,6 +119,7 @@ void Worm::UpdateAppearance() {
     float opacityTarget = 0.0f;
     if (alive) {
         opacityTarget = haste ? static_cast<float>(0.9 + 0.1 * std::cos(2.5 * 3.141592653589793 * clock.TimeSecPrecise())) : 1.0f;
+        if (HasEnabled(abilities, Ability::SPAWN_GRACE_TYPE)) opacityTarget *= 0.5f;
     }
     drawnOpacity = Utils::TimeDeltaIncrementSec(drawnOpacity, opacityTarget, dt, 1.0f);
     drawnGlowExpand = Utils::TimeDeltaIncrementSec(drawnGlowExpand, !alive ? 1.0f : (haste ? 1.0f : 0.0f), dt, 2.5f);

@@ -149,12 +149,12 @@ TEST_F(UserManagerTest, MarginsShrinkWithShortLivedTokens) {
         std::int64_t iat, exp;
         S skew, margin;
     } cases[] = {
-        {0, NOW + 600, UserManager::REFRESH_TOKEN_TIME_SKEW, S{1200}},      // no issue time: as fixed
-        {NOW, NOW + 900, UserManager::ACCESS_TOKEN_TIME_SKEW, S{300}},      // fifteen minutes: five
-        {NOW, NOW + 600, UserManager::ACCESS_TOKEN_TIME_SKEW, S{300}},      // ten minutes: five
-        {NOW, NOW + 1200, UserManager::REFRESH_TOKEN_TIME_SKEW, S{600}},    // twenty minutes: half
-        {NOW, NOW + 6, UserManager::ACCESS_TOKEN_TIME_SKEW, S{3}},          // seconds: half
-        {NOW, NOW + 1, UserManager::ACCESS_TOKEN_TIME_SKEW, S{2}},          // never under two
+        {0, NOW + 600, UserManager::REFRESH_TOKEN_TIME_SKEW, S{1200}},    // no issue time: as fixed
+        {NOW, NOW + 900, UserManager::ACCESS_TOKEN_TIME_SKEW, S{300}},    // fifteen minutes: five
+        {NOW, NOW + 600, UserManager::ACCESS_TOKEN_TIME_SKEW, S{300}},    // ten minutes: five
+        {NOW, NOW + 1200, UserManager::REFRESH_TOKEN_TIME_SKEW, S{600}},  // twenty minutes: half
+        {NOW, NOW + 6, UserManager::ACCESS_TOKEN_TIME_SKEW, S{3}},        // seconds: half
+        {NOW, NOW + 1, UserManager::ACCESS_TOKEN_TIME_SKEW, S{2}},        // never under two
     };
     for (const auto& c : cases) {
         UserManager::ZelquinTokenPayload p;

@@ -147,6 +147,15 @@ TEST(EngineRound, PlaysAgainstThePracticeServerUntilGameOver) {
     ASSERT_TRUE(r.RunUntil("the second round to start", [&] { return engine.GetState() == Engine::State::STATE_ONLINE; }));
     EXPECT_EQ(engine.GetGameParams().gameMode, GameMode::TEAM2);
     EXPECT_EQ(started, 2);
+    // The engine names the spawn-grace feature, so the practice server lists the grace, and the
+    // worm is drawn half-transparent while it lasts.
+    auto inGrace = [&] {
+        const auto& a = engine.GetWormThis().GetAbilities();
+        auto it = a.find(Ability::SPAWN_GRACE_TYPE);
+        return it != a.end() && it->second.enabled;
+    };
+    EXPECT_TRUE(r.RunUntil("the worm drawn half-transparent in its spawn grace",
+                           [&] { return inGrace() && engine.GetWormThis().GetDrawnOpacity() <= 0.5f + 1e-4f; }));
     EXPECT_TRUE(r.RunUntil("a scoreboard and a minimap", [&] {
         return types.count(MessageProcessor::UPDATE_SCORE_BOARD) && types.count(MessageProcessor::UPDATE_MINI_MAP);
     }));

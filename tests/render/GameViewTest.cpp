@@ -217,6 +217,8 @@ TEST_F(GameViewFixture, AbilityIconsFollowTheOwnWormAndPulseAsTheyRunOut) {
     abilities[Ability::X2_TYPE].enabled = true;
     abilities[Ability::X2_TYPE].percentDone = 1.0f;
     abilities[Ability::X5_TYPE] = Ability(Ability::X5_TYPE);  // disabled: no icon
+    abilities[Ability::SPAWN_GRACE_TYPE] = Ability(Ability::SPAWN_GRACE_TYPE);  // shown on the worm, not as an icon
+    abilities[Ability::SPAWN_GRACE_TYPE].enabled = true;
     icons.UpdateFrom(abilities);
     ASSERT_EQ(icons.EntryDict().size(), 1u);
     EXPECT_EQ(icons.EntryDict().at(Ability::X2_TYPE).image->node().name, "ability_3");
