@@ -61,6 +61,8 @@ void GameControls::SetFixedLeftHandedJoystickControl() { SetMode(*fixedLeftHande
 void GameControls::WillAppear() {
     externalSteering_ = false;
     autopilotStep_.reset();
+    awaitingInput_ = static_cast<bool>(wormHeading_);
+    lastMouse_ = context_.input->MousePosition();  // only a move from here counts
     if (currentControlMode_) currentControlMode_->WillAppear(lastSentControlData_ ? lastSentControlData_() : WormStep{});
 }
 
@@ -80,15 +82,22 @@ WormStep GameControls::GetControlData() const {
 void GameControls::Update() {
     if (!currentControlMode_) return;
     // The pointer takes the heading back in the frame it is used, before the mode reads it.
-    if (currentControlMode_->IsActive() && PointerUsed()) externalSteering_ = false;
-    currentControlMode_->HoldHeading(externalSteering_ || autopilotStep_,
-                                     autopilotStep_ ? autopilotStep_->haste : externalHaste_);
+    if (currentControlMode_->IsActive() && PointerUsed()) {
+        externalSteering_ = false;
+        awaitingInput_ = false;
+    }
+    auto held = [this] { return externalSteering_ || autopilotStep_ || awaitingInput_; };
+    currentControlMode_->HoldHeading(held(), autopilotStep_ ? autopilotStep_->haste : externalHaste_);
     currentControlMode_->Update();
     if (!currentControlMode_->IsActive()) return;
+    if (awaitingInput_) {
+        // Turning from the worm's own heading when a key or stick is the first input.
+        if (const std::optional<float> heading = wormHeading_()) currentControlMode_->SteerExternally(*heading);
+    }
     UpdateExternalSteering();
+    if (externalSteering_) awaitingInput_ = false;
     if (autopilotStep_) currentControlMode_->SteerExternally(autopilotStep_->direction);
-    currentControlMode_->HoldHeading(externalSteering_ || autopilotStep_,
-                                     autopilotStep_ ? autopilotStep_->haste : externalHaste_);
+    currentControlMode_->HoldHeading(held(), autopilotStep_ ? autopilotStep_->haste : externalHaste_);
 }
 
 void GameControls::SteerBy(std::optional<WormStep> step) { autopilotStep_ = step; }

@@ -61,6 +61,12 @@ public:
     void WillAppear();
     void WillDisappear();
     WormStep GetControlData() const;
+    // The own worm's heading (nothing before it is known). From WillAppear on, the controls
+    // hold it until the pointer moves, a touch begins, or a key or stick steers: a pointer
+    // resting where the play button was does not turn the new worm.
+    void SetWormHeading(std::function<std::optional<float>()> wormHeading) { wormHeading_ = std::move(wormHeading); }
+    // True while the round's first input is awaited.
+    bool HoldsWormHeading() const { return awaitingInput_; }
     // An autopilot steers: GetControlData answers `step` and the arrow shows it; nullopt
     // hands the heading back to the player's input.
     void SteerBy(std::optional<WormStep> step);
@@ -91,6 +97,8 @@ private:
     bool externalSteering_ = false;
     bool externalHaste_ = false;
     std::optional<WormStep> autopilotStep_;
+    std::function<std::optional<float>()> wormHeading_;
+    bool awaitingInput_ = false;
     float externalAngle_ = 0.0f;
     Vector2 lastMouse_;
 };

@@ -11,6 +11,7 @@
 #include "runtime/ui/Node.h"
 #include "runtime/ui/ShapeSprites.h"
 #include "shell/Localisation.h"
+#include "shell/MathUtils.h"
 #include "shell/Tweener.h"
 #include "shell/Utils.h"
 
@@ -86,6 +87,14 @@ void GameView::BuildHud() {
     gameControls_ =
         std::make_unique<GameControls>(ControlContext{context_.input, context_.screen, context_.clock}, *controlsNode_,
                                        [this] { return engine_ ? engine_->GetLastSentControlData() : WormStep{}; });
+    gameControls_->SetWormHeading([this]() -> std::optional<float> {
+        if (!engine_) return std::nullopt;
+        const Worm& own = engine_->GetWormThis();
+        if (own.GetPointsCount() < 2) return std::nullopt;
+        const Vector2 d = own.LastPoints()[0] - own.LastPoints()[1];
+        if (d.x == 0.0f && d.y == 0.0f) return std::nullopt;
+        return MathUtils::NormDir(std::atan2(d.y, d.x));
+    });
     controlsNode_->SetActive(false);
     scoreTable_ = std::make_unique<ScoreTable>(*scoreTableNode_, std::move(sc));
     dpiProvider_ = std::make_unique<MaterialScreenDPIProider>(Materials(), *context_.screen);

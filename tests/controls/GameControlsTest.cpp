@@ -226,6 +226,30 @@ TEST_F(ControlsFixture, KeyboardAndControllerSteerUntilThePointerMoves) {
     EXPECT_NEAR(Controls().GetControlData().direction, -PI / 2, 1e-5);
 }
 
+// A round starts with the worm's own heading: a resting pointer (where the play button was)
+// does not steer it; the first move of the pointer, a key or the stick does.
+TEST_F(ControlsFixture, TheWormKeepsItsHeadingUntilTheFirstInputOfTheRound) {
+    input_.touchSupported = false;
+    input_.mousePresent = true;
+    Controls().SetDirAndAccControl();
+    Controls().SetWormHeading([] { return std::optional<float>(2.0f); });
+    Frame([&] { input_.FeedMouseMove({600, 300}); });  // before the round: the pointer over the menu
+    Controls().WillAppear();
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_TRUE(Controls().HoldsWormHeading());
+    EXPECT_NEAR(Controls().GetControlData().direction, 2.0f, 1e-5);
+    Frame([&] { input_.FeedMouseMove({500, 100}); });
+    EXPECT_FALSE(Controls().HoldsWormHeading());
+    EXPECT_NEAR(Controls().GetControlData().direction, -PI / 2, 1e-5);
+
+    // A key as the first input turns from the worm's heading, not from the pointer's.
+    Controls().WillAppear();
+    Frame();
+    for (int i = 0; i < 10; ++i) Frame([&] { input_.FeedKey(Input::Key::A, true); });
+    EXPECT_FALSE(Controls().HoldsWormHeading());
+    EXPECT_NEAR(Controls().GetControlData().direction, 2.0f + GameControls::KEY_TURN_RATE * 0.1f, 1e-4);
+}
+
 // The autopilot's step is what the engine gets and what the arrow shows, in every mode, even
 // with a mouse resting elsewhere; handing back gives the heading to the mouse again.
 TEST_F(ControlsFixture, AnAutopilotStepDrivesTheArrowUntilHandedBack) {
