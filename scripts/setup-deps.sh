@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev ca-certificates
   libboost1.81-dev
-  libsqlite3-dev libssl-dev libsecret-1-dev libgeoclue-2-dev
+  libsqlite3-dev libssl-dev openssl libsecret-1-dev libgeoclue-2-dev
   libfontconfig-dev fonts-dejavu-core
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libtomlplusplus-dev
   libpng-dev zlib1g-dev

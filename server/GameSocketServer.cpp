@@ -9,7 +9,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <cctype>
 #include <chrono>
@@ -59,6 +61,8 @@ std::string Printable(std::string_view s) {
 }  // namespace
 
 struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::Impl> {
+    class SessionBase;
+    template <class Stream>
     class Session;
 
     asio::io_context& io;
@@ -69,7 +73,7 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
     Arena arena;
     Arena team2;
     spdlog::logger& log;
-    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
     Stats stats;
     bool stopped = false;
     std::uint64_t nextSessionId = 1;
@@ -102,28 +106,48 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
     void OnTick();
 };
 
-class GameSocketServer::Impl::Session : public std::enable_shared_from_this<Session> {
+class GameSocketServer::Impl::SessionBase {
 public:
-    Session(tcp::socket socket, std::shared_ptr<Impl> owner, std::uint64_t id)
-        : ws_(std::move(socket)), server_(std::move(owner)), timer_(server_->io), throttle_(server_->io), sessionId_(id) {}
+    virtual ~SessionBase() = default;
+    virtual void Abort() = 0;
+};
+
+// Over a plain TCP stream or over TLS on it.
+template <class Stream>
+class GameSocketServer::Impl::Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+    static constexpr bool IS_TLS = !std::is_same_v<Stream, beast::tcp_stream>;
+
+public:
+    template <class... Args>
+    Session(std::shared_ptr<Impl> owner, std::uint64_t id, Args&&... args)
+        : ws_(std::forward<Args>(args)...),
+          server_(std::move(owner)),
+          timer_(server_->io),
+          throttle_(server_->io),
+          sessionId_(id) {}
 
     void Run() {
         beast::get_lowest_layer(ws_).expires_after(HELLO_TIMEOUT);
-        parser_.emplace();
-        parser_->header_limit(MAX_HEADER_BYTES);
-        http::async_read(beast::get_lowest_layer(ws_), buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnUpgrade(ec); });
+        if constexpr (IS_TLS) {
+            ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
+                                             [self = this->shared_from_this()](beast::error_code ec) {
+                                                 if (ec) return self->Finish("");
+                                                 self->ReadUpgrade();
+                                             });
+        } else {
+            ReadUpgrade();
+        }
     }
 
     // Closes the connection at once (server shutdown).
-    void Abort() { Finish(""); }
+    void Abort() override { Finish(""); }
 
     // Called by the arena while it walks its players: never leave the arena from here.
     void Send(std::vector<std::uint8_t> bytes) {
         if (finished_ || closing_ || overflowed_) return;
         if (queue_.size() >= server_->options.maxQueuedMessages) {
             overflowed_ = true;
-            asio::post(server_->io, [self = shared_from_this()] {
+            asio::post(server_->io, [self = this->shared_from_this()] {
                 self->Reject("outgoing queue overflow (client too slow)", websocket::close_code::try_again_later);
             });
             return;
@@ -134,7 +158,7 @@ public:
 
     void GameOver() {
         if (finished_) return;
-        auto weak = weak_from_this();
+        auto weak = this->weak_from_this();
         timer_.expires_after(std::chrono::milliseconds(server_->options.graceAfterGameOverMs));
         timer_.async_wait([weak](beast::error_code ec) {
             auto self = weak.lock();
@@ -145,6 +169,13 @@ public:
     }
 
 private:
+    void ReadUpgrade() {
+        parser_.emplace();
+        parser_->header_limit(MAX_HEADER_BYTES);
+        http::async_read(ws_.next_layer(), buffer_, *parser_,
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnUpgrade(ec); });
+    }
+
     void OnUpgrade(beast::error_code ec) {
         if (ec) return Finish(ec == beast::error::timeout ? "no upgrade request in time" : "");
         auto& req = parser_->get();
@@ -178,7 +209,7 @@ private:
         ws_.read_message_max(ClientHello::MAX_SIZE);
         ws_.binary(true);
         ws_.auto_fragment(false);
-        ws_.async_accept(req, [self = shared_from_this()](beast::error_code e) { self->OnAccepted(e); });
+        ws_.async_accept(req, [self = this->shared_from_this()](beast::error_code e) { self->OnAccepted(e); });
     }
 
     void RespondAndClose(http::status status, const std::string& body) {
@@ -189,14 +220,14 @@ private:
         res->prepare_payload();
         server_->log.warn("Connection {}: refused: {}", sessionId_, http::obsolete_reason(status));
         ++server_->stats.rejected;
-        http::async_write(beast::get_lowest_layer(ws_), *res,
-                          [self = shared_from_this(), res](beast::error_code, std::size_t) { self->Finish(""); });
+        http::async_write(ws_.next_layer(), *res,
+                          [self = this->shared_from_this(), res](beast::error_code, std::size_t) { self->Finish(""); });
     }
 
     void OnAccepted(beast::error_code ec) {
         if (ec) return Finish("handshake failed: " + ec.message());
         open_ = true;
-        auto weak = weak_from_this();
+        auto weak = this->weak_from_this();
         timer_.expires_after(HELLO_TIMEOUT);
         timer_.async_wait([weak](beast::error_code e) {
             auto self = weak.lock();
@@ -207,7 +238,7 @@ private:
     }
 
     void Read() {
-        ws_.async_read(inbox_, [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+        ws_.async_read(inbox_, [self = this->shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
     }
 
     void OnRead(beast::error_code ec, std::size_t n) {
@@ -245,7 +276,7 @@ private:
                 join.look = user->look;
                 accountId_ = user->accountId;
             }
-            auto weak = weak_from_this();
+            auto weak = this->weak_from_this();
             Arena::Callbacks callbacks;
             callbacks.send = [weak](std::vector<std::uint8_t> bytes) {
                 if (auto self = weak.lock()) self->Send(std::move(bytes));
@@ -290,7 +321,7 @@ private:
         if (steerTokens_ >= 0) return Read();
         ++server_->stats.steeringThrottled;
         throttle_.expires_after(std::chrono::microseconds(static_cast<std::int64_t>(-steerTokens_ / STEER_PER_SECOND * 1e6) + 1));
-        throttle_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        throttle_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
             if (!ec && !self->finished_) self->Read();
         });
     }
@@ -301,7 +332,7 @@ private:
             return;
         }
         writing_ = true;
-        ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        ws_.async_write(asio::buffer(queue_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
             self->writing_ = false;
             if (ec) return self->Finish(ec == asio::error::operation_aborted ? "" : "write failed: " + ec.message());
             if (!self->queue_.empty()) self->queue_.pop_front();
@@ -322,11 +353,11 @@ private:
         if (!open_ || closing_) return Finish("");
         closing_ = true;
         DropQueued();
-        auto self = shared_from_this();
+        auto self = this->shared_from_this();
         // A close during a pending write must wait for it; asio serialises them for us via the
         // stream's own state, but a slow peer must not hold us: bound the close with a timer.
         timer_.expires_after(std::chrono::seconds(3));
-        timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+        timer_.async_wait([weak = this->weak_from_this()](beast::error_code ec) {
             if (auto s = weak.lock(); s && !ec) s->Finish("");
         });
         ws_.async_close(code, [self](beast::error_code) { self->Finish(""); });
@@ -362,7 +393,7 @@ private:
         if (server_->stats.active > 0) --server_->stats.active;
     }
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<Stream> ws_;
     std::shared_ptr<Impl> server_;
     asio::steady_timer timer_;
     asio::steady_timer throttle_;
@@ -388,11 +419,18 @@ private:
 void GameSocketServer::Impl::OnAccepted(tcp::socket socket) {
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    auto session = std::make_shared<Session>(std::move(socket), shared_from_this(), nextSessionId++);
-    sessions[session.get()] = session;
     ++stats.accepted;
     ++stats.active;
-    session->Run();
+    auto start = [this](auto session) {
+        sessions[session.get()] = session;
+        session->Run();
+    };
+    if (options.tls) {
+        start(std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_from_this(), nextSessionId++,
+                                                                              std::move(socket), *options.tls));
+    } else {
+        start(std::make_shared<Session<beast::tcp_stream>>(shared_from_this(), nextSessionId++, std::move(socket)));
+    }
 }
 
 void GameSocketServer::Impl::ScheduleTick() {

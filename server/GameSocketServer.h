@@ -13,7 +13,10 @@
 
 namespace boost::asio {
 class io_context;
+namespace ssl {
+class context;
 }
+}  // namespace boost::asio
 
 namespace zq::server {
 
@@ -31,7 +34,9 @@ public:
         Arena::Options arena;  // template for both arenas (the mode is set per arena)
         int graceAfterGameOverMs = 6000;  // then the server closes the socket
         std::size_t maxQueuedMessages = 128;
-        int tickStatsLogSec = 60;  // a line of tick statistics at info this often; 0: never
+        int tickStatsLogSec = 60;
+        std::shared_ptr<boost::asio::ssl::context>
+            tls;  // set: wss:// only  // a line of tick statistics at info this often; 0: never
         // A user hello's access token -> who plays; nothing refuses the hello. Without it every
         // user hello is refused.
         std::function<std::optional<UserPlayer>(const std::string& accessToken)> authenticateUser;

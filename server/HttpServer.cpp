@@ -5,6 +5,7 @@
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include <chrono>
 #include <unordered_map>
@@ -23,42 +24,70 @@ constexpr auto IDLE_TIMEOUT = std::chrono::seconds(30);
 }  // namespace
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    class SessionBase;
+    template <class Stream>
     class Session;
 
     Listener listener;
     std::string name;
     Handler handler;
+    std::shared_ptr<asio::ssl::context> tls;
     spdlog::logger& log;
-    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
 
-    Impl(asio::io_context& ctx, const std::string& bindAddress, int port, std::string n, Handler h)
+    Impl(asio::io_context& ctx, const std::string& bindAddress, int port, std::string n, Handler h,
+         std::shared_ptr<asio::ssl::context> t)
         : listener(ctx, bindAddress, port, n, true),
           name(std::move(n)),
           handler(std::move(h)),
+          tls(std::move(t)),
           log(ServerLog::Get("HttpServer")) {}
 
     void OnAccepted(tcp::socket socket);
 };
 
-class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
+class HttpServer::Impl::SessionBase {
 public:
-    Session(tcp::socket socket, std::shared_ptr<Impl> owner) : stream_(std::move(socket)), server_(std::move(owner)) {}
+    virtual ~SessionBase() = default;
+    virtual void Close() = 0;
+};
 
-    void Run() { Read(); }
-    void Close() {
+// Over a plain TCP stream or over TLS on it.
+template <class Stream>
+class HttpServer::Impl::Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+    static constexpr bool IS_TLS = !std::is_same_v<Stream, beast::tcp_stream>;
+
+public:
+    template <class... Args>
+    Session(std::shared_ptr<Impl> owner, Args&&... args) : stream_(std::forward<Args>(args)...), server_(std::move(owner)) {}
+
+    void Run() {
+        if constexpr (IS_TLS) {
+            beast::get_lowest_layer(stream_).expires_after(IDLE_TIMEOUT);
+            stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+                if (ec) return self->Finish();
+                self->Read();
+            });
+        } else {
+            Read();
+        }
+    }
+    void Close() override {
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-        stream_.socket().close(ec);
+        Socket().shutdown(tcp::socket::shutdown_both, ec);
+        Socket().close(ec);
     }
 
 private:
+    tcp::socket& Socket() { return beast::get_lowest_layer(stream_).socket(); }
+
     void Read() {
         parser_.emplace();
         parser_->header_limit(MAX_HEADER_BYTES);
         parser_->body_limit(MAX_BODY_BYTES);
-        stream_.expires_after(IDLE_TIMEOUT);
+        beast::get_lowest_layer(stream_).expires_after(IDLE_TIMEOUT);
         http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
@@ -78,9 +107,9 @@ private:
         r.method = std::string(req.method_string());
         r.target = std::string(req.target());
         beast::error_code addrEc;
-        auto local = stream_.socket().local_endpoint(addrEc);
+        auto local = Socket().local_endpoint(addrEc);
         if (!addrEc) r.localAddress = local.address().to_string();
-        auto remote = stream_.socket().remote_endpoint(addrEc);
+        auto remote = Socket().remote_endpoint(addrEc);
         if (!addrEc) r.remoteAddress = remote.address().to_string();
         for (const auto& field : req) {
             std::string key(field.name_string());
@@ -121,11 +150,11 @@ private:
     }
 
     void Reply(std::shared_ptr<http::response<http::string_body>> res, bool keepAlive, bool headOnly = false) {
-        stream_.expires_after(IDLE_TIMEOUT);
-        auto onWritten = [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
+        beast::get_lowest_layer(stream_).expires_after(IDLE_TIMEOUT);
+        auto onWritten = [self = this->shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
             if (ec || !keepAlive) {
                 beast::error_code ignored;
-                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                self->Socket().shutdown(tcp::socket::shutdown_send, ignored);
                 return self->Finish();
             }
             self->Read();
@@ -143,7 +172,7 @@ private:
         server_->sessions.erase(this);
     }
 
-    beast::tcp_stream stream_;
+    Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response_serializer<http::string_body>> serializer_;
@@ -151,13 +180,20 @@ private:
 };
 
 void HttpServer::Impl::OnAccepted(tcp::socket socket) {
-    auto session = std::make_shared<Session>(std::move(socket), shared_from_this());
-    sessions[session.get()] = session;
-    session->Run();
+    auto start = [this](auto session) {
+        sessions[session.get()] = session;
+        session->Run();
+    };
+    if (tls) {
+        start(std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_from_this(), std::move(socket), *tls));
+    } else {
+        start(std::make_shared<Session<beast::tcp_stream>>(shared_from_this(), std::move(socket)));
+    }
 }
 
-HttpServer::HttpServer(asio::io_context& io, const std::string& bindAddress, int port, std::string name, Handler handler)
-    : impl_(std::make_shared<Impl>(io, bindAddress, port, std::move(name), std::move(handler))) {}
+HttpServer::HttpServer(asio::io_context& io, const std::string& bindAddress, int port, std::string name, Handler handler,
+                       std::shared_ptr<asio::ssl::context> tls)
+    : impl_(std::make_shared<Impl>(io, bindAddress, port, std::move(name), std::move(handler), std::move(tls))) {}
 
 HttpServer::~HttpServer() = default;
 

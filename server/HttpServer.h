@@ -9,7 +9,10 @@
 
 namespace boost::asio {
 class io_context;
+namespace ssl {
+class context;
 }
+}  // namespace boost::asio
 
 namespace zq::server {
 
@@ -18,7 +21,9 @@ public:
     using Handler = std::function<HttpExchange::Response(const HttpExchange::Request&)>;
 
     // Binds at once (throws std::runtime_error when it cannot); accepting starts with Start().
-    HttpServer(boost::asio::io_context& io, const std::string& bindAddress, int port, std::string name, Handler handler);
+    // With `tls` every connection speaks HTTPS.
+    HttpServer(boost::asio::io_context& io, const std::string& bindAddress, int port, std::string name, Handler handler,
+               std::shared_ptr<boost::asio::ssl::context> tls = nullptr);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -13,6 +13,7 @@
 #include "server/RateLimiter.h"
 #include "server/ResourceStore.h"
 #include "server/ServerLog.h"
+#include "server/ServerTls.h"
 #include "server/TokenSigner.h"
 
 #include <boost/asio/io_context.hpp>
@@ -81,12 +82,14 @@ struct PracticeServer::Impl {
     std::unique_ptr<GameSocketServer> gameServer;
     std::thread thread;
     bool running = false;
+    bool tls = false;
 
     std::string ResourceBaseUrl() const {
-        return "http://" + HostForUrl(options.bindAddress) + ":" + std::to_string(resourceServer ? resourceServer->Port() : 0);
+        return std::string(tls ? "https://" : "http://") + HostForUrl(options.bindAddress) + ":" +
+               std::to_string(resourceServer ? resourceServer->Port() : 0);
     }
     std::string GameUrlFor(const std::string& mode, const std::string& host) const {
-        return "ws://" + HostForUrl(host) + ":" + std::to_string(gameServer->Port()) +
+        return std::string(tls ? "wss://" : "ws://") + HostForUrl(host) + ":" + std::to_string(gameServer->Port()) +
                (mode == "TEAM2" ? GameSocketServer::TEAM2_PATH : GameSocketServer::ARENA_PATH);
     }
 };
@@ -144,6 +147,11 @@ void PracticeServer::Start() {
         if (ec) throw std::runtime_error("cannot create data directory " + o.dataDir + ": " + ec.message());
     }
 
+    if (o.tlsCertFile.empty() != o.tlsKeyFile.empty())
+        throw std::runtime_error("a TLS certificate needs its key and a key its certificate");
+    auto tls = o.tlsCertFile.empty() ? nullptr : ServerTls::Load(o.tlsCertFile, o.tlsKeyFile);
+    impl_->tls = tls != nullptr;
+
     auto io = std::make_unique<boost::asio::io_context>(1);
     auto resources = std::make_unique<ResourceStore>(o.resourceRoot);
     GameSocketServer::Options game;
@@ -151,6 +159,7 @@ void PracticeServer::Start() {
     game.port = o.gamePort;
     game.graceAfterGameOverMs = std::max(0, o.gameOverGraceMs);
     game.tickStatsLogSec = o.tickStatsLogSec;
+    game.tls = tls;
     game.arena.radius = o.arenaRadius;
     game.arena.maxRadius = o.maxArenaRadius;
     game.arena.bots = o.bots;
@@ -219,13 +228,14 @@ void PracticeServer::Start() {
     GatewayRoutes* routes = impl_->gateway.get();
     routes->refuseGuestStartGameCode = o.refuseGuestStartGameCode;
     try {
-        impl_->gatewayServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.gatewayPort, "gateway", gatewayHandler);
-        impl_->resourceServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.resourcePort, "resources",
-                                                             [store](const HttpExchange::Request& r) {
-                                                                 if (AvatarPictures::Matches(r.Path()))
-                                                                     return AvatarPictures::Handle(r);
-                                                                 return store->Handle(r);
-                                                             });
+        impl_->gatewayServer = std::make_unique<HttpServer>(*io, o.bindAddress, o.gatewayPort, "gateway", gatewayHandler, tls);
+        impl_->resourceServer = std::make_unique<HttpServer>(
+            *io, o.bindAddress, o.resourcePort, "resources",
+            [store](const HttpExchange::Request& r) {
+                if (AvatarPictures::Matches(r.Path())) return AvatarPictures::Handle(r);
+                return store->Handle(r);
+            },
+            tls);
     } catch (...) {
         impl_->gatewayServer.reset();
         impl_->gameServer.reset();
@@ -290,7 +300,8 @@ void PracticeServer::Stop() {
 bool PracticeServer::IsRunning() const { return impl_->running; }
 
 std::string PracticeServer::GatewayUrl() const {
-    return "http://" + HostForUrl(impl_->options.bindAddress) + ":" + std::to_string(GatewayPort());
+    return std::string(impl_->tls ? "https://" : "http://") + HostForUrl(impl_->options.bindAddress) + ":" +
+           std::to_string(GatewayPort());
 }
 std::string PracticeServer::ResourceUrl() const { return impl_->ResourceBaseUrl(); }
 std::string PracticeServer::GameUrl() const { return GameUrl("ARENA"); }

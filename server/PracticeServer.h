@@ -32,6 +32,9 @@ struct PracticeServerOptions {
     double gatewayRequestsPerSec = 50;
     double gatewayRequestBurst = 200;
     int tickStatsLogSec = 60;  // a line of tick statistics at info this often; 0: never
+    // PEM certificate chain and key: every port speaks TLS (https://, wss://). Both or neither.
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
 };
 
 struct PracticeServerStats {

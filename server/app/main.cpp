@@ -1,4 +1,5 @@
 // zelquin-server: the practice gateway, resource server and game server on one machine.
+#include "server/AccountRoutes.h"
 #include "server/PracticeServer.h"
 
 #include "runtime/ConfigParser.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     double arenaRadius = o.arenaRadius, maxArenaRadius = o.maxArenaRadius;
     double accessLifetime = static_cast<double>(o.accessTokenLifetimeSec);
     double refreshLifetime = static_cast<double>(o.refreshTokenLifetimeSec);
+    double refreshGrace = static_cast<double>(o.refreshGraceSec);
     std::string seed = std::to_string(o.seed);
     const double radiusLimit = zq::server::PracticeServer::MAX_ARENA_RADIUS_LIMIT;
     parser.AddString("bind", o.bindAddress, "Address to listen on")
@@ -48,6 +50,22 @@ int main(int argc, char** argv) {
         .AddDouble("access-token-lifetime", accessLifetime, "Seconds an access token lasts", Options{.min = 1, .max = 86400})
         .AddDouble("refresh-token-lifetime", refreshLifetime, "Seconds a refresh token lasts (a few seconds for tests)",
                    Options{.min = 1, .max = 366.0 * 86400})
+        .AddDouble("refresh-grace", refreshGrace,
+                   "Seconds in which a replaced refresh token presented again gets the same new pair (racing requests); "
+                   "later it revokes the session. 0: no grace",
+                   Options{.min = 0, .max = static_cast<double>(zq::server::AccountRoutes::MAX_REFRESH_GRACE_SEC)})
+        .AddDouble("gateway-rate", o.gatewayRequestsPerSec,
+                   "Gateway requests a second per client address (an IPv6 /64 counts as one), after a burst of "
+                   "--gateway-burst; above it the answer is 429 with Retry-After. 0: no limit",
+                   Options{.min = 0, .max = 1e6})
+        .AddDouble("gateway-burst", o.gatewayRequestBurst, "Gateway requests a client address may make at once",
+                   Options{.min = 1, .max = 1e6})
+        .AddString("tls-cert", o.tlsCertFile,
+                   "PEM certificate chain: the gateway, the resources and the game are then served over https:// and "
+                   "wss:// only (needs --tls-key)")
+        .AddString("tls-key", o.tlsKeyFile, "PEM private key of --tls-cert")
+        .AddInt("tick-stats-interval", o.tickStatsLogSec, "Seconds between the info lines of tick statistics (0: none)",
+                Options{.min = 0, .max = 86400})
         .AddString("resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)")
         .AddLogLevel(o.logLevel, Options{});
     const zq::ConfigParser::Result parsed = parser.Parse(argc, argv);
@@ -56,6 +74,7 @@ int main(int argc, char** argv) {
     o.maxArenaRadius = static_cast<float>(maxArenaRadius);
     o.accessTokenLifetimeSec = static_cast<std::int64_t>(accessLifetime);
     o.refreshTokenLifetimeSec = static_cast<std::int64_t>(refreshLifetime);
+    o.refreshGraceSec = static_cast<std::int64_t>(refreshGrace);
     try {
         o.seed = std::stoull(seed);
     } catch (const std::exception&) {
