@@ -14,15 +14,17 @@ set(ZQ_LAYER_zq_shell_ui zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net 
 set(ZQ_LAYER_zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net)
 # The session draws nothing: neither the UI toolkit and its text rendering nor the view stack.
 set(ZQ_LAYER_zq_session zq_shell zq_assets zq_runtime_core zq_runtime_gfx zq_runtime_net)
+# Demos record and replay sessions; they draw nothing.
+set(ZQ_LAYER_zq_demo zq_session zq_shell zq_assets zq_runtime_core zq_runtime_gfx zq_runtime_net)
 set(ZQ_LAYER_zq_services zq_session zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_audio)
 set(ZQ_LAYER_zq_controls zq_session zq_assets zq_shell zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui)
 set(ZQ_LAYER_zq_render zq_session zq_controls zq_assets zq_shell zq_shell_ui
     zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui)
 set(ZQ_LAYER_zq_account zq_shell zq_assets zq_runtime_core zq_runtime_gfx zq_runtime_net)
-set(ZQ_LAYER_zq_screens zq_shell zq_shell_ui zq_session zq_render zq_assets zq_account zq_services zq_controls
+set(ZQ_LAYER_zq_screens zq_shell zq_shell_ui zq_session zq_demo zq_render zq_assets zq_account zq_services zq_controls
     zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui zq_runtime_audio)
 # The game program's composition sits above every layer (the bot's steering policy included).
-set(ZQ_LAYER_zq_zelquin_app zq_screens zq_services zq_render zq_session zq_account zq_assets zq_shell zq_shell_ui
+set(ZQ_LAYER_zq_zelquin_app zq_screens zq_demo zq_services zq_render zq_session zq_account zq_assets zq_shell zq_shell_ui
     zq_controls zq_runtime zq_runtime_core zq_runtime_gfx zq_runtime_net zq_runtime_ui zq_runtime_audio zq_bot zq_generated_paths)
 # The practice server shares nothing of the client but may share its wire codec.
 set(ZQ_LAYER_zq_server zq_generated_paths zq_tool_canvas)

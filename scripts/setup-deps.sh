@@ -12,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev openssl libsecret-1-dev libgeoclue-2-dev
   libfontconfig-dev fonts-dejavu-core
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libtomlplusplus-dev
-  libpng-dev zlib1g-dev
+  libpng-dev zlib1g-dev libzstd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libegl-mesa0 libgl1-mesa-dri

@@ -29,6 +29,12 @@ protected:
         deltaTimeSec_ = static_cast<float>(deltaSec);
         ++frameCount_;
     }
+    // Starts a next frame at exactly `timeSec` with exactly `deltaSec`, as a recorded run had it.
+    void MoveTo(double timeSec, float deltaSec) {
+        timeSec_ = timeSec;
+        deltaTimeSec_ = deltaSec;
+        ++frameCount_;
+    }
 
 private:
     double timeSec_ = 0.0;

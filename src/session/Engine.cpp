@@ -99,7 +99,8 @@ Portion& Engine::StorePortion(std::int32_t id, const Portion::SceneName& name) {
 }
 
 bool Engine::Prepare() {
-    if (state == State::STATE_ONLINE) return false;
+    if (state == State::STATE_ONLINE && !playback_) return false;
+    playback_ = false;
     Cleanup();
     wormThis->SetDefaults();
     wormThis->SetVisible(false);
@@ -119,6 +120,17 @@ void Engine::Leave() {
     state = State::STATE_IDLE;
     Cleanup();
     LOG.Info("Left the round");
+}
+
+bool Engine::BeginPlayback() {
+    if (!Prepare()) return false;  // a live round is running
+    playback_ = true;
+    return true;
+}
+
+void Engine::ApplyRecordedControlData(std::uint8_t b) {
+    lastSentControlDataByte = b;
+    lastSentControlData = {MathUtils::PI2f * static_cast<float>(b & 0x7F) / 128.0f, (b & 0x80) != 0};
 }
 
 void Engine::Cleanup() {
@@ -207,6 +219,7 @@ void Engine::Connect(const std::string& serverUrl, std::vector<std::uint8_t> hel
         };
         socket->OnMessage = [this, isCurrent](std::vector<std::uint8_t> bytes) {
             if (!isCurrent()) return;
+            if (scene_.messageTap) scene_.messageTap->OnReceived(bytes);
             if (messageProcessor) messageProcessor->PushMessage(std::move(bytes));
         };
         ws = socket;
@@ -237,6 +250,7 @@ void Engine::SendControlData(WormStep step) {
     std::uint8_t b = EncodeControlData(step);
     if (b == lastSentControlDataByte) return;
     Send(std::span<const std::uint8_t>(&b, 1));
+    if (scene_.messageTap) scene_.messageTap->OnSent(std::span<const std::uint8_t>(&b, 1));
     lastSentControlDataByte = b;
     lastSentControlData = step;
 }
@@ -309,10 +323,10 @@ void Engine::Update() {
         keep->DispatchMessageQueue();
     }
     if (messageProcessor) messageProcessor->Consume();
-    if (!ws || (state != State::STATE_ONLINE && state != State::STATE_COMPLETION)) return;
+    if ((!ws && !playback_) || (state != State::STATE_ONLINE && state != State::STATE_COMPLETION)) return;
 
     float now = Clock().TimeSec();
-    if (now > lastSentTimeSec + SEND_PERIOD_SEC) {
+    if (ws && now > lastSentTimeSec + SEND_PERIOD_SEC) {
         // The controller's steering callback may throw; the request is then repeated next frame.
         try {
             onParamsRequested([this](WormStep step) { SendControlData(step); });
@@ -321,7 +335,7 @@ void Engine::Update() {
             LOG.Error("Error while sending params", e);
         }
     }
-    if (now > lastPingTimeSec + PING_PERIOD_SEC) {
+    if (ws && now > lastPingTimeSec + PING_PERIOD_SEC) {
         Ping();
         lastPingTimeSec = now;
     }

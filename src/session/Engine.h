@@ -18,6 +18,7 @@
 #include "session/IFeedbackManager.h"
 #include "session/IFloatingStringRoot.h"
 #include "session/IGameView.h"
+#include "session/IMessageTap.h"
 #include "session/IPortionsClusterMeshManager.h"
 #include "session/IScoreTable.h"
 #include "session/IWormMeshManager.h"
@@ -63,6 +64,8 @@ public:
         std::function<bool()> shouldShowPlayerNames;
         // Runs the delayed close and the worms' delayed mesh release; required.
         Scheduler* scheduler = nullptr;
+        // Told every message received and every steering byte sent; may be null.
+        IMessageTap* messageTap = nullptr;
     };
 
     // Values of the connection handshake; the platform token is never logged.
@@ -87,6 +90,12 @@ public:
     // The player leaves a round on purpose: the socket closes normally, no error is reported,
     // and the engine is idle (ready to Prepare the next round).
     void Leave();
+    // A recorded round: no socket, nothing sent; the player pushes the recorded messages into
+    // the processor before each step and hands over the recorded steering bytes.
+    bool BeginPlayback();
+    void EndPlayback() { playback_ = false; }
+    bool IsPlayingBack() const { return playback_; }
+    void ApplyRecordedControlData(std::uint8_t b);
     // The per-frame step.
     void Update();
 
@@ -212,6 +221,7 @@ private:
     std::int32_t wormThisRank = 500;
     std::int32_t wormThisRankOf = 500;
     std::string lastConnectionErrorText_;
+    bool playback_ = false;
     // Delayed jobs hold a weak copy; it dies with the engine, which cancels them.
     std::shared_ptr<Engine*> lifeToken_ = std::make_shared<Engine*>(this);
 };

@@ -17,6 +17,7 @@
 #include "assets/AvatarStorage.h"
 #include "assets/PropertyManager.h"
 #include "controls/GameControls.h"
+#include "demo/DemoRecorder.h"
 #include "runtime/Browser.h"
 #include "runtime/Input.h"
 #include "runtime/LocationService.h"
@@ -152,6 +153,11 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     scene.miniMapTexture = &assetsManager->GetMiniMapTexture();
     scene.feedbackManager = feedbackManager.get();
     scene.shouldShowPlayerNames = [this] { return !settingsView || settingsView->ShouldShowPlayerNames(); };
+    if (!options_.demoDir.empty()) {
+        demoRecorder_ = std::make_unique<DemoRecorder>(
+            loop_.Clock(), DemoRecorder::Options{options_.demoDir, options_.demosKept, options_.appVersion, GetRevisionCode()});
+        scene.messageTap = demoRecorder_.get();
+    }
     gameView->View().InstallInto(scene);
     engine = std::make_unique<Engine>(scene, options_.connection);
     gameView->View().Attach(*engine);
@@ -174,6 +180,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
         HandleDesktopKeys();
     });
     updateHook_ = loop_.Add(FrameStage::Update, [this] {
+        if (demoRecorder_) demoRecorder_->OnFrame();
         gameView->Update();
         engine->Update();
     });
@@ -573,6 +580,7 @@ void GameApp::OnAssetsLoaded() {
 void GameApp::InstallEngineCallbacks() {
     engine->SetOnConnectionError([this] {
         LOG.Info("websocket onConnectionError");
+        if (demoRecorder_) demoRecorder_->EndRound();
         if (events_) events_->RoundLost();
         scenesManager->SetScene(errorWebSocketView.get());
     });
@@ -580,6 +588,7 @@ void GameApp::InstallEngineCallbacks() {
         const std::string mode(Utils::NameOfGameMode(mainMenuView->GetGameMode()));
         AnalyticsBridge::LogEvent("game_start", {{"gameMode", mode}});
         if (events_) events_->RoundStart(mode);
+        if (demoRecorder_) demoRecorder_->OnRoundStarted();
         gameView->SetMode(GameViewHost::Mode::Game);
         scenesManager->SetScene(gameView.get());
     });
@@ -647,6 +656,8 @@ void GameApp::InnerStart() {
     if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::SHOW_PLAYER_NAMES.Set(showNames);
     LOG.Info(std::string("save showPlayerNames ") + (showNames ? "True" : "False"));
     const std::int64_t geoHash = Utils::ToGeoHash(locationManager->GetLocation());
+    if (demoRecorder_)
+        demoRecorder_->BeginRound(modeName, mainMenuView->GetNickname(), assetsManager->GetAssetsData().GetRevision());
     if (userManager->IsSignedIn()) StartAsUser(mode, geoHash);
     else StartAsGuest(mode, geoHash);
 }
@@ -715,6 +726,10 @@ void GameApp::StartAsGuest(GameMode mode, std::int64_t geoHash) {
 
 void GameApp::OnGameEnded(float durationSec) {
     AnalyticsBridge::LogEvent("game_end", {{"durationSec", durationSec}});
+    if (demoRecorder_) {
+        demoRecorder_->OnRoundEnded(static_cast<std::int32_t>(engine->GetWormThis().GetScore()), engine->GetWormThisRank(),
+                                    engine->GetWormThisRankOf(), durationSec);
+    }
     if (events_) {
         events_->RoundEnd(static_cast<int>(engine->GetWormThis().GetScore()), engine->GetWormThisRank(),
                           engine->GetWormThisRankOf(), durationSec);
@@ -735,6 +750,8 @@ void GameApp::OnGameEnded(float durationSec) {
 }
 
 void GameApp::ShowResults() {
+    // The world's last second after the game over is in the demo too.
+    if (demoRecorder_) demoRecorder_->EndRound();
     const int score = static_cast<int>(engine->GetWormThis().GetScore());
     const int rank = engine->GetWormThisRank();
     if (!userManager->IsSignedIn()) {

@@ -25,6 +25,7 @@ class AppleSignInManager;
 class AssetsManager;
 class AvatarStorage;
 class BackgroundView;
+class DemoRecorder;
 class DeviceServices;
 class FacebookAuthBridge;
 class GoogleSignInBridge;
@@ -104,6 +105,8 @@ public:
         std::string soundsDir;                // the generated sounds; empty: found beside the program
         std::optional<bool> music, sfx;       // forced for this run; unset: the stored switches
         int volume = 100;                     // master level, 0..100
+        std::string demoDir;                  // every round is recorded here; empty: none
+        int demosKept = 20;
     };
 
     GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& screen, Options options, EventLog* events);
@@ -175,6 +178,8 @@ public:
     LoadingView& GetLoadingView() { return *loadingView; }
     ResultView& GetResultView() { return *resultView; }
     GameViewHost& GetGameView() { return *gameView; }
+    // Null when rounds are not recorded.
+    DemoRecorder* GetDemoRecorder() { return demoRecorder_.get(); }
     ToasterContainerView& GetToasterContainerView() { return *toasterContainerView; }
     HouseInterstitialView& GetHouseInterstitial() { return *houseInterstitial_; }
 
@@ -250,6 +255,7 @@ private:
     std::unique_ptr<AssetsManager> assetsManager;
     std::unique_ptr<PropertyManager> propertyManager;
     std::unique_ptr<GameViewHost> gameView;
+    std::unique_ptr<DemoRecorder> demoRecorder_;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<MessageProcessor> messageProcessor;
     std::unique_ptr<ScenesManager> scenesManager;

@@ -21,6 +21,7 @@
 #include "app/zelquin/FolderMigration.h"
 #include "app/zelquin/FrameStats.h"
 #include "app/zelquin/GameApp.h"
+#include "app/zelquin/ReplayCommand.h"
 #include "app/zelquin/SignInCommand.h"
 #include "app/zelquin/UiDriver.h"
 #include "app/zelquin/UiScript.h"
@@ -79,6 +80,9 @@ struct ProgramFlags {
     std::string music, sfx;  // "true", "false" or empty (the stored switch)
     int volume = 100;
     std::string frameStats;  // empty, on or pixels
+    std::string replay, replayInfo, exportFrames, exportVideo;
+    int exportFps = 30;
+    int demosKept = 20;
 };
 
 // "true"/"false" of a switch flag; empty: not given.
@@ -215,6 +219,21 @@ int main(int argc, char** argv) {
                                                               : std::string("must be google or facebook");
                                                }});
 
+    parser.AddString("replay", flags.replay,
+                     "Play a recorded round (a .zqdemo file) headless, with --screenshot-dir, --export-frames or "
+                     "--export-video for pictures, and exit",
+                     cli);
+    parser.AddString("replay-info", flags.replayInfo, "Print a recorded round's header and summary as JSON and exit", cli);
+    parser.AddString("export-frames", flags.exportFrames, "With --replay: write every frame as a numbered PNG to this folder",
+                     cli);
+    parser.AddInt("export-fps", flags.exportFps, "With --export-frames or --export-video: pictures per second of play",
+                  zq::ConfigParser::Options{.cliOnly = true, .min = 1, .max = 240});
+    parser.AddString("export-video", flags.exportVideo,
+                     "With --replay: make this video (e.g. round.mp4) with ffmpeg, which must be installed", cli);
+    parser.AddInt("demos-kept", flags.demosKept,
+                  "Recorded rounds kept in the demos folder besides those marked to keep; 0 records none",
+                  zq::ConfigParser::Options{.min = 0, .max = 10000});
+
     std::vector<std::string> args = NormalizeArgs(argc, argv);
     std::vector<const char*> argPointers;
     for (const auto& a : args) argPointers.push_back(a.c_str());
@@ -243,12 +262,36 @@ int main(int argc, char** argv) {
         }
     }
 
+    if ((!flags.exportFrames.empty() || !flags.exportVideo.empty()) && flags.replay.empty())
+        return parser.UsageError("--export-frames and --export-video go with --replay FILE");
+
     zq::LogChannel::Level level = zq::LogChannel::Level::Info;
     zq::LogChannel::ParseLevel(settings.logLevel, level);
     zq::LogChannel::SetLevel(level);
     static const zq::Logger& LOG = zq::Logger::GetLogger("zelquin");
 
     const zq::Paths paths = zq::Paths::FromEnvironment(zq::AppIdentity::NAME, settings.dataDir);
+    if (!flags.replayInfo.empty()) return zq::ReplayCommand::Info(flags.replayInfo);
+    if (!flags.replay.empty()) {
+        zq::ReplayCommand::Options ro;
+        ro.file = flags.replay;
+        ro.screenshotDir = flags.screenshotDir;
+        ro.exportDir = flags.exportFrames;
+        ro.exportFps = flags.exportFps;
+        ro.exportVideo = flags.exportVideo;
+        ro.width = width;
+        ro.height = height;
+        ro.dataDir = paths.CacheDir().string();
+        ro.resourcesHost = settings.resourcesUrl;
+        // The embedded server's resource address names the cached textures (kept from its last run).
+        if (std::ifstream kept(paths.DataDir() / "practice-server" / "resource-port"); ro.resourcesHost.empty() && kept) {
+            int port = 0;
+            if (kept >> port) ro.resourcesHost = "http://127.0.0.1:" + std::to_string(port);
+        }
+        ro.language = settings.language;
+        return zq::ReplayCommand::Play(ro);
+    }
+    const std::filesystem::path demoDir = paths.StateDir() / "demos";
     try {
         paths.EnsureDataDir();
     } catch (const std::exception& e) {
@@ -391,6 +434,8 @@ int main(int argc, char** argv) {
     appOptions.music = SwitchFlag(flags.music);
     appOptions.sfx = SwitchFlag(flags.sfx);
     appOptions.volume = flags.volume;
+    if (flags.demosKept > 0) appOptions.demoDir = demoDir.string();
+    appOptions.demosKept = flags.demosKept;
     int exitCode = 0;
     RunSummary summary;
     {
