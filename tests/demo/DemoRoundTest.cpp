@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,10 +80,9 @@ TEST(DemoRound, ReplayedWorldEqualsTheLiveOneAfterEveryMessage) {
             recorder.OnRoundEnded(static_cast<std::int32_t>(engine.GetWormThis().GetScore()), engine.GetWormThisRank(),
                                   engine.GetWormThisRankOf(), d);
         });
-        // Turning and speeding up by turns: many different steering bytes.
+        // Weaving towards the border at speed: a short round with a change of steering each half second.
         engine.SetOnControlDataRequested([&](const std::function<void(WormStep)>& send) {
-            const float t = clock.TimeSec();
-            send({std::fmod(t * 0.7f, 6.28f), static_cast<int>(t) % 3 == 0});
+            send({0.3f + 0.3f * static_cast<float>(static_cast<int>(clock.TimeSec() * 2.0f) % 2), true});
         });
         auto step = loop.Add(FrameStage::Update, [&] {
             recorder.OnFrame();
