@@ -323,6 +323,7 @@ void GameApp::LeaveRound() {
                            engine->GetWormThisRankOf());
     }
     engine->Leave();
+    if (demoRecorder_) demoRecorder_->EndRound();
     scenesManager->SetScene(mainMenuView.get());
 }
 
