@@ -35,4 +35,21 @@ bool Browser::Open(const std::string& url) {
     return true;
 }
 
+int Browser::Start(const std::string& url) {
+    if (!IsOpenable(url)) return -1;
+    std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return static_cast<int>(pid);
+}
+
+std::optional<bool> Browser::HasOpened(int pid) {
+    if (pid <= 0) return false;
+    int status = 0;
+    const pid_t done = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+    if (done == 0) return std::nullopt;
+    if (done < 0) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace zq

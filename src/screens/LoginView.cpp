@@ -43,6 +43,11 @@ void LoginView::Build() {
     buttonFacebook = ProviderButton(content, "ButtonFacebook", "f", UiKit::Hex(0x3b5998), UiKit::Hex(0x3b5998), -220);
     buttonApple = ProviderButton(content, "ButtonApple", "A", UiKit::Hex(0x111111), UiKit::Hex(0x111111), -350);
     buttonOther = ProviderButton(content, "ButtonOther", "?", UiKit::Hex(0x2c3147), UiKit::Hex(0x2c3147), -480);
+    // Where the sign-in address goes when no browser opens it; below the buttons shown.
+    textNoBrowser = UiKit::Text(content, "TextNoBrowser", "", 24, Label::Alignment::UPPER_CENTER);
+    UiKit::Place(&textNoBrowser->node(), {0.5f, 1}, {1000, 200}, {0, -340}, {0.5f, 1});
+    textNoBrowser->richText = false;  // an address is shown as it is
+    textNoBrowser->node().SetActive(false);
     buttonGoogle->onClick.AddListener([this] { GoogleClick(); });
     buttonFacebook->onClick.AddListener([this] { FacebookClick(); });
     buttonApple->onClick.AddListener([this] { AppleClick(); });
@@ -68,6 +73,7 @@ void LoginView::WillAppear() {
     gameApp->SetAudioState(IGameApp::AudioState::MainMenu);
     gameApp->PlayFeedback(IGameApp::Cue::Swipe);
     SetViewParams(gameApp->GetI18n("index.game.popup.menu.login.tab"), false);
+    if (textNoBrowser) textNoBrowser->node().SetActive(false);
     SlideIn(TWEEN_SUBJECT, canvasGroup_);
 }
 
@@ -99,6 +105,8 @@ void LoginView::FacebookClick() { StartLogin(Provider::Facebook); }
 void LoginView::StartLogin(Provider provider) {
     gameApp->PlayFeedback(IGameApp::Cue::Click);
     PleaseWaitCapture capture = ShowPleaseWait(SIGN_IN_WAIT_SEC);
+    pleaseWait_ = capture;
+    if (textNoBrowser) textNoBrowser->node().SetActive(false);
     scheduler->Post(
         [this, provider, capture]() mutable {
             if (!userManager) return;
@@ -113,6 +121,16 @@ void LoginView::StartLogin(Provider provider) {
             }
         },
         SIGN_IN_DELAY_SEC);
+}
+
+void LoginView::ShowSignInAddress(const std::string& url, bool copied) {
+    if (!textNoBrowser) return;
+    std::string text = gameApp->GetI18n("index.game.popup.menu.login.noBrowser") + "\n" + url;
+    if (copied) text += "\n" + gameApp->GetI18n("index.game.popup.menu.login.addressCopied");
+    textNoBrowser->text = text;
+    textNoBrowser->node().SetActive(true);
+    pleaseWait_.Release();
+    gameApp->PlayFeedback(IGameApp::Cue::Error);
 }
 
 }  // namespace zq

@@ -11,6 +11,7 @@ class AppleSignInManager;
 class Button;
 class CanvasGroup;
 class FacebookAuthBridge;
+class Label;
 class GoogleSignInBridge;
 class UserManager;
 
@@ -41,6 +42,10 @@ public:
     void GoogleClick();
     void AppleClick();
     void FacebookClick();
+    // No browser opened the sign-in page: the address is shown for the person to open by hand
+    // (and said to be on the clipboard when `copied`); the wait badge goes.
+    void ShowSignInAddress(const std::string& url, bool copied);
+    Label* textNoBrowser = nullptr;
 
 private:
     enum class Provider { Google, Facebook, Apple };
@@ -50,6 +55,7 @@ private:
     bool IsAppleSupported() const;
 
     CanvasGroup* canvasGroup_ = nullptr;
+    PleaseWaitCapture pleaseWait_;
 };
 
 }  // namespace zq

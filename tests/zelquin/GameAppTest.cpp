@@ -3,6 +3,7 @@
 // gateway down and back, a refused player, and a connection lost in the middle of a round.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account/UserManager.h"
 #include "app/zelquin/Autopilot.h"
 #include "app/zelquin/EventLog.h"
 #include "app/zelquin/GameApp.h"
@@ -25,6 +27,7 @@
 #include "runtime/VirtualFrameClock.h"
 #include "runtime/gfx/SoftwareRenderer.h"
 #include "runtime/ui/Label.h"
+#include "runtime/ui/Node.h"
 #include "screens/MainMenuView.h"
 #include "screens/ResultView.h"
 #include "server/PracticeServer.h"
@@ -125,6 +128,44 @@ TEST(GameApp, ConsentWaitsForTheLocation) {
         "consent passed on", [&] { return c.app->ThirdPartiesConsented(); }, 10));
     const auto& views = c.events.ViewsSeen();
     EXPECT_EQ(std::count(views.begin(), views.end(), "ToasterContainerView"), 0);
+}
+
+// Where no browser can be started, the sign-in address is put on the login screen for the
+// person to open by hand, and the attempt keeps waiting for it.
+TEST(GameApp, WithoutABrowserTheSignInAddressIsShown) {
+    test::PracticeServerFixture server(SmallArena());
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir / "no-programs").c_str(), 1);  // xdg-open cannot start
+    auto tap = [&](const std::string& node) {
+        return c.RunUntil(node, [&] {
+            Node* n = c.driver->Find(node);
+            if (!n || !c.driver->IsTappable(n)) return false;
+            c.driver->Tap(UiDriver::CenterOf(n));
+            return true;
+        });
+    };
+    ASSERT_TRUE(tap("MainMenuView/ButtonLogin"));
+    ASSERT_TRUE(c.WaitForView("LoginView"));
+    ASSERT_TRUE(tap("LoginView/Content/ButtonGoogle"));
+    Label* message = nullptr;
+    EXPECT_TRUE(c.RunUntil("the address on the login screen", [&] {
+        Node* n = c.driver->Find("LoginView/Content/TextNoBrowser");
+        message = n ? n->GetComponent<Label>() : nullptr;
+        return n && n->ActiveInHierarchy();
+    }, 10));
+    ::setenv("PATH", path.c_str(), 1);
+    if (const char* shots = std::getenv("ZQ_TEST_SCREENSHOTS")) {
+        c.RunUntil("the badge gone", [] { return false; }, 0.5);
+        c.app->RenderNow();
+        c.renderer.SaveScreenshot(std::string(shots) + "/login-no-browser.png", nullptr);
+    }
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(message->text.find("No browser opened the sign-in page"), std::string::npos) << message->text;
+    EXPECT_NE(message->text.find(server.GatewayUrl() + "/dev/oauth/google/authorize?"), std::string::npos) << message->text;
+    EXPECT_FALSE(c.app->GetUserManager().IsSignedIn());
 }
 
 TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {

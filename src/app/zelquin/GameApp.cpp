@@ -28,6 +28,7 @@
 #include "runtime/gfx/Renderer.h"
 #include "runtime/gfx/Sprite.h"
 #include "runtime/ui/Canvas.h"
+#include "runtime/ui/Clipboard.h"
 #include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/EventSystem.h"
 #include "runtime/ui/FontLibrary.h"
@@ -238,7 +239,27 @@ void GameApp::BuildServices() {
     auto chosen = [](const OAuthLoopbackFlow::Endpoints& given, OAuthLoopbackFlow::Endpoints fallback) {
         return given.authorizationUrl.empty() ? fallback : given;
     };
-    auto browser = [this](const std::string& url) { return openBrowser ? openBrowser(url) : Browser::Open(url); };
+    auto browser = [this](const std::string& url) {
+        if (openBrowser) return openBrowser(url);
+        // The launcher may start and still find no browser: watched for a while, and when it
+        // gives up the address goes on the login screen (and the clipboard) to be opened by hand.
+        // The attempt keeps listening either way.
+        const int launcher = Browser::Start(url);
+        if (launcher < 0) {
+            ShowSignInAddress(url);
+            return true;
+        }
+        auto waitedSec = std::make_shared<float>(0.0f);
+        scheduler->Post(
+            [this, launcher, url, waitedSec] {
+                const auto opened = Browser::HasOpened(launcher);
+                if (opened && !*opened) ShowSignInAddress(url);
+                *waitedSec += 0.25f;
+                return !opened && *waitedSec < 60.0f;
+            },
+            0.25f, 0.25f);
+        return true;
+    };
     googleSignInBridge = std::make_unique<GoogleSignInBridge>(
         *scheduler, HttpClient(Named()),
         chosen(options_.googleSignIn,
@@ -325,6 +346,12 @@ void GameApp::LeaveRound() {
     engine->Leave();
     if (demoRecorder_) demoRecorder_->EndRound();
     scenesManager->SetScene(mainMenuView.get());
+}
+
+void GameApp::ShowSignInAddress(const std::string& url) {
+    const bool copied = Clipboard::SetText(url);
+    LOG.Warn(std::string("No browser opened the sign-in page; its address is shown") + (copied ? " and on the clipboard" : ""));
+    loginView->ShowSignInAddress(url, copied);
 }
 
 void GameApp::ShowError(BaseView* view) {

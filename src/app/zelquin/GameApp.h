@@ -200,6 +200,7 @@ private:
     void OnGameEnded(float durationSec);
     void ShowResults();
     void ShowError(class BaseView* view);
+    void ShowSignInAddress(const std::string& url);
     // Consent depends on the region: decided once the location has answered (or kept silent
     // too long), never before.
     void DecideConsent();
