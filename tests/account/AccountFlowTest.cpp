@@ -575,6 +575,33 @@ TEST_F(AccountFlowTest, AnOvertakenSignInIsObsolete) {
     EXPECT_EQ(googleDone, 1);
 }
 
+// A user-data update always ends in its continuation, also when the refresh it needs finds the
+// gateway down or is refused (a round's results wait for it), and exactly once.
+TEST_F(AccountFlowTest, AUserDataUpdateEndsEvenWhenItsRefreshFails) {
+    auto session = NewSession();
+    int done = 0;
+    session->users.LoginGoogle([&] { ++done; });
+    ASSERT_TRUE(h.RunUntil([&] { return done > 0 && session->users.IsSignedIn(); }));
+    clockShiftSec = 6 * 60;
+    practice->Stop();
+    int updated = 0;
+    session->users.UpdateUserData([&] { ++updated; });
+    ASSERT_TRUE(h.RunUntil([&] { return updated > 0; }));
+    EXPECT_EQ(gatewayErrors, 1);
+    EXPECT_TRUE(session->users.IsSignedIn());  // unreachable is not refused
+    // Back up, but the session was ended meanwhile (its refresh token is refused): logged out,
+    // and the continuation still runs.
+    practice->Restart();
+    Result<JsonResult> ended;
+    gateway->Pub_Auth_Logout(ZQPrefsStorage::REFRESH_TOKEN.Get(), ended.OnError(), ended.OnFail(), ended.OnSuccess());
+    ASSERT_TRUE(h.RunUntil([&] { return ended.calls > 0; }));
+    session->users.UpdateUserData([&] { ++updated; });
+    ASSERT_TRUE(h.RunUntil([&] { return updated > 1; }));
+    EXPECT_FALSE(session->users.IsSignedIn());
+    h.RunFrames(20);
+    EXPECT_EQ(updated, 2);
+}
+
 // An answer at the redirect address that does not carry the attempt's state (a stale tab, a
 // forged link) is turned away, and the attempt keeps waiting for its own.
 TEST_F(AccountFlowTest, AWrongStateAtTheListenerIsIgnored) {

@@ -357,7 +357,8 @@ int main(int argc, char** argv) {
     const auto facebookSignIn = zq::SignInEndpoints::Facebook(settings, practiceGateway);
     if (!flags.signIn.empty())
         return zq::SignInCommand::Run(flags.signIn, gatewayUrl, googleSignIn, facebookSignIn,
-                                      [] { return static_cast<int>(stopSignal); }, settings.gatewayRevokesOnLogout);
+                                      [] { return static_cast<int>(stopSignal); },
+                                      settings.gatewayRevokesOnLogout || !practiceGateway.empty());
 
     // A window when the machine has a display; headless otherwise.
     std::unique_ptr<zq::Renderer> renderer;
