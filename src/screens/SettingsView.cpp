@@ -1,5 +1,8 @@
 #include "screens/SettingsView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "account/UserManager.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/CanvasGroup.h"
@@ -110,7 +113,10 @@ void SettingsView::Build() {
     toggleShowPlayerNames = AddSwitchRow("RowShowPlayerNames", "index.game.popup.menu.settings.showPlayerNames");
     toggleHaptics = AddSwitchRow("RowHaptics", "index.game.popup.menu.settings.hapticsEnabled");
     toggleMusic = AddSwitchRow("RowMusic", "index.game.popup.menu.settings.musicEnabled");
+    sliderMusicVolume = AddSliderRow("RowMusicVolume", "index.game.popup.menu.settings.musicVolume");
     toggleSfx = AddSwitchRow("RowSfx", "index.game.popup.menu.settings.sfxEnabled");
+    sliderSfxVolume = AddSliderRow("RowSfxVolume", "index.game.popup.menu.settings.sfxVolume");
+    toggleMuteInBackground = AddSwitchRow("RowMuteInBackground", "index.game.popup.menu.settings.muteInBackground");
     toggleFullscreen = AddSwitchRow("RowFullscreen", "index.game.popup.menu.settings.fullscreen");
 
     // Actions on the right half.
@@ -215,6 +221,13 @@ void SettingsView::BindListeners() {
     bind(toggleSfx, &SettingsView::SfxEnabledChanged);
     bind(toggleHaptics, &SettingsView::HapticsEnabledChanged);
     bind(toggleFullscreen, &SettingsView::FullscreenChanged);
+    bind(toggleMuteInBackground, &SettingsView::MuteInBackgroundChanged);
+    sliderMusicVolume->onValueChanged.AddListener([this](float) {
+        if (!quiet_) MusicVolumeChanged();
+    });
+    sliderSfxVolume->onValueChanged.AddListener([this](float) {
+        if (!quiet_) SfxVolumeChanged();
+    });
     buttonLogout->onClick.AddListener([this] { LogoutClick(); });
     buttonDeleteAccount->onClick.AddListener([this] { DeleteAccountClick(); });
     buttonWithdrawConsent->onClick.AddListener([this] { WithdrawConsentClick(); });
@@ -252,17 +265,26 @@ void SettingsView::LoadSwitches() {
     LOG.Info("Load sPN: " + BoolText(showNames));
     toggleShowPlayerNames->SetState(showNames);
 
-    toggleMusic->node().Parent()->SetActive(false);
-    const bool music = ZQPrefsStorage::MUSIC_ENABLED.Get(false);
+    // This client has sound: its switches show, and a fresh install plays it.
+    const bool music = ZQPrefsStorage::MUSIC_ENABLED.Get(true);
     LOG.Info("Load musicEnabled: " + BoolText(music));
     toggleMusic->SetState(music);
     if (feedbackManager) feedbackManager->SetBackgroundMusicEnabled(music);
 
-    toggleSfx->node().Parent()->SetActive(false);
-    const bool sfx = ZQPrefsStorage::SFX_ENABLED.Get(false);
+    const bool sfx = ZQPrefsStorage::SFX_ENABLED.Get(true);
     LOG.Info("Load sfxEnabled: " + BoolText(sfx));
     toggleSfx->SetState(sfx);
     if (feedbackManager) feedbackManager->SetSFXEnabled(sfx);
+
+    const auto musicVolume = std::clamp<std::int32_t>(ZQPrefsStorage::MUSIC_VOLUME.Get(70), 0, 100);
+    const auto sfxVolume = std::clamp<std::int32_t>(ZQPrefsStorage::SFX_VOLUME.Get(80), 0, 100);
+    sliderMusicVolume->SetValueWithoutNotify(static_cast<float>(musicVolume) / 100.0f);
+    sliderSfxVolume->SetValueWithoutNotify(static_cast<float>(sfxVolume) / 100.0f);
+    toggleMuteInBackground->SetState(ZQPrefsStorage::MUTE_IN_BACKGROUND.Get(true));
+    if (feedbackManager) {
+        feedbackManager->SetMusicVolume(musicVolume);
+        feedbackManager->SetSfxVolume(sfxVolume);
+    }
 
     CheckHapticsSupport();
 
@@ -302,6 +324,7 @@ void SettingsView::WillAppear() {
 
 void SettingsView::WillDisappear() {
     BasePopupView::WillDisappear();
+    if (volumeStorePending_) StoreVolumes();
     SlideOut(TWEEN_SUBJECT, canvasGroup_);
 }
 
@@ -324,6 +347,35 @@ void SettingsView::ShowFullscreenState(bool fullscreen) {
     quiet_ = true;
     toggleFullscreen->SetState(fullscreen);
     quiet_ = false;
+}
+
+int SettingsView::Percent(const Slider* slider) { return static_cast<int>(std::lround(slider->Value() * 100.0f)); }
+
+void SettingsView::StoreVolumes() {
+    if (scheduler) scheduler->Stop(volumeStore_);
+    volumeStorePending_ = false;
+    ZQPrefsStorage::MUSIC_VOLUME.Set(Percent(sliderMusicVolume));
+    ZQPrefsStorage::SFX_VOLUME.Set(Percent(sliderSfxVolume));
+}
+
+void SettingsView::MusicVolumeChanged() {
+    if (feedbackManager) feedbackManager->SetMusicVolume(Percent(sliderMusicVolume));
+    // Each store waits for the disk: a drag stores once it rests.
+    if (scheduler) scheduler->Stop(volumeStore_);
+    volumeStorePending_ = true;
+    if (scheduler) volumeStore_ = scheduler->Post([this] { StoreVolumes(); }, 0.4f);
+}
+
+void SettingsView::SfxVolumeChanged() {
+    if (feedbackManager) feedbackManager->SetSfxVolume(Percent(sliderSfxVolume));
+    if (scheduler) scheduler->Stop(volumeStore_);
+    volumeStorePending_ = true;
+    if (scheduler) volumeStore_ = scheduler->Post([this] { StoreVolumes(); }, 0.4f);
+}
+
+void SettingsView::MuteInBackgroundChanged() {
+    ZQPrefsStorage::MUTE_IN_BACKGROUND.Set(toggleMuteInBackground->State());
+    gameApp->PlayFeedback(IGameApp::Cue::Click);
 }
 
 void SettingsView::MusicEnabledChanged() {

@@ -4,10 +4,11 @@
 // line naming the client build and the signed-in account.
 //
 // The screen is built once at start-up, and building it is what applies the stored music,
-// sound and haptics switches to the feedback service. Music and sound effects produce nothing
-// in this client, so their switches stay hidden; the haptics switch shows only while haptics
-// work (checked again each time the screen appears: a controller may be plugged in later).
-// Every switch is stored the moment it is flipped.
+// sound and haptics switches, the music and effects levels and the background muting to the
+// feedback service. The haptics switch shows only while haptics work (checked again each time
+// the screen appears: a controller may be plugged in later). Every switch is stored the moment
+// it is flipped; a level once its slider rests (or the screen closes), not on every step of a
+// drag.
 //
 // The left column is a list of rows, top down in the order they were added; a hidden row
 // leaves no gap and a long list scrolls. A new setting is one AddSwitchRow / AddSliderRow
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "shell/BasePopupView.h"
+#include "shell/Scheduler.h"
 
 namespace zq {
 
@@ -53,6 +55,10 @@ public:
     Toggle* toggleSfx = nullptr;
     Toggle* toggleHaptics = nullptr;
     Toggle* toggleFullscreen = nullptr;
+    // The sound levels (0..100 as 0..1) and muting while the window is in the background.
+    Slider* sliderMusicVolume = nullptr;
+    Slider* sliderSfxVolume = nullptr;
+    Toggle* toggleMuteInBackground = nullptr;
     Button* buttonSceneEditor = nullptr;
     Button* buttonLogout = nullptr;
     Button* buttonDeleteAccount = nullptr;
@@ -76,6 +82,9 @@ public:
     void PrivacyPolicyClick();
     void SceneEditorClick() {}
     void FullscreenChanged();
+    void MusicVolumeChanged();
+    void SfxVolumeChanged();
+    void MuteInBackgroundChanged();
     // Shows the window's state (F11 flips it too) without storing or applying anything.
     void ShowFullscreenState(bool fullscreen);
 
@@ -92,6 +101,9 @@ private:
     void CheckHapticsSupport();
     void BindListeners();
     Node* AddRow(const std::string& row, const std::string& captionKey);
+    static int Percent(const Slider* slider);
+    // Stores both levels now (a pending store is dropped).
+    void StoreVolumes();
 
     CanvasGroup* canvasGroup_ = nullptr;
     Node* rowsContent_ = nullptr;
@@ -99,6 +111,8 @@ private:
     bool hapticsShown_ = false;
     bool hapticsChecked_ = false;
     bool quiet_ = false;
+    TaskHandle volumeStore_;
+    bool volumeStorePending_ = false;
 };
 
 }  // namespace zq

@@ -18,6 +18,7 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
+#include "runtime/ui/Slider.h"
 #include "screens/DeleteAccountView.h"
 #include "screens/LeadersRowView.h"
 #include "screens/LeadersView.h"
@@ -194,8 +195,10 @@ TEST(SettingsView, FreshInstallSwitchesAreStoredWhenFlipped) {
     view.privacyPolicyUrl = "https://example.org/privacy";
     s.Start({&view});
     EXPECT_TRUE(view.ShouldShowPlayerNames());
-    EXPECT_FALSE(view.toggleMusic->node().ActiveInHierarchy());
-    EXPECT_FALSE(view.toggleSfx->node().ActiveInHierarchy());
+    // The game has sound: its switches show and start on.
+    EXPECT_TRUE(view.toggleMusic->node().ActiveInHierarchy());
+    EXPECT_TRUE(view.toggleSfx->State());
+    EXPECT_TRUE(view.toggleMuteInBackground->State());
     EXPECT_FALSE(view.toggleHaptics->node().ActiveInHierarchy());  // no haptics here
     EXPECT_FALSE(view.toggleFullscreen->node().ActiveInHierarchy());  // no window to switch
     EXPECT_EQ(view.clientInfo->text, "Zelquin 0.1.0 (104)");
@@ -206,7 +209,7 @@ TEST(SettingsView, FreshInstallSwitchesAreStoredWhenFlipped) {
     EXPECT_FALSE(ZQPrefsStorage::SHOW_PLAYER_NAMES.Get(true));
     EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Click);
     view.toggleMusic->HandleToggle();
-    EXPECT_TRUE(ZQPrefsStorage::MUSIC_ENABLED.Get(false));
+    EXPECT_FALSE(ZQPrefsStorage::MUSIC_ENABLED.Get(true));
 
     // Consent withdrawal only inside the region; the link opens the configured address.
     s.app.inEea = false;
@@ -219,6 +222,52 @@ TEST(SettingsView, FreshInstallSwitchesAreStoredWhenFlipped) {
     EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Error);
     view.PrivacyPolicyClick();
     EXPECT_EQ(s.app.opened, std::vector<std::string>{"https://example.org/privacy"});
+}
+
+TEST(SettingsView, SoundSwitchesAndLevelsReachTheGameAndSurviveARestart) {
+    Prefs prefs;
+    {
+        Scene s;
+        FeedbackManager feedback(s.clock, nullptr);
+        SettingsView view;
+        view.feedbackManager = &feedback;
+        s.Start({&view});
+        EXPECT_EQ(feedback.GetMusicVolume(), 70);
+        EXPECT_EQ(feedback.GetSfxVolume(), 80);
+        EXPECT_TRUE(feedback.IsSFXEnabled());
+        view.toggleSfx->HandleToggle();
+        view.toggleMuteInBackground->HandleToggle();
+        view.sliderMusicVolume->SetValue(0.25f);
+        view.sliderSfxVolume->SetValue(0.5f);
+        view.sliderSfxVolume->SetValue(0.0f);  // dragged on down
+        EXPECT_FALSE(feedback.IsSFXEnabled());
+        EXPECT_EQ(feedback.GetMusicVolume(), 25);  // heard at once
+        EXPECT_EQ(feedback.GetSfxVolume(), 0);
+        EXPECT_EQ(ZQPrefsStorage::SFX_VOLUME.Get(-1), -1);  // stored once the slider rests
+        s.Seconds(0.6);
+        EXPECT_EQ(ZQPrefsStorage::SFX_VOLUME.Get(-1), 0);
+        view.sliderMusicVolume->SetValue(0.3f);
+        s.scenes.SetScene(&view);
+        s.loop.RunFrame();
+        s.scenes.Back();  // leaving stores what is pending
+        EXPECT_EQ(ZQPrefsStorage::MUSIC_VOLUME.Get(-1), 30);
+    }
+    // The next start reads them back from the file.
+    auto reopened = PreferenceStore::Open(prefs.dir / PreferenceStore::FILE_NAME);
+    ZQPrefsStorage::Bind(*reopened, prefs.secrets);
+    Scene s;
+    FeedbackManager feedback(s.clock, nullptr);
+    SettingsView view;
+    view.feedbackManager = &feedback;
+    s.Start({&view});
+    EXPECT_FALSE(view.toggleSfx->State());
+    EXPECT_FALSE(feedback.IsSFXEnabled());
+    EXPECT_TRUE(feedback.IsBackgroundMusicEnabled());
+    EXPECT_FALSE(view.toggleMuteInBackground->State());
+    EXPECT_FLOAT_EQ(view.sliderMusicVolume->Value(), 0.3f);
+    EXPECT_EQ(feedback.GetMusicVolume(), 30);
+    EXPECT_EQ(feedback.GetSfxVolume(), 0);
+    ZQPrefsStorage::Bind(*prefs.prefs, prefs.secrets);
 }
 
 // A controller that can be plugged in and out.
