@@ -303,8 +303,9 @@ TEST(AccountScreens, SignInProfileLeadersSettingsRestartLogoutAndDeletion) {
         c.settings.toggleMusic->HandleToggle();
         c.settings.toggleSfx->HandleToggle();
         c.settings.toggleHaptics->HandleToggle();
-        EXPECT_TRUE(c.feedback.IsBackgroundMusicEnabled());
-        EXPECT_TRUE(c.feedback.IsSFXEnabled());
+        // Sound starts on: the flips turn it off.
+        EXPECT_FALSE(c.feedback.IsBackgroundMusicEnabled());
+        EXPECT_FALSE(c.feedback.IsSFXEnabled());
         // What the round start does with the names switch.
         ZQPrefsStorage::SHOW_PLAYER_NAMES.Set(c.settings.ShouldShowPlayerNames());
         c.settings.buttonWithdrawConsent->Press();
@@ -317,10 +318,10 @@ TEST(AccountScreens, SignInProfileLeadersSettingsRestartLogoutAndDeletion) {
         Client c(dir.path(), server.GatewayUrl());
         ASSERT_TRUE(c.RunUntil([&] { return c.user.IsSignedIn(); }));
         EXPECT_FALSE(c.settings.ShouldShowPlayerNames());
-        EXPECT_TRUE(c.settings.toggleMusic->State());
-        EXPECT_TRUE(c.settings.toggleSfx->State());
-        EXPECT_TRUE(c.feedback.IsBackgroundMusicEnabled());
-        EXPECT_TRUE(c.feedback.IsSFXEnabled());
+        EXPECT_FALSE(c.settings.toggleMusic->State());
+        EXPECT_FALSE(c.settings.toggleSfx->State());
+        EXPECT_FALSE(c.feedback.IsBackgroundMusicEnabled());
+        EXPECT_FALSE(c.feedback.IsSFXEnabled());
         // Without haptics on this machine the haptics switch stays off.
         EXPECT_FALSE(c.settings.toggleHaptics->State());
 
