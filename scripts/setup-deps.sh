@@ -18,6 +18,7 @@ PACKAGES=(
   libegl-mesa0 libgl1-mesa-dri
   libnotify-bin
   gnome-keyring dbus-x11 libsecret-tools
+  xdg-utils desktop-file-utils appstream help2man dpkg-dev file man-db
   chromium chromium-driver python3-selenium
 )
 

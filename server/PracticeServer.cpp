@@ -102,17 +102,23 @@ PracticeServer::~PracticeServer() { Stop(); }
 
 std::string PracticeServer::DefaultResourceRoot() {
     // An installed or moved program carries its catalogue beside it ("catalog/") or in the
-    // usual shared-data place; the build tree's copy serves a program run where it was built.
+    // shared-data folder of its install prefix; a program run in the build tree finds the
+    // generated one a few folders up. No build path is compiled in: the package must not
+    // depend on the tree it was built in.
     namespace fs = std::filesystem;
     std::vector<fs::path> candidates;
     std::error_code ec;
     if (const fs::path exe = fs::read_symlink("/proc/self/exe", ec); !ec) {
-        candidates.push_back(exe.parent_path() / "catalog");
-        candidates.push_back(exe.parent_path().parent_path() / "share/zelquin/catalog");
-    }
-#ifdef ZQ_GENERATED_DIR
-    candidates.emplace_back(std::string(ZQ_GENERATED_DIR) + "/catalog");
+        const fs::path dir = exe.parent_path();
+        candidates.push_back(dir / "catalog");
+#ifdef ZQ_DATA_FROM_BINDIR
+        candidates.push_back((dir / ZQ_DATA_FROM_BINDIR / "catalog").lexically_normal());
 #endif
+        candidates.push_back(dir.parent_path() / "share/zelquin/catalog");
+        fs::path up = dir;
+        for (int level = 0; level < 4 && up.has_relative_path(); ++level, up = up.parent_path())
+            if (fs::is_directory(up / "generated/catalog", ec)) candidates.push_back(up / "generated/catalog");
+    }
     for (const auto& c : candidates)
         if (fs::is_regular_file(c / "dynamic/assets/registry.json", ec)) return c.string();
     throw std::runtime_error("no practice catalogue found (looked for " + [&] {

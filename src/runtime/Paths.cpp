@@ -77,6 +77,26 @@ fs::path Paths::ExecutableDir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
+std::vector<fs::path> Paths::DataCandidates(const std::string& name, const std::string& dataFromBindir) {
+    std::vector<fs::path> candidates;
+    const fs::path dir = ExecutableDir();
+    if (dir.empty()) return candidates;
+    candidates.push_back(dir / name);
+    if (!dataFromBindir.empty()) candidates.push_back((dir / dataFromBindir / name).lexically_normal());
+    std::error_code ec;
+    fs::path up = dir;
+    for (int level = 0; level < 4 && up.has_relative_path(); ++level, up = up.parent_path())
+        if (fs::is_directory(up / "generated" / name, ec)) candidates.push_back(up / "generated" / name);
+    return candidates;
+}
+
+fs::path Paths::FindData(const std::string& name, const std::string& marker, const std::string& dataFromBindir) {
+    std::error_code ec;
+    for (const auto& c : DataCandidates(name, dataFromBindir))
+        if (fs::exists(c / marker, ec)) return c;
+    return {};
+}
+
 std::string Paths::MessagesLocale() {
     const std::string locale = FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
     if (locale != "C" && locale != "POSIX" && locale.rfind("C.", 0) != 0) {

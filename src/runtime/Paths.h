@@ -61,6 +61,13 @@ public:
     static std::filesystem::path HomeDir();
     // The folder of the running program (/proc/self/exe); empty when it cannot be read.
     static std::filesystem::path ExecutableDir();
+    // Where a program's read-only data folder `name` is, in the order looked at: beside the
+    // program, in the install prefix's data folder (`dataFromBindir` is that folder relative to
+    // the program's, e.g. "../share/<app>"), and in a build tree's "generated/" a few folders up.
+    // No build path is compiled in, so an installed program never depends on the tree it came
+    // from. The first candidate holding `marker` wins; empty when none does.
+    static std::vector<std::filesystem::path> DataCandidates(const std::string& name, const std::string& dataFromBindir);
+    static std::filesystem::path FindData(const std::string& name, const std::string& marker, const std::string& dataFromBindir);
     // The user's message language as the POSIX locale names it: the first entry of LANGUAGE,
     // else the first non-empty of LC_ALL, LC_MESSAGES and LANG ("ru_RU.UTF-8"); empty when none
     // is set. LANGUAGE is ignored under the "C" and "POSIX" locales, as gettext does.

@@ -8,11 +8,15 @@ namespace zq {
 
 class AppIdentity {
 public:
-    // $XDG_DATA_HOME/zelquin, $XDG_CONFIG_HOME/zelquin/zelquin.toml, the desktop id, the HTTP
-    // User-Agent.
+    // $XDG_DATA_HOME/zelquin, $XDG_CONFIG_HOME/zelquin/zelquin.toml, the program's name, the
+    // HTTP User-Agent.
     static constexpr const char* NAME = "zelquin";
     // The window title and the prefix of keyring labels.
     static constexpr const char* TITLE = "Zelquin";
+    // The one reverse-DNS id of the desktop entry, the AppStream metainfo, the icon, the window
+    // class, the GeoClue desktop id and the notifications.
+    static constexpr const char* APP_ID = "io.zelquin.Zelquin";
+    // The schema of saved secrets; kept as it was, so that stored sign-ins are still found.
     static constexpr const char* KEYRING_SCHEMA = "io.zelquin.Secret";
 
     static SecretStore::KeyringNames Keyring() { return {KEYRING_SCHEMA, TITLE}; }

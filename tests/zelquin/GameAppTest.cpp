@@ -190,8 +190,8 @@ TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {
         EXPECT_EQ(round.gameMode, "ARENA");
     }
     // Loading, the menu, the round and its result, and back to the menu, twice.
-    const std::vector<std::string> want = {"LoadingView", "MainMenuView", "LoadingView", "GameView", "GameView", "MainMenuView",
-                                           "LoadingView", "GameView",     "GameView",    "MainMenuView"};
+    const std::vector<std::string> want = {"LoadingView",  "MainMenuView", "LoadingView", "GameView",   "ResultView",
+                                           "MainMenuView", "LoadingView",  "GameView",    "ResultView", "MainMenuView"};
     EXPECT_EQ(c.events.ViewsSeen(), want);
     // The round's settings were stored as it started.
     EXPECT_EQ(ZQPrefsStorage::GAME_MODE.Get(), "ARENA");

@@ -119,7 +119,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     HttpClient::Options http = Named();
     http.caFile = options_.connection.caFile;
     gatewayBridge = std::make_unique<GatewayBridgeManager>(*scheduler, HttpClient(http), options_.gatewayHost);
-    locationService = LocationService::Open(AppIdentity::NAME, options_.location, options_.useGeoClue);
+    locationService = LocationService::Open(AppIdentity::APP_ID, options_.location, options_.useGeoClue);
     locationManager = std::make_unique<LocationManager>(*scheduler, loop_, *locationService);
     assetsManager = std::make_unique<AssetsManager>(*scheduler, HttpClient(http), options_.resourcesHost,
                                                     options_.cacheDir.empty() ? options_.dataDir : options_.cacheDir);
@@ -463,7 +463,9 @@ void GameApp::BuildScene() {
     scenesManager->onViewChanged = [this](BaseView& view) {
         LOG.Info("View: " + view.Name());
         if (events_) {
-            events_->View(view.Name());
+            // The game view in its result state is the result screen, as its screenshot names it.
+            const bool result = &view == gameView.get() && gameView->GetMode() == GameViewHost::Mode::Result;
+            events_->View(result ? resultView->Name() : view.Name());
             if (&view == errorWebSocketView.get() || &view == errorGatewayDownView.get() || &view == restrictedView.get())
                 events_->ErrorScreen(view.Name());
         }
@@ -932,19 +934,14 @@ void GameApp::UpdateMute() {
 
 std::string GameApp::SoundsDir() const {
     if (!options_.soundsDir.empty()) return options_.soundsDir;
-    namespace fs = std::filesystem;
-    std::vector<fs::path> candidates;
-    std::error_code ec;
-    if (const fs::path exe = fs::read_symlink("/proc/self/exe", ec); !ec) {
-        candidates.push_back(exe.parent_path() / "sounds");
-        candidates.push_back(exe.parent_path().parent_path() / "share/zelquin/sounds");
-    }
-#ifdef ZQ_GENERATED_DIR
-    candidates.emplace_back(std::string(ZQ_GENERATED_DIR) + "/sounds");
+#ifdef ZQ_DATA_FROM_BINDIR
+    const std::string dataFromBindir = ZQ_DATA_FROM_BINDIR;
+#else
+    const std::string dataFromBindir;
 #endif
-    for (const auto& c : candidates)
-        if (fs::is_regular_file(c / "click.wav", ec)) return c.string();
+    if (auto found = Paths::FindData("sounds", "click.wav", dataFromBindir); !found.empty()) return found.string();
     LOG.Warn("no sounds found beside the program or installed; the game plays silent");
+    const auto candidates = Paths::DataCandidates("sounds", dataFromBindir);
     return candidates.empty() ? std::string() : candidates.front().string();
 }
 

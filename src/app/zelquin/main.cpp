@@ -42,6 +42,7 @@
 #include "services/CrashReportsManager.h"
 #include "session/Worm.h"
 #include "shell/AppIdentity.h"
+#include "shell/BuiltInResources.h"
 #include "shell/ClientSettings.h"
 #include "shell/Logger.h"
 #include "shell/Scheduler.h"
@@ -369,6 +370,8 @@ int main(int argc, char** argv) {
         try {
             zq::WindowRenderer::Options wo;
             wo.title = zq::AppIdentity::TITLE;
+            wo.appId = zq::AppIdentity::APP_ID;
+            wo.iconPng = zq::BuiltInResources::Read("builtin/app_icon.png").value_or(std::string());
             wo.width = width;
             wo.height = height;
             // Only automation takes screenshots of a window.
@@ -508,11 +511,12 @@ int main(int argc, char** argv) {
         }
         PrintRounds(*events, static_cast<int>(stopSignal));
         if (frameStats) std::printf("%s\n", frameStats->Summary().c_str());
-        std::printf("views: %s\n", [&] {
+        // The rounds list their screens; a run without a round lists what it passed.
+        if (events->Rounds().empty()) {
             std::string v;
             for (const auto& name : events->ViewsSeen()) v += (v.empty() ? "" : " > ") + name;
-            return v;
-        }().c_str());
+            std::printf("views: %s\n", v.c_str());
+        }
     }
 
     std::printf("zelquin %s: %s, %llu frames, %llu fixed ticks, %.3f s of frame clock\n", settings.versionString.c_str(),

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_image.h>
+#include <stdlib.h>
 
 #include "runtime/gfx/Texture.h"
 
@@ -20,6 +22,11 @@ const LogChannel& Log() {
 }  // namespace
 
 WindowRenderer::WindowRenderer(const Options& options) : readBack_(options.readBack) {
+    if (!options.appId.empty()) {
+        // SDL reads these when the video system starts; a value the user set wins.
+        ::setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
+        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(std::string("no display: ") + SDL_GetError());
     }
@@ -32,6 +39,15 @@ WindowRenderer::WindowRenderer(const Options& options) : readBack_(options.readB
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoInit_ = false;
         throw std::runtime_error("cannot open a window: " + why);
+    }
+    if (!options.iconPng.empty()) {
+        SDL_RWops* bytes = SDL_RWFromConstMem(options.iconPng.data(), static_cast<int>(options.iconPng.size()));
+        if (SDL_Surface* icon = bytes ? IMG_Load_RW(bytes, 1) : nullptr) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            Log().Warn(std::string("window icon not decoded: ") + SDL_GetError());
+        }
     }
     const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);

@@ -17,6 +17,10 @@ class WindowRenderer final : public SdlRenderer {
 public:
     struct Options {
         std::string title;  // the program names itself
+        // The desktop's id for the window (X11 WM_CLASS, Wayland app id): the desktop entry's
+        // name, so that the shell shows the entry's icon and name; empty: SDL's default.
+        std::string appId;
+        std::string iconPng;  // the window icon as PNG bytes; empty: none
         int width = 1280;
         int height = 720;
         bool vsync = true;
