@@ -39,10 +39,11 @@ constexpr Column HEADSHOTS_KILLS{0.76f, 0.97f, Label::Alignment::MIDDLE_RIGHT};
 
 Label* ColumnText(Node* parent, const std::string& name, const Column& c, float size, Color color) {
     Label* l = UiKit::Text(parent, name, "", size, c.alignment, color);
-    l->wrap = false;
+    // A text longer than its column is cut short with a gap to the next: columns never run together.
+    l->ellipsis = true;
     l->node().Rect().anchorMin = {c.from, 0};
     l->node().Rect().anchorMax = {c.to, 1};
-    l->node().Rect().sizeDelta = {0, 0};
+    l->node().Rect().sizeDelta = {-12, 0};
     return l;
 }
 

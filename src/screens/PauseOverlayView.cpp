@@ -22,10 +22,10 @@ PauseOverlayView::PauseOverlayView(Node& parent, const std::function<std::string
     notice =
         UiKit::Text(box, "Notice", i18n("index.game.pause.notice"), 22, Label::Alignment::MIDDLE_CENTER, UiKit::DimTextColor());
     UiKit::Place(&notice->node(), {0.5f, 1}, {540, 100}, {0, -82});
-    buttonResume = UiKit::MakeButton(box, "ButtonResume", i18n("index.game.pause.resume"), UiKit::PlayColor(), 26);
-    UiKit::Place(&buttonResume->node(), {0.5f, 0}, {250, 68}, {-135, 28});
-    buttonLeave = UiKit::MakeButton(box, "ButtonLeave", i18n("index.game.pause.leave"), UiKit::WarnColor(), 26);
-    UiKit::Place(&buttonLeave->node(), {0.5f, 0}, {250, 68}, {135, 28});
+    buttonResume = UiKit::MakeButton(box, "ButtonResume", i18n("index.game.pause.resume"), UiKit::PlayColor(), 24);
+    UiKit::Place(&buttonResume->node(), {0.5f, 0}, {265, 68}, {-140, 28});
+    buttonLeave = UiKit::MakeButton(box, "ButtonLeave", i18n("index.game.pause.leave"), UiKit::WarnColor(), 24);
+    UiKit::Place(&buttonLeave->node(), {0.5f, 0}, {265, 68}, {140, 28});
     buttonResume->onClick.AddListener([this] {
         if (onResume) onResume();
     });

@@ -35,10 +35,10 @@ void ProfileView::Build() {
     imageAvatar = pic->AddComponent<Image>();
     imageAvatar->preserveAspect = true;
     imageAvatar->raycastTarget = false;
-    textUsername = UiKit::Text(card, "TextUsername", "", 32);
+    textUsername = UiKit::Text(card, "TextUsername", "", 28);
     textUsername->bold = true;
-    textUsername->wrap = false;
-    UiKit::Place(&textUsername->node(), {0.5f, 1}, {380, 46}, {0, -206}, {0.5f, 1});
+    textUsername->ellipsis = true;  // a long name stays inside the card
+    UiKit::Place(&textUsername->node(), {0.5f, 1}, {350, 46}, {0, -206}, {0.5f, 1});
 
     Node* level = card->CreateChild("Level");
     UiKit::Place(level, {0.5f, 1}, {84, 84}, {0, -262}, {0.5f, 1});

@@ -750,7 +750,9 @@ void GameApp::StartAsGuest(GameMode mode, std::int64_t geoHash) {
         [this, nickname, skinId](const JsonResult::StartGameResult& result) {
             ReportGatewayCall(ENDPOINT, "1200");
             LOG.Info("Connecting as GUEST to: " + result.server_url);
-            engine->ConnectAsGuest(result.server_url, Utils::ToUtf16(nickname), skinId);
+            // A nameless guest is named in the player's language (the server's default is English).
+            const std::string shown = nickname.empty() ? GetI18n("index.game.main.menu.username.guest") : nickname;
+            engine->ConnectAsGuest(result.server_url, Utils::ToUtf16(shown), skinId);
         });
 }
 
