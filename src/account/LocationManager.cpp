@@ -12,7 +12,7 @@ const Logger& LOG = Logger::GetLogger("LocationManager");
 
 LocationManager::LocationManager(Scheduler& scheduler, FrameLoop& loop, LocationService& service)
     : scheduler_(scheduler), service_(service) {
-    LOG.Info("Location: Awake");
+    LOG.Debug("Location: Awake");
     startTimeSec_ = scheduler_.Clock().TimeSec();
     watchdog_ = scheduler_.Post([this] { Watchdog(); }, 0.0f, ONE_MINUTE_SEC);
     step_ = loop.Add(FrameStage::Update, [this] { Update(); });
@@ -24,12 +24,12 @@ LocationManager::~LocationManager() {
 }
 
 void LocationManager::Watchdog() {
-    LOG.Info("Location: Watchdog awake");
+    LOG.Debug("Location: Watchdog awake");
     if (service_.IsEnabledByUser() && scheduler_.Clock().TimeSec() - lastSuccessTimeSec_ > SIX_HOURS_SEC) {
-        LOG.Info("Location: Start");
+        LOG.Debug("Location: Start");
         service_.Start();
     } else {
-        LOG.Info("Location: Not enabled by user");
+        LOG.Debug("Location: Not enabled by user");
         if (!service_.IsEnabledByUser()) settled_ = true;
     }
 }
@@ -38,18 +38,18 @@ void LocationManager::Update() {
     using Status = LocationService::Status;
     const Status status = service_.GetStatus();
     if (status == Status::Running) {
-        if (lastStatus_ != Status::Running) LOG.Info("Location: status is RUNNING");
+        if (lastStatus_ != Status::Running) LOG.Debug("Location: status is RUNNING");
         geoLocation_ = GeoLocation{static_cast<float>(service_.Latitude()), static_cast<float>(service_.Longitude())};
         lastSuccessTimeSec_ = scheduler_.Clock().TimeSec();
         // Rounded to a kilometre or so: the log does not need the exact position.
         char text[64];
         std::snprintf(text, sizeof text, "%.2f x %.2f", geoLocation_->latitude, geoLocation_->longitude);
-        LOG.Info(std::string("Location: value: ") + text);
-        LOG.Info("Location: Stop");
+        LOG.Debug(std::string("Location: value: ") + text);
+        LOG.Debug("Location: Stop");
         service_.Stop();
         settled_ = true;
     } else if (status != lastStatus_) {
-        LOG.Info(status == Status::Stopped        ? "Location: status is STOPPED"
+        LOG.Debug(status == Status::Stopped        ? "Location: status is STOPPED"
                  : status == Status::Initializing ? "Location: status is INITIALIZING"
                                                   : "Location: status is FAILED");
     }

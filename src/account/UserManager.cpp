@@ -430,7 +430,7 @@ void UserManager::Logout() {
     facebook_.SignOut();
     LOG.Info("lo:gg");
     google_.SignOut();
-    LOG.Info("lo:ap");
+    LOG.Debug("lo:ap");
     HandleLoggedOut();
 }
 

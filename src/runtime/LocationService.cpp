@@ -62,7 +62,9 @@ private:
         }
         auto* service = static_cast<DesktopLocationService*>(self);
         if (!simple) {
-            LOG()->Warn(std::string("GeoClue does not answer (") + (error ? error->message : "unknown") +
+            // Most desktops run without GeoClue: no fault of the player's. Said once: it is not
+            // asked again after this.
+            LOG()->Info(std::string("GeoClue does not answer (") + (error ? error->message : "unknown") +
                         "); using the location setting");
             if (error) g_error_free(error);
             service->geoClueFailed_ = true;

@@ -5,6 +5,7 @@
 #include "account/UserManager.h"
 #include "assets/AssetsManager.h"
 #include "assets/PropertyManager.h"
+#include "assets/Valuable.h"
 #include "runtime/ui/Button.h"
 #include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/Node.h"
@@ -95,8 +96,16 @@ void BaseStorePopupView::Buy(std::int16_t id, PropertyType type) {
 }
 
 void BaseStorePopupView::ButtonBuyClick() {
+    auto item = GetStoreItem();
+    const Valuable* valuable = item ? propertyManager_.GetValuable(item->id, item->type) : nullptr;
+    // A buy the player cannot pay for says so instead of doing nothing.
+    if (valuable && userManager_.GetCoins() < valuable->GetPrice()) {
+        gameApp->PlayFeedback(IGameApp::Cue::Error);
+        itemPanel_->ShowTooFewCoins(*gameApp, valuable->GetPrice() - userManager_.GetCoins());
+        return;
+    }
     gameApp->PlayFeedback(IGameApp::Cue::Click);
-    if (auto item = GetStoreItem()) Buy(item->id, item->type);
+    if (item) Buy(item->id, item->type);
 }
 
 void BaseStorePopupView::StepClick(int direction) {

@@ -44,6 +44,17 @@ void StoreItemPanel::Build(Node* parent, float centreX) {
     ownedMark->bold = true;
     UiKit::Place(&ownedMark->node(), {0.5f, 0.5f}, {440, 64}, {centreX, -176});
     ownedMark->node().SetActive(false);
+
+    tooFewCoinsText = UiKit::Text(parent, "TooFewCoinsText", "", 22, Label::Alignment::MIDDLE_CENTER, UiKit::WarnColor());
+    UiKit::Place(&tooFewCoinsText->node(), {0.5f, 0.5f}, {640, 40}, {centreX, -232});
+    tooFewCoinsText->node().SetActive(false);
+}
+
+void StoreItemPanel::ShowTooFewCoins(IGameApp& gameApp, std::int64_t missing) {
+    std::string text = gameApp.GetI18n("index.game.popup.menu.store.tooFewCoins");
+    if (const auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, Utils::SpaceSeparatedThousands(missing));
+    tooFewCoinsText->text = text;
+    tooFewCoinsText->node().SetActive(true);
 }
 
 std::string StoreItemPanel::CatalogueText(IGameApp& gameApp, const AssetsRegistry& registry, const std::string& textId,
@@ -62,6 +73,7 @@ std::string StoreItemPanel::PriceText(IGameApp& gameApp, std::int32_t price) {
 bool StoreItemPanel::ShowState(IGameApp& gameApp, const AssetsRegistry& registry, const Valuable* valuable, bool available,
                                bool signedIn) {
     bool locked = false;
+    tooFewCoinsText->node().SetActive(false);
     if (available) {
         lockedBar->SetActive(false);
         buyButton->node().SetActive(false);

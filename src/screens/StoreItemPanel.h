@@ -36,6 +36,9 @@ public:
     Label* buyButtonPrice = nullptr;
     Label* descriptionText = nullptr;
     Label* ownedMark = nullptr;
+    // Under the buy button after a buy the player cannot pay for; hidden by the next ShowState.
+    Label* tooFewCoinsText = nullptr;
+    void ShowTooFewCoins(IGameApp& gameApp, std::int64_t missing);
 };
 
 }  // namespace zq

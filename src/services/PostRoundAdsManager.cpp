@@ -54,7 +54,9 @@ void PostRoundAdsManager::OnGameEnded() {
 }
 
 void PostRoundAdsManager::ShowAds() {
-    LOG.Info(std::string("Show ads (state: ") + StateName(state_) + ")");
+    // With advertising off there is nothing to show, and nothing worth a line at the default level.
+    if (adsBridge_.IsEnabled()) LOG.Info(std::string("Show ads (state: ") + StateName(state_) + ")");
+    else LOG.Debug(std::string("Show ads (state: ") + StateName(state_) + ")");
     if (state_ != State::SHOW_ADS) return;
     const Player player = player_ ? player_() : Player{};
     adsBridge_.ShowInterstitial(RobinFor(player).name);

@@ -12,7 +12,7 @@ const Logger& LOG = Logger::GetLogger("PreRoundAdsManager");
 }
 
 PreRoundAdsManager::PreRoundAdsManager() : prerollShowCount_(ZQPrefsStorage::PREROLL_SHOW_COUNT.Get()) {
-    LOG.Info("init1 pSC: " + std::to_string(prerollShowCount_));
+    LOG.Debug("init1 pSC: " + std::to_string(prerollShowCount_));
 }
 
 void PreRoundAdsManager::OnStartGameRequested(const std::function<void()>& then) {

@@ -50,6 +50,7 @@
 #include "shell/ScenesManager.h"
 #include "shell/Scheduler.h"
 #include "shell/Tweener.h"
+#include "shell/Utils.h"
 #include "tests/support/PracticeServerFixture.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
@@ -325,7 +326,7 @@ TEST(StoreScreensTest, TheSignedInPlayersPictureComesFromTheirAccount) {
     EXPECT_GT(picture->PixelSize().x, 0.0f);
 }
 
-TEST(StoreScreensTest, TooFewCoinsDoNothing) {
+TEST(StoreScreensTest, TooFewCoinsBuyNothingAndSaySo) {
     StoreScene s;
     s.SignIn();
     const std::int64_t coins = s.users->GetCoins();
@@ -348,6 +349,12 @@ TEST(StoreScreensTest, TooFewCoinsDoNothing) {
     EXPECT_EQ(s.ServerCoins(), coins);
     EXPECT_FALSE(s.users->HasProperty(29, PropertyType::SKIN));
     EXPECT_EQ(s.wardrobe->GetCurrentLook(), look);
+    // The player is told what is missing, with the error cue; the next item clears the note.
+    EXPECT_TRUE(panel.tooFewCoinsText->node().ActiveSelf());
+    EXPECT_NE(panel.tooFewCoinsText->text.find(Utils::SpaceSeparatedThousands(4000 - coins)), std::string::npos);
+    EXPECT_EQ(s.app.cues.back(), IGameApp::Cue::Error);
+    s.Tap(Find(*s.skins, "ButtonPrev"));
+    EXPECT_FALSE(panel.tooFewCoinsText->node().ActiveSelf());
 }
 
 TEST(StoreScreensTest, WearingEyesAndAHatThroughTheVariants) {

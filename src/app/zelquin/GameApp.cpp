@@ -681,7 +681,7 @@ void GameApp::InnerStart() {
     const GameMode mode = mainMenuView->GetGameMode();
     const std::string modeName(Utils::NameOfGameMode(mode));
     if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::GAME_MODE.Set(modeName);
-    LOG.Info("save gm: " + modeName);
+    LOG.Debug("save gm: " + modeName);
     const bool showNames = settingsView->ShouldShowPlayerNames();
     if (ZQPrefsStorage::IsBound()) ZQPrefsStorage::SHOW_PLAYER_NAMES.Set(showNames);
     LOG.Info(std::string("save showPlayerNames ") + (showNames ? "True" : "False"));
