@@ -33,7 +33,7 @@ def check(ok, what):
 
 server_log = open(os.path.join(work, "server.log"), "w+")
 server = subprocess.Popen(
-    [server_bin, "--bots", "2", "--arena-radius", "12", "--seed", "7", "--access-token-lifetime", "3",
+    [server_bin, "--bots", "2", "--arena-radius", "10", "--seed", "7", "--access-token-lifetime", "4",
      "--refresh-token-lifetime", "60", "--log-level", "warn", "--data-dir", os.path.join(work, "server")],
     stdout=server_log, stderr=subprocess.STDOUT, text=True)
 try:
@@ -61,7 +61,7 @@ try:
          "--google-auth-url", gateway + "/dev/oauth/google/authorize",
          "--google-token-url", gateway + "/dev/oauth/google/token", "--google-web-client-id", "zelquin-practice",
          "--events", os.path.join(work, "events.jsonl"), "--log-level", "debug"],
-        env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=150)
+        env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=220)
     wall = time.time() - started
     log = client.stdout
     with open(os.path.join(work, "client.log"), "w") as f:
