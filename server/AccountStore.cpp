@@ -410,6 +410,12 @@ void AccountStore::RevokeSession(const std::string& sid) {
     s.Run();
 }
 
+std::int64_t AccountStore::CountAccounts() {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT COUNT(*) FROM accounts");
+    return s.Step() ? s.Int(0) : 0;
+}
+
 nlohmann::json AccountStore::Leaders(int limit) {
     std::lock_guard lock(mutex_);
     auto table = [&](const char* order) {

@@ -77,6 +77,7 @@ public:
     void RevokeSession(const std::string& sid);
 
     nlohmann::json Leaders(int limit);
+    std::int64_t CountAccounts();
 
     static void LevelOf(std::int64_t experience, std::int32_t& level, std::int32_t& expOnLevel, std::int32_t& expToNext);
 

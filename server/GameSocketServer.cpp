@@ -457,6 +457,9 @@ void GameSocketServer::Impl::OnTick() {
     ++stats.ticks;
     const auto done = Clock::now();
     const double busyUs = std::chrono::duration<double, std::micro>(done - now).count();
+    stats.tickMicrosTotal += static_cast<std::uint64_t>(busyUs);
+    for (std::size_t b = 0; b < std::size(Stats::TICK_BUCKETS_SEC); ++b)
+        if (busyUs <= Stats::TICK_BUCKETS_SEC[b] * 1e6) ++stats.tickBuckets[b];
     ++period.ticks;
     period.late += isLate ? 1 : 0;
     period.maxLateUs = std::max<std::int64_t>(period.maxLateUs, late);
@@ -490,6 +493,13 @@ GameSocketServer::~GameSocketServer() = default;
 int GameSocketServer::Port() const { return impl_->listener.Port(); }
 
 const GameSocketServer::Stats& GameSocketServer::GetStats() const { return impl_->stats; }
+
+std::vector<GameSocketServer::ArenaInfo> GameSocketServer::Arenas() const {
+    auto info = [](const Arena& a, const char* path, const char* mode) {
+        return ArenaInfo{path, mode, a.PlayerCount(), a.Worms().size(), a.GetStats().messagesSent, a.GetStats().bytesSent};
+    };
+    return {info(impl_->arena, ARENA_PATH, "ARENA"), info(impl_->team2, TEAM2_PATH, "TEAM2")};
+}
 
 void GameSocketServer::Start() {
     impl_->listener.Start([weak = std::weak_ptr<Impl>(impl_)](tcp::socket socket) {

@@ -5,11 +5,13 @@
 #include "server/Arena.h"
 
 #include <atomic>
-#include <functional>
-#include <optional>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace boost::asio {
 class io_context;
@@ -53,6 +55,20 @@ public:
         std::atomic<std::uint64_t> maxLateUs{0};
         std::atomic<std::uint64_t> steering{0};           // steering messages applied
         std::atomic<std::uint64_t> steeringThrottled{0};  // times a flooding client was made to wait
+        // Tick durations: counts at or below each bound, and their sum.
+        static constexpr double TICK_BUCKETS_SEC[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.25};
+        std::atomic<std::uint64_t> tickBuckets[std::size(TICK_BUCKETS_SEC)] = {};
+        std::atomic<std::uint64_t> tickMicrosTotal{0};
+    };
+
+    // One arena, as an operator sees it.
+    struct ArenaInfo {
+        std::string name;  // its path, e.g. "/arena"
+        std::string mode;  // ARENA or TEAM2
+        std::size_t players = 0;
+        std::size_t worms = 0;
+        std::uint64_t framesSent = 0;
+        std::uint64_t bytesSent = 0;
     };
 
     // Steering messages read per connection and second, after a burst of STEER_BURST.
@@ -70,6 +86,8 @@ public:
     // Stops accepting and ticking and closes every connection; call on the io thread.
     void Stop();
     const Stats& GetStats() const;
+    // Call on the io thread.
+    std::vector<ArenaInfo> Arenas() const;
 
     // Path of each arena on the game port.
     static constexpr const char* ARENA_PATH = "/arena";

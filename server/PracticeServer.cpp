@@ -13,6 +13,7 @@
 #include "server/RateLimiter.h"
 #include "server/ResourceStore.h"
 #include "server/ServerLog.h"
+#include "server/ServerMetrics.h"
 #include "server/ServerTls.h"
 #include "server/TokenSigner.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <random>
@@ -80,6 +82,8 @@ struct PracticeServer::Impl {
     std::unique_ptr<HttpServer> gatewayServer;
     std::unique_ptr<HttpServer> resourceServer;
     std::unique_ptr<GameSocketServer> gameServer;
+    std::unique_ptr<HttpServer> metricsServer;
+    ServerMetrics metrics;
     std::thread thread;
     bool running = false;
     bool tls = false;
@@ -88,6 +92,49 @@ struct PracticeServer::Impl {
         return std::string(tls ? "https://" : "http://") + HostForUrl(options.bindAddress) + ":" +
                std::to_string(resourceServer ? resourceServer->Port() : 0);
     }
+    // On the io thread, where the arenas live.
+    std::string MetricsPage() {
+        using Family = ServerMetrics::Family;
+        std::vector<Family> more;
+        Family players{"zelquin_players", "Players in an arena", "gauge", {}};
+        Family worms{"zelquin_worms", "Worms in an arena, bots included", "gauge", {}};
+        Family frames{"zelquin_frames_sent_total", "Messages sent to players, by arena", "counter", {}};
+        Family bytes{"zelquin_bytes_sent_total", "Bytes of messages sent to players, by arena", "counter", {}};
+        for (const auto& a : gameServer->Arenas()) {
+            const std::string labels = "arena=\"" + ServerMetrics::Escape(a.name) + "\",mode=\"" + a.mode + "\"";
+            players.samples.push_back({labels, static_cast<double>(a.players)});
+            worms.samples.push_back({labels, static_cast<double>(a.worms)});
+            frames.samples.push_back({labels, static_cast<double>(a.framesSent)});
+            bytes.samples.push_back({labels, static_cast<double>(a.bytesSent)});
+        }
+        const auto& g = gameServer->GetStats();
+        Family ticks{"zelquin_ticks_total", "Simulation ticks", "counter", {{"", static_cast<double>(g.ticks.load())}}};
+        Family late{"zelquin_late_ticks_total",
+                    "Ticks that began more than half an interval late",
+                    "counter",
+                    {{"", static_cast<double>(g.lateTicks.load())}}};
+        Family duration{"zelquin_tick_duration_seconds", "Time one tick of every arena took", "histogram", {}};
+        for (std::size_t b = 0; b < std::size(GameSocketServer::Stats::TICK_BUCKETS_SEC); ++b) {
+            char bound[32];
+            std::snprintf(bound, sizeof bound, "%g", GameSocketServer::Stats::TICK_BUCKETS_SEC[b]);
+            duration.samples.push_back(
+                {std::string("_bucket{le=\"") + bound + "\"}", static_cast<double>(g.tickBuckets[b].load())});
+        }
+        duration.samples.push_back({"_bucket{le=\"+Inf\"}", static_cast<double>(g.ticks.load())});
+        duration.samples.push_back({"_sum", static_cast<double>(g.tickMicrosTotal.load()) / 1e6});
+        duration.samples.push_back({"_count", static_cast<double>(g.ticks.load())});
+        Family connections{
+            "zelquin_game_connections", "Open game connections", "gauge", {{"", static_cast<double>(g.active.load())}}};
+        Family rejected{"zelquin_game_connections_rejected_total",
+                        "Game connections closed for bad input or a full queue",
+                        "counter",
+                        {{"", static_cast<double>(g.rejected.load())}}};
+        Family accountsNow{
+            "zelquin_accounts", "Accounts in the store", "gauge", {{"", static_cast<double>(accounts->CountAccounts())}}};
+        more = {players, worms, ticks, late, duration, frames, bytes, connections, rejected, accountsNow};
+        return metrics.Render(more);
+    }
+
     std::string GameUrlFor(const std::string& mode, const std::string& host) const {
         return std::string(tls ? "wss://" : "ws://") + HostForUrl(host) + ":" + std::to_string(gameServer->Port()) +
                (mode == "TEAM2" ? GameSocketServer::TEAM2_PATH : GameSocketServer::ARENA_PATH);
@@ -221,15 +268,24 @@ void PracticeServer::Start() {
     });
     ResourceStore* store = resources.get();
     impl_->gatewayLimiter = std::make_unique<RateLimiter>(o.gatewayRequestsPerSec, o.gatewayRequestBurst);
-    auto gatewayHandler = [routes = impl_->gateway.get(), limiter = impl_->gatewayLimiter.get()](const HttpExchange::Request& r) {
+    auto gatewayHandler = [routes = impl_->gateway.get(), limiter = impl_->gatewayLimiter.get(),
+                           metrics = &impl_->metrics](const HttpExchange::Request& r) {
+        const std::string route = ServerMetrics::GatewayRoute(r.Path());
+        HttpExchange::Response answer;
         if (const int wait = limiter->Admit(HttpExchange::AddressKey(r.remoteAddress)); wait > 0) {
-            HttpExchange::Response slow;
-            slow.status = 429;
-            slow.body = R"({"code":1429})";
-            slow.headers["Retry-After"] = std::to_string(wait);
-            return slow;
+            answer.status = 429;
+            answer.body = R"({"code":1429})";
+            answer.headers["Retry-After"] = std::to_string(wait);
+        } else {
+            answer = routes->Handle(r);
         }
-        return routes->Handle(r);
+        metrics->CountRequest("gateway", route, answer.status);
+        if (answer.contentType == "application/json") {
+            const int code = ServerMetrics::EnvelopeCode(answer.body);
+            if (code != 0 && code != GatewayRoutes::CODE_OK) metrics->CountRefusal(code);
+            if (code == GatewayRoutes::CODE_OK && route == "/pub/user/action/buyProperty") metrics->CountPurchase();
+        }
+        return answer;
     };
     GatewayRoutes* routes = impl_->gateway.get();
     routes->refuseGuestStartGameCode = o.refuseGuestStartGameCode;
@@ -242,7 +298,24 @@ void PracticeServer::Start() {
                 return store->Handle(r);
             },
             tls);
+        if (o.metricsPort >= 0) {
+            impl_->metricsServer = std::make_unique<HttpServer>(
+                *io, o.metricsBindAddress, o.metricsPort, "metrics", [self](const HttpExchange::Request& r) {
+                    HttpExchange::Response answer;
+                    if (r.Path() != "/metrics") {
+                        answer.status = 404;
+                        answer.contentType = "text/plain; charset=utf-8";
+                        answer.body = "not found\n";
+                        return answer;
+                    }
+                    answer.contentType = "text/plain; version=0.0.4; charset=utf-8";
+                    answer.body = self->MetricsPage();
+                    answer.headOnly = r.method == "HEAD";
+                    return answer;
+                });
+        }
     } catch (...) {
+        impl_->metricsServer.reset();
         impl_->gatewayServer.reset();
         impl_->gameServer.reset();
         impl_->gateway.reset();
@@ -252,6 +325,7 @@ void PracticeServer::Start() {
     impl_->io = std::move(io);
     impl_->gatewayServer->Start();
     impl_->resourceServer->Start();
+    if (impl_->metricsServer) impl_->metricsServer->Start();
     impl_->gameServer->Start();
     impl_->running = true;
     impl_->thread = std::thread([io = impl_->io.get()] {
@@ -270,13 +344,14 @@ void PracticeServer::Stop() {
     impl_->running = false;
     auto closed = std::make_shared<std::promise<void>>();
     auto done = closed->get_future();
-    boost::asio::post(*impl_->io,
-                      [gw = impl_->gatewayServer.get(), rs = impl_->resourceServer.get(), gs = impl_->gameServer.get(), closed] {
-                          gw->Stop();
-                          rs->Stop();
-                          gs->Stop();
-                          closed->set_value();
-                      });
+    boost::asio::post(*impl_->io, [gw = impl_->gatewayServer.get(), rs = impl_->resourceServer.get(),
+                                   gs = impl_->gameServer.get(), ms = impl_->metricsServer.get(), closed] {
+        if (ms) ms->Stop();
+        gw->Stop();
+        rs->Stop();
+        gs->Stop();
+        closed->set_value();
+    });
     // Sessions finish their closing handlers; give them a moment, then stop the loop for good.
     if (done.wait_for(std::chrono::seconds(3)) == std::future_status::ready) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -289,6 +364,7 @@ void PracticeServer::Stop() {
     // Handlers still queued hold sessions; destroy them while the servers they use still exist.
     impl_->io->restart();
     impl_->io->poll();
+    impl_->metricsServer.reset();
     impl_->gatewayServer.reset();
     impl_->resourceServer.reset();
     impl_->gameServer.reset();
@@ -317,6 +393,11 @@ std::string PracticeServer::GameUrl(const std::string& mode) const {
 }
 int PracticeServer::GatewayPort() const { return impl_->gatewayServer ? impl_->gatewayServer->Port() : 0; }
 int PracticeServer::ResourcePort() const { return impl_->resourceServer ? impl_->resourceServer->Port() : 0; }
+int PracticeServer::MetricsPort() const { return impl_->metricsServer ? impl_->metricsServer->Port() : 0; }
+std::string PracticeServer::MetricsUrl() const {
+    if (!impl_->metricsServer) return "";
+    return "http://" + HostForUrl(impl_->options.metricsBindAddress) + ":" + std::to_string(MetricsPort()) + "/metrics";
+}
 int PracticeServer::GamePort() const { return impl_->gameServer ? impl_->gameServer->Port() : 0; }
 const PracticeServerOptions& PracticeServer::Options() const { return impl_->options; }
 

@@ -35,6 +35,9 @@ struct PracticeServerOptions {
     // PEM certificate chain and key: every port speaks TLS (https://, wss://). Both or neither.
     std::string tlsCertFile;
     std::string tlsKeyFile;
+    // Prometheus page "/metrics", plain HTTP on its own port: loopback unless asked otherwise.
+    std::string metricsBindAddress = "127.0.0.1";
+    int metricsPort = 0;  // 0: any free port; -1: none
 };
 
 struct PracticeServerStats {
@@ -72,6 +75,8 @@ public:
     int GatewayPort() const;
     int ResourcePort() const;
     int GamePort() const;
+    int MetricsPort() const;         // 0 without a metrics port
+    std::string MetricsUrl() const;  // "http://127.0.0.1:PORT/metrics"; empty without one
     const PracticeServerOptions& Options() const;
     PracticeServerStats Stats() const;
 

@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
                    "PEM certificate chain: the gateway, the resources and the game are then served over https:// and "
                    "wss:// only (needs --tls-key)")
         .AddString("tls-key", o.tlsKeyFile, "PEM private key of --tls-cert")
+        .AddString("metrics-bind", o.metricsBindAddress,
+                   "Address of the Prometheus page /metrics (plain HTTP; keep it on loopback or a private network)")
+        .AddInt("metrics-port", o.metricsPort, "Port of /metrics (0: any free port, -1: none)", Options{.min = -1, .max = 65535})
         .AddInt("tick-stats-interval", o.tickStatsLogSec, "Seconds between the info lines of tick statistics (0: none)",
                 Options{.min = 0, .max = 86400})
         .AddString("resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)")
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
     }
     std::printf("gateway:   %s\nresources: %s\ngame:      %s (ARENA), %s (TEAM2)\n", server.GatewayUrl().c_str(),
                 server.ResourceUrl().c_str(), server.GameUrl("ARENA").c_str(), server.GameUrl("TEAM2").c_str());
+    if (!server.MetricsUrl().empty()) std::printf("metrics:   %s\n", server.MetricsUrl().c_str());
     std::fflush(stdout);
 
     int sig = 0;
