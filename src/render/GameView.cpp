@@ -230,6 +230,7 @@ void GameView::Update() {
         if (worm->HasWormLabel()) UpdateWormLabelPosition(*worm);
 
     gameControls_->Update();
+    scoreTable_->RefreshOwnScore();
     abilitiesRoot_->Update();
     floatingStringRoot_->Update(hud_.ScaleFactor());
     dpiProvider_->Update();

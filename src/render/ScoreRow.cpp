@@ -38,6 +38,7 @@ ScoreRow::ScoreRow(Node& table, const std::string& name, float fontSize) {
     place_->node().Rect().anchorMax = {0, 1};
     place_->node().Rect().SetOffsetMax({PLACE_WIDTH, 0});
     nickname_ = AddColumn(*node_, "nickname", PLACE_WIDTH + 8, SCORE_WIDTH + 6, Label::Alignment::MIDDLE_LEFT, fontSize);
+    nickname_->ellipsis = true;  // a long name ends in "…" before the score column
     score_ = AddColumn(*node_, "score", 0, 0, Label::Alignment::MIDDLE_RIGHT, fontSize);
     score_->node().Rect().anchorMin = {1, 0};
     score_->node().Rect().SetOffsetMin({-SCORE_WIDTH, 0});

@@ -4,6 +4,7 @@
 
 #include "assets/AssetsManager.h"
 #include "runtime/ui/Image.h"
+#include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
 #include "runtime/ui/ShapeSprites.h"
 #include "session/Engine.h"
@@ -23,7 +24,8 @@ ScoreTable::ScoreTable(Node& table, Context context) : table_(&table), context_(
     panel_ = panel->AddComponent<Image>();
     panel_->sprite = ShapeSprites::RoundedPanel(48, 12);
     panel_->type = Image::Type::Sliced;
-    panel_->color = {0.02f, 0.03f, 0.07f, 0.45f};
+    // Dark enough that pale worms passing behind do not wash the rows out.
+    panel_->color = {0.02f, 0.03f, 0.07f, 0.72f};
     panel_->raycastTarget = false;
     for (int i = 0; i < INITIAL_ROWS; ++i) AddNewEntry();
 }
@@ -57,17 +59,25 @@ void ScoreTable::UpdateFromModel(const ScoreTableModel& model) {
     auto numbered = [](std::int64_t n) { return std::to_string(n); };
 
     std::size_t used = 0;
+    ownRow_.reset();
     ScoreRow& header = Row(used++);
     header.SetColor(1, 1, 1, 1, 1);
-    header.SetText("", i18n.GetI18n("index.game.leader.top10"), "(" + std::to_string(engine.GetWormThisRankOf()) + " online)");
+    header.SetText("", i18n.GetI18n("index.game.leader.top10"),
+                   i18n.GetI18n("index.game.leader.online", {std::to_string(engine.GetWormThisRankOf())}));
     header.SetPosition(0);
 
     float y = model.teamEntryList.empty() ? static_cast<float>(ROW_HEIGHT) : 35.0f;
+    const std::uint8_t ownTeam = engine.GetWormThis().GetConfig().team;
     for (std::size_t i = 0; i < model.teamEntryList.size(); ++i) {
         const auto& team = model.teamEntryList[i];
         const auto& skin = resources.GetTeamSkinById(team.teamId);
         const auto* texts = skin.title.empty() ? nullptr : registry.FindText(skin.title);
-        const std::string name = texts ? i18n.I18nCustomBundle(*texts) : std::string();
+        std::string name = texts ? i18n.I18nCustomBundle(*texts) : std::string();
+        // The player's own side is named as such.
+        if (team.teamId == ownTeam) {
+            name = i18n.GetI18n("index.game.leader.yourTeam", {name});
+            name.erase(0, name.find_first_not_of(' '));  // a team without a title
+        }
         const Color c = ReadableOnDark(skin.worm.primeColor);
         ScoreRow& row = Row(used++);
         row.SetColor(0.8f, c.r, c.g, c.b, c.a);
@@ -92,21 +102,23 @@ void ScoreTable::UpdateFromModel(const ScoreTableModel& model) {
             y += SEP_HEIGHT;
         } else if (auto it = worms.find(entry.wormId); it != worms.end()) {
             const WormConfig& cfg = it->second->GetConfig();
-            const Color c =
-                team2 ? resources.GetTeamSkinById(cfg.team).worm.primeColor : resources.GetWormSkinById(cfg.skin).primeColor;
+            const Color c = ReadableOnDark(team2 ? resources.GetTeamSkinById(cfg.team).worm.primeColor
+                                                 : resources.GetWormSkinById(cfg.skin).primeColor);
             row.SetColor(0.8f, c.r, c.g, c.b, c.a);
             name = showNames ? Utils::Utf16ToUtf8(cfg.name) : "---";
         } else {
-            name = "?";
+            // Not introduced to this client: place and score in grey, no name to show.
             row.SetColor(0.8f, 0.5f, 0.5f, 0.5f, 1);
         }
         row.SetText(numbered(static_cast<std::int64_t>(i + 1)), name, Utils::SpaceSeparatedThousands(entry.score));
+        if (isOwn) ownRow_ = used - 1;
         row.SetPosition(y);
         y += isOwn ? 35.0f : static_cast<float>(ROW_HEIGHT);
     }
 
     const std::int32_t rank = engine.GetWormThisRank();
     if (rank > static_cast<std::int32_t>(model.playerEntryList.size())) {
+        ownRow_ = used;
         ScoreRow& row = Row(used++);
         row.SetColor(1, 1, 1, 1, 1);
         row.SetText(numbered(rank), ownName,
@@ -119,6 +131,14 @@ void ScoreTable::UpdateFromModel(const ScoreTableModel& model) {
     // The panel covers the rows in use (the last row's text sits in the middle of its 48 units).
     const float last = entryList_.empty() ? 0.0f : entryList_.back()->Y();
     panel_->node().Rect().SetSizeWithCurrentAnchors(1, last + ScoreRow::ROW_RECT_HEIGHT / 2 + 14);
+}
+
+void ScoreTable::RefreshOwnScore() {
+    if (!ownRow_ || !context_.engine || *ownRow_ >= entryList_.size()) return;
+    const auto score = static_cast<std::int64_t>(std::trunc(context_.engine->GetWormThis().GetScore()));
+    Label& text = entryList_[*ownRow_]->Score();
+    const std::string shown = Utils::SpaceSeparatedThousands(score);
+    if (text.text != shown) text.text = shown;
 }
 
 }  // namespace zq

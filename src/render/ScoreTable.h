@@ -5,6 +5,7 @@
 // exactly the rows of the latest snapshot.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "render/ScoreRow.h"
@@ -42,6 +43,9 @@ public:
     void SetEngine(const Engine* engine) { context_.engine = engine; }
     ScoreRow& AddNewEntry();
     void UpdateFromModel(const ScoreTableModel& model) override;
+    // Per frame: the player's own row shows the own worm's score as it is now, not as the last
+    // snapshot had it, so the board's last score is the round's result.
+    void RefreshOwnScore();
 
     const std::vector<std::unique_ptr<ScoreRow>>& EntryList() const { return entryList_; }
     // A skin colour as text over the dark arena: very dark colours (a black skin) are lifted
@@ -55,6 +59,7 @@ private:
     Context context_;
     Image* panel_ = nullptr;
     std::vector<std::unique_ptr<ScoreRow>> entryList_;
+    std::optional<std::size_t> ownRow_;
 };
 
 }  // namespace zq

@@ -2,7 +2,9 @@
 // ResultView: the panel over the finished round: caption, message, score, place and board
 // texts, and the continue button back to the main menu. It fades in 2 s after it is told to
 // appear, so the last moments of the round stay visible.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/BaseView.h"
@@ -28,6 +30,25 @@ public:
     void WillAppear() override;
     void WillDisappear() override;
     void SetParams(const std::string& message, int score, const std::string& place, const std::string& board);
+
+    // How the round went, as far as the session was told; what it was not told stays unset
+    // and its line is left out.
+    struct Summary {
+        enum class Cause { UNKNOWN, WORM, WORM_HEAD_ON, BORDER };
+        Cause cause = Cause::UNKNOWN;
+        std::string killerName;  // empty: the worm is not named
+        std::optional<float> livedSec;
+        std::optional<int> kills;
+        std::optional<std::int64_t> coins;       // gained; signed in only
+        std::optional<std::int32_t> experience;  // gained; signed in only
+    };
+    using Texts = std::function<std::string(const std::string& key)>;
+    static std::string CauseLine(const Summary& summary, const Texts& texts);
+    static std::string StatsLine(const Summary& summary, const Texts& texts);
+    static std::string RewardLine(const Summary& summary, const Texts& texts);
+    // "{0}" in `pattern` becomes `a`, "{1}" becomes `b`.
+    static std::string Fill(std::string pattern, const std::string& a, const std::string& b = {});
+    void SetSummary(const Summary& summary);
     void OnContinueClick();
     // A new round begins: a fade-in still pending from the last result never comes.
     void Reset();
@@ -36,6 +57,9 @@ public:
     Label* scoreText = nullptr;
     Label* placeText = nullptr;
     Label* boardText = nullptr;
+    Label* causeText = nullptr;
+    Label* statsText = nullptr;
+    Label* rewardText = nullptr;
 
 private:
     void Build();

@@ -102,6 +102,7 @@ bool Engine::Prepare() {
     if (state == State::STATE_ONLINE && !playback_) return false;
     playback_ = false;
     Cleanup();
+    roundRecord_ = RoundRecord{};
     wormThis->SetDefaults();
     wormThis->SetVisible(false);
     if (ws) {

@@ -24,6 +24,7 @@
 #include "session/IWormMeshManager.h"
 #include "session/Portion.h"
 #include "session/PortionsDict.h"
+#include "session/RoundRecord.h"
 #include "session/SplitMix64.h"
 #include "session/Worm.h"
 #include "shell/GameTypes.h"
@@ -143,6 +144,8 @@ public:
     std::int32_t GetWormThisRankOf() const { return wormThisRankOf; }
     void SetWormThisRankOf(std::int32_t v) { wormThisRankOf = v; }
     void SetViewBorder(const Rect& rect) { viewBorder = rect; }
+    RoundRecord& GetRoundRecord() { return roundRecord_; }
+    const RoundRecord& GetRoundRecord() const { return roundRecord_; }
     const Rect& GetViewBorder() const { return viewBorder; }
     bool HasSocket() const { return ws != nullptr; }
     // What ended the last connection: the socket's error text or its close code; empty when none.
@@ -222,6 +225,7 @@ private:
     std::int32_t wormThisRankOf = 500;
     std::string lastConnectionErrorText_;
     bool playback_ = false;
+    RoundRecord roundRecord_;
     // Delayed jobs hold a weak copy; it dies with the engine, which cancels them.
     std::shared_ptr<Engine*> lifeToken_ = std::make_shared<Engine*>(this);
 };

@@ -226,6 +226,25 @@ void MessageProcessor::bin_createWorm(DataReader& r) {
     dict.insert_or_assign(config.id, std::move(worm));
 }
 
+void MessageProcessor::RecordForRound(bool ownDied, std::optional<std::int16_t> killerId, bool headshot) {
+    RoundRecord& record = engine.GetRoundRecord();
+    if (!ownDied) {
+        if (killerId && *killerId == engine.GetGameParams().wormThisId) ++record.kills;
+        return;
+    }
+    if (record.died) return;
+    const Worm& own = engine.GetWormThis();
+    record.died = true;
+    record.killerId = killerId;
+    record.headshot = headshot;
+    record.deathHead = own.LastPoints()[0];
+    record.deathRadius = own.GetSegmentRadius();
+    if (killerId) {
+        const Worm* killer = GetWorm(*killerId, false);
+        if (killer) record.killerName = killer->GetConfig().name;
+    }
+}
+
 void MessageProcessor::bin_deleteWorm(DataReader& r) {
     std::int16_t id = r.GetInt16();
     int flags = r.GetInt8();
@@ -236,8 +255,9 @@ void MessageProcessor::bin_deleteWorm(DataReader& r) {
     Worm* dead = GetWorm(id, true);
     if (!dead) return;
     dead->alive = false;
-    if (!dead->IsVisible()) return;
     Worm& own = engine.GetWormThis();
+    RecordForRound(dead == &own, hasKiller ? std::optional<std::int16_t>(killerId) : std::nullopt, headshot);
+    if (!dead->IsVisible()) return;
     const auto closest = dead->GetClosestPoint(own.GetHeadPosition());
     float d = closest.distance;
     const float pan = engine.DistancePan(closest.point - own.GetHeadPosition());

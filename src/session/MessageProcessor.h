@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "session/DataReader.h"
@@ -66,6 +67,8 @@ private:
     void bin_eatPortion(DataReader& r);
     void bin_createWorm(DataReader& r);
     void bin_deleteWorm(DataReader& r);
+    // Kills credited to the own worm, and how it died, for the round's result.
+    void RecordForRound(bool ownDied, std::optional<std::int16_t> killerId, bool headshot);
     void bin_showWorm(DataReader& r);
     void bin_hideWorm(DataReader& r);
     void bin_moveWorm(DataReader& r);

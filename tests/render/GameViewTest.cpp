@@ -16,6 +16,7 @@
 #include "shell/Localisation.h"
 #include "shell/MathUtils.h"
 #include "shell/Scheduler.h"
+#include "shell/Utils.h"
 #include "tests/support/TempDir.h"
 
 namespace zq {
@@ -147,12 +148,45 @@ TEST_F(GameViewFixture, ScoreboardNamesUnknownAndHiddenPlayers) {
     view_->GetScoreTable().UpdateFromModel(m);
     const auto& rows = view_->GetScoreTable().EntryList();
     EXPECT_EQ(rows[1]->Nickname().text, "Alice");
-    EXPECT_EQ(rows[2]->Nickname().text, "?");
-    EXPECT_FLOAT_EQ(rows[2]->Nickname().color.r, 0.5f);
-    EXPECT_FLOAT_EQ(rows[2]->Nickname().color.g, 0.5f);
+    // A worm this client was never told of: place and score in grey, no name cell.
+    EXPECT_EQ(rows[2]->Nickname().text, "");
+    EXPECT_EQ(rows[2]->Place().text, "2");
+    EXPECT_EQ(rows[2]->Score().text, "9");
+    EXPECT_FLOAT_EQ(rows[2]->Score().color.r, 0.5f);
+    EXPECT_FLOAT_EQ(rows[2]->Place().color.g, 0.5f);
     view_->UpdateParams(engine_->GetGameParams(), false);
     view_->GetScoreTable().UpdateFromModel(m);
     EXPECT_EQ(rows[1]->Nickname().text, "---");
+}
+
+// In a team round the player's own team row says so, every worm row has a colour that reads
+// on the dark panel, and the own row shows the own worm's score as it grows between snapshots.
+TEST_F(GameViewFixture, ScoreboardNamesTheOwnTeamLightensDarkRowsAndKeepsTheOwnScoreLive) {
+    engine_->GetGameParams().gameMode = GameMode::TEAM2;
+    WormConfig own = engine_->GetWormThis().GetConfig();
+    own.team = 2;
+    engine_->GetWormThis().SetConfig(own);
+    AddWorm(101, u"Mate", 2);
+    ScoreTableModel m;
+    m.playerEntryList = {{101, 500}, {7, 400}};
+    m.teamEntryList = {{1, 900}, {2, 800}};
+    engine_->SetWormThisRank(2);
+    ScoreTable& table = view_->GetScoreTable();
+    table.UpdateFromModel(m);
+    const auto& rows = table.EntryList();
+    EXPECT_EQ(rows[1]->Nickname().text.find("(your team)"), std::string::npos);
+    EXPECT_NE(rows[2]->Nickname().text.find("(your team)"), std::string::npos) << rows[2]->Nickname().text;
+    const Color mate = rows[3]->Nickname().color;
+    EXPECT_GE(0.2126f * mate.r + 0.7152f * mate.g + 0.0722f * mate.b, 0.3f) << "a dark team colour is lightened";
+    EXPECT_TRUE(rows[3]->Nickname().ellipsis) << "a long name is cut before its score";
+
+    view_->Init();
+    engine_->GetWormThis().SetWeight(20.0f);
+    Frames(1);
+    EXPECT_EQ(rows[4]->Nickname().text, "me");
+    EXPECT_EQ(rows[4]->Score().text,
+              Utils::SpaceSeparatedThousands(static_cast<std::int64_t>(engine_->GetWormThis().GetScore())));
+    engine_->GetGameParams().gameMode = GameMode::ARENA;
 }
 
 TEST_F(GameViewFixture, LabelsNameTheirWormsAndKeepTheirOpacity) {

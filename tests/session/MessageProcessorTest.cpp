@@ -379,6 +379,52 @@ TEST_F(ProtocolTest, DeathsKillsAndEating) {
     EXPECT_EQ(rec.deaths[0], std::make_pair(1.0f, true));
 }
 
+// What the result panel is told: kills credited to the own worm, and its own death with the
+// worm it ran into (named when known) or, with none named, whether its head was at the border.
+TEST_F(ProtocolTest, TheRoundRecordKeepsKillsAndHowTheOwnWormDied) {
+    const struct {
+        const char* what;
+        float headX;
+        int flags, killer;
+        std::u16string name;
+        bool border;
+    } cases[] = {
+        {"into a known worm", 0, 1, 4, u"Rival", false},
+        {"head-on into a known worm", 0, 3, 4, u"Rival", false},
+        {"into a worm never introduced", 0, 1, 9, u"", false},
+        {"nobody named, head at the border", 499.8f, 0, 0, u"", true},
+        {"nobody named, far from the border", 100, 0, 0, u"", false},
+    };
+    for (const auto& c : cases) {
+        engine.Prepare();
+        Run(Params(0, 1));
+        Bytes worms = Bytes{}.u8(2);
+        for (auto w : {WormRecord(4, false, "Rival"), WormRecord(5, false, "Prey")})
+            worms.v.insert(worms.v.end(), w.v.begin(), w.v.end());
+        Bytes shows = Bytes{}.u8(1);
+        Bytes own = Show(1, 1, {{c.headX, 0}, {c.headX - 1, 0}, {c.headX - 2, 0}});
+        shows.v.insert(shows.v.end(), own.v.begin(), own.v.end());
+        ASSERT_TRUE(Run(Frame({{}, {}, {}, worms, {}, shows})));
+        // Worm 5 runs into the own worm (a kill, though never shown); worm 4 dies by itself.
+        auto ownAt = [&](Bytes frame) { return frame.raw({0x00}).coord(c.headX).coord(0).u8(0); };
+        ASSERT_TRUE(Run(ownAt(Frame({{}, {}, {}, {}, Bytes{}.u8(2).i16(5).u8(1).i16(1).i16(4).u8(0)}))));
+        Bytes death = Bytes{}.u8(1).i16(1).u8(c.flags);
+        if (c.flags & 1) death.i16(c.killer);
+        ASSERT_TRUE(Run(ownAt(Frame({{}, {}, {}, {}, death}))));
+        const RoundRecord& r = engine.GetRoundRecord();
+        EXPECT_EQ(r.kills, 1) << c.what;
+        EXPECT_TRUE(r.died) << c.what;
+        EXPECT_EQ(r.killerId.has_value(), (c.flags & 1) != 0) << c.what;
+        EXPECT_EQ(r.headshot, (c.flags & 2) != 0) << c.what;
+        EXPECT_EQ(r.killerName, c.name) << c.what;
+        EXPECT_EQ(r.DiedAtBorder(500.0f), c.border) << c.what;
+        Run(Bytes{}.u8(5));  // game over, so that the next round can be prepared
+    }
+    engine.Prepare();
+    EXPECT_FALSE(engine.GetRoundRecord().died) << "a new round starts a new record";
+    EXPECT_EQ(engine.GetRoundRecord().kills, 0);
+}
+
 TEST_F(ProtocolTest, HideWormSkipsTheOwnWormAndDeadWorms) {
     Run(Params(0, 1));
     Bytes worms = Bytes{}.u8(1);

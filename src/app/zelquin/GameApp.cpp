@@ -688,6 +688,9 @@ void GameApp::InnerStart() {
     const std::int64_t geoHash = Utils::ToGeoHash(locationManager->GetLocation());
     if (demoRecorder_)
         demoRecorder_->BeginRound(modeName, mainMenuView->GetNickname(), assetsManager->GetAssetsData().GetRevision());
+    lastRoundSec_.reset();
+    userAtRoundStart_.reset();
+    if (userManager->IsSignedIn()) userAtRoundStart_ = userManager->GetUserData();
     if (userManager->IsSignedIn()) StartAsUser(mode, geoHash);
     else StartAsGuest(mode, geoHash);
 }
@@ -762,6 +765,7 @@ void GameApp::OnGameEnded(float durationSec) {
         demoRecorder_->OnRoundEnded(static_cast<std::int32_t>(engine->GetWormThis().GetScore()), engine->GetWormThisRank(),
                                     engine->GetWormThisRankOf(), durationSec);
     }
+    lastRoundSec_ = durationSec;
     if (events_) {
         events_->RoundEnd(static_cast<int>(engine->GetWormThis().GetScore()), engine->GetWormThisRank(),
                           engine->GetWormThisRankOf(), durationSec);
@@ -810,8 +814,36 @@ void GameApp::ShowFinalResults(int score, int rank) {
         board = GetI18n("index.game.result.tryHit");
     }
     resultView->SetParams(message, score, place, board);
+    resultView->SetSummary(RoundSummary());
     gameView->SetMode(GameViewHost::Mode::Result);
     scenesManager->SetScene(gameView.get());
+}
+
+ResultView::Summary GameApp::RoundSummary() const {
+    using Cause = ResultView::Summary::Cause;
+    ResultView::Summary summary;
+    const RoundRecord& record = engine->GetRoundRecord();
+    if (record.died && record.killerId) {
+        summary.cause = record.headshot ? Cause::WORM_HEAD_ON : Cause::WORM;
+        // Names stay hidden when the player hides them in the round.
+        if (settingsView->ShouldShowPlayerNames()) summary.killerName = Utils::Utf16ToUtf8(record.killerName);
+    } else if (record.DiedAtBorder(engine->GetGameParams().worldRadius)) {
+        summary.cause = Cause::BORDER;
+    }
+    summary.livedSec = lastRoundSec_;
+    summary.kills = record.kills;
+    if (userAtRoundStart_ && userManager->IsSignedIn()) {
+        const UserData& now = userManager->GetUserData();
+        const UserData& before = *userAtRoundStart_;
+        // Without a refreshed account (same numbers) the gains are unknown; a level-up leaves
+        // the experience gained unknown too (the level's size is not sent).
+        if (now.userId == before.userId &&
+            (now.coins != before.coins || now.expOnLevel != before.expOnLevel || now.level != before.level)) {
+            summary.coins = now.coins - before.coins;
+            if (now.level == before.level) summary.experience = now.expOnLevel - before.expOnLevel;
+        }
+    }
+    return summary;
 }
 
 std::string GameApp::GetI18n(const std::string& key) const { return localisation_.GetI18n(key); }

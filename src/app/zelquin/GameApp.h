@@ -10,12 +10,14 @@
 #include <string>
 
 #include "account/OAuthLoopbackFlow.h"
+#include "account/UserData.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/net/HttpClient.h"
+#include "screens/ResultView.h"
 #include "session/Engine.h"
-#include "shell/Localisation.h"
 #include "shell/GameTypes.h"
 #include "shell/IGameApp.h"
+#include "shell/Localisation.h"
 
 namespace zq {
 
@@ -58,7 +60,6 @@ class StoreView;
 class WearView;
 class HouseInterstitialView;
 class ToasterContainerView;
-class ResultView;
 class DeleteAccountView;
 class LeadersView;
 class LoginView;
@@ -199,6 +200,7 @@ private:
     void BuildServices();
     void OnGameEnded(float durationSec);
     void ShowResults();
+    ResultView::Summary RoundSummary() const;
     void ShowError(class BaseView* view);
     void ShowSignInAddress(const std::string& url);
     // Consent depends on the region: decided once the location has answered (or kept silent
@@ -231,6 +233,9 @@ private:
     AudioState audioState_ = AudioState::Loading;
     bool focused_ = true, paused_ = false, minimised_ = false;
     std::optional<WormStep> heldSteering_;
+    // For the result panel: the round's length and the signed-in account as the round began.
+    std::optional<float> lastRoundSec_;
+    std::optional<UserData> userAtRoundStart_;
 
     std::unique_ptr<Scheduler> scheduler;
     std::unique_ptr<Tweener> tweener;
