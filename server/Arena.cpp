@@ -254,7 +254,14 @@ std::optional<std::int32_t> Arena::PlacePortion(float x, float y, float radius, 
     portions_.emplace(id, Portion{id, p.x, p.y, radius, value, skin, team});
     portionGrid_.Insert(id, p.x, p.y);
     if (skin >= POWER_UP_SKIN) ++powerUpCount_;
+    else ++ambientCount_;  // until it is given an end
     return id;
+}
+
+void Arena::SetExpiry(std::int32_t id, std::uint64_t frame) {
+    Portion& p = portions_.at(id);
+    if (!p.IsPowerUp()) ambientCount_ += (frame == 0 ? 1 : 0) - (p.expiresAtFrame == 0 ? 1 : 0);
+    p.expiresAtFrame = frame;
 }
 
 void Arena::RemovePortion(std::int32_t id) {
@@ -262,6 +269,7 @@ void Arena::RemovePortion(std::int32_t id) {
     if (it == portions_.end()) return;
     portionGrid_.Remove(id, it->second.x, it->second.y);
     if (it->second.IsPowerUp()) --powerUpCount_;
+    else if (it->second.expiresAtFrame == 0) --ambientCount_;
     portions_.erase(it);
     vacatedThisTick_.insert(id);
 }
@@ -284,8 +292,7 @@ void Arena::SpawnAmbientFood() {
     std::uniform_real_distribution<float> u01(0, 1);
     // Refill gradually so that a big feast does not regrow in one frame.
     int budget = ambientFood_ == 0 ? target : std::max(8, target / 100);
-    int ambientNow = 0;
-    for (const auto& [id, p] : portions_) ambientNow += p.expiresAtFrame == 0 && !p.IsPowerUp() ? 1 : 0;
+    int ambientNow = ambientCount_;
     for (int i = 0; i < budget && ambientNow < target; ++i) {
         float r = options_.radius * 0.98f * std::sqrt(u01(rng_)), a = u01(rng_) * PI2;
         float radius = 0.12f + 0.23f * u01(rng_) * u01(rng_);
@@ -318,10 +325,11 @@ void Arena::GrowFor(int population) {
     auto previous = std::move(portions_);
     portions_.clear();
     powerUpCount_ = 0;
+    ambientCount_ = 0;
     for (const auto& [id, q] : previous) vacatedThisTick_.insert(id);
     for (const auto& [id, q] : previous) {
         auto placed = PlacePortion(q.x, q.y, q.radius, q.value, q.skin, q.team);
-        if (placed) portions_.at(*placed).expiresAtFrame = q.expiresAtFrame;
+        if (placed) SetExpiry(*placed, q.expiresAtFrame);
     }
     RebuildBodyGrid();
     for (auto& [handle, p] : players_)
@@ -574,7 +582,7 @@ void Arena::DropFood(float x, float y, float value, std::uint8_t team) {
     if (!id) return;
     auto lifetime =
         static_cast<std::uint64_t>(DROPPED_FOOD_LIFETIME_SEC * 1000.0f / static_cast<float>(options_.frameIntervalMs));
-    portions_.at(*id).expiresAtFrame = frameNumber_ + lifetime;
+    SetExpiry(*id, frameNumber_ + lifetime);
 }
 
 void Arena::RotDroppedFood() {

@@ -168,6 +168,8 @@ public:
     std::optional<std::int16_t> PlayerWormId(int handle) const;
     std::size_t PlayerCount() const { return players_.size(); }
     const Stats& GetStats() const { return stats_; }
+    // Food that stays until eaten (power-ups aside), counted as it comes and goes.
+    int AmbientPortionCount() const { return ambientCount_; }
     // Smallest gap between a circle at (x, y) of radius r and any other worm's body, or the border.
     float Clearance(float x, float y, float r, std::int16_t ignoreId) const;
     // Smallest gap between a circle at (x, y) of radius r and the margin kept around every
@@ -228,6 +230,8 @@ private:
     // The worms with a body point in the grid within `radius` of `at`, each once.
     void CollectNearWorms(Point at, float radius, std::vector<std::int16_t>& out) const;
     void RemovePortion(std::int32_t id);
+    // Gives a portion its end (0: none, ambient food), keeping the ambient count.
+    void SetExpiry(std::int32_t id, std::uint64_t frame);
     void SpawnAmbientFood();
     void DropFood(float x, float y, float value, std::uint8_t team);
     void RotDroppedFood();
@@ -266,6 +270,7 @@ private:
     std::int16_t lastWormId_ = 0;
     int ambientFood_ = 0;
     int powerUpCount_ = 0;
+    int ambientCount_ = 0;  // portions that stay until eaten, power-ups aside
     int botRespawnDelay_ = 0;
     std::uint64_t frameNumber_ = 0;
     std::unordered_map<std::int32_t, std::int16_t> eatenThisTick_;

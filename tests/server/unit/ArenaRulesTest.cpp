@@ -262,6 +262,30 @@ TEST(ArenaRules, FoodFromBodiesRotsAwayButAmbientFoodStays) {
     EXPECT_EQ(arena.Portions().size(), ambient);
 }
 
+// The spawner keeps a running count instead of walking every portion each tick; it must not
+// drift through eating, dropped food, rotting and the arena's growth.
+TEST(ArenaRules, AmbientFoodCountFollowsThePortions) {
+    Arena::Options o = Quiet(40);
+    o.bots = 8;
+    o.foodDensity = 0.05f;
+    Arena arena(o);
+    auto counted = [&] {
+        int n = 0;
+        for (const auto& [id, p] : arena.Portions()) n += p.expiresAtFrame == 0 && !p.IsPowerUp();
+        return n;
+    };
+    std::vector<Inbox> players(30);
+    for (int t = 0; t < 400; ++t) {
+        if (t % 10 == 0 && t / 10 < static_cast<int>(players.size())) Join(arena, players[static_cast<std::size_t>(t / 10)]);
+        arena.Tick();
+        if (t % 50 == 0) {
+            ASSERT_EQ(arena.AmbientPortionCount(), counted()) << "tick " << t;
+        }
+    }
+    EXPECT_GT(arena.WorldRadius(), 40.0f);
+    EXPECT_EQ(arena.AmbientPortionCount(), counted());
+}
+
 TEST(ArenaRules, TeamModeSplitsWormsAndSparesTeamMates) {
     Arena::Options o = Quiet();
     o.mode = server::MessageEncoder::MODE_TEAM2;
