@@ -178,6 +178,7 @@ void UserManager::RefreshAccessToken(Callback onReady, Callback onDropped) {
         if (onDropped) onDropped();
         return;
     }
+    DropStaleFlight();
     if (!refreshFlight_ && IsExpiredToken(refreshTokenPayload_, REFRESH_TOKEN_TIME_SKEW)) {
         LOG.Info("Guard : Refresh token is EXPIRED, logging out");
         Logout();
@@ -284,6 +285,12 @@ void UserManager::DoExchange(const std::string& token, const std::string& type, 
         username);
 }
 
+void UserManager::DropStaleFlight() {
+    // A flight for an earlier session (a restore that a sign-in overtook) is left to be dropped
+    // when it lands; nobody joins it.
+    if (refreshFlight_ && refreshFlight_->requestId != currentRequestId_) refreshFlight_.reset();
+}
+
 bool UserManager::EndFlight(const std::shared_ptr<RefreshFlight>& flight) {
     if (refreshFlight_ == flight) refreshFlight_.reset();
     if (flight->requestId == currentRequestId_) return true;
@@ -294,6 +301,7 @@ bool UserManager::EndFlight(const std::shared_ptr<RefreshFlight>& flight) {
 void UserManager::DoRefresh(const std::string& refreshToken, Callback onSuccess) {
     // Two refreshes with one refresh token look like a stolen token to the gateway: one at a
     // time, and every caller meanwhile waits for it.
+    DropStaleFlight();
     if (refreshFlight_) {
         LOG.Debug("Refresh : one is on its way, waiting for it");
         if (onSuccess) refreshFlight_->waiters.push_back(std::move(onSuccess));
@@ -572,6 +580,7 @@ void UserManager::UpdateUserData(Callback callback) {
 void UserManager::DeleteAccount() {
     LOG.Info("dA");
     if (!signedIn_ || deletionStarted_) return;
+    DropStaleFlight();
     // The logout that follows at once must neither cancel the deletion nor let a refresh it
     // needed sign the account in again: the deletion rides the refresh on its own, and the
     // session's end does not touch it.

@@ -164,6 +164,7 @@ private:
     void DoRefresh(const std::string& refreshToken, Callback onSuccess);
     // Ends `flight` as the one on its way; true when its session is still the current one.
     bool EndFlight(const std::shared_ptr<RefreshFlight>& flight);
+    void DropStaleFlight();
     void InstallTokens(const std::string& logPrefix, const JsonResult::ExchangeResult& result, const std::string& sentToken,
                        Callback onSuccess);
     void HandleLoggedIn(std::string access, ZelquinTokenPayload accessPayload, std::string refresh,
