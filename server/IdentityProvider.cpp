@@ -66,6 +66,7 @@ std::optional<std::string> CleanName(std::string name) {
     name.erase(name.begin(), std::find_if(name.begin(), name.end(), notSpace));
     name.erase(std::find_if(name.rbegin(), name.rend(), notSpace).base(), name.end());
     if (name.empty() || name.size() > IdentityProvider::MAX_NAME_BYTES || !Utf8Text::IsValid(name)) return std::nullopt;
+    if (auto units = Utf8Text::Utf16Length(name); !units || *units > IdentityProvider::MAX_NAME_UNITS) return std::nullopt;
     if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) return std::nullopt;
     return name;
 }
@@ -172,7 +173,7 @@ HttpExchange::Response IdentityProvider::Page(const HttpExchange::Request& req, 
         std::string(PATH_PREFIX) + provider + "/authorize\">" + hidden("response_type", "code") +
         hidden("client_id", p->clientId) + hidden("redirect_uri", p->redirectUri) + hidden("state", p->state) +
         hidden("code_challenge", p->challenge) + hidden("code_challenge_method", "S256") +
-        "<p><label>Name <input id=\"name\" name=\"name\" list=\"names\" maxlength=\"64\" required></label>"
+        "<p><label>Name <input id=\"name\" name=\"name\" list=\"names\" maxlength=\"32\" required></label>"
         "<datalist id=\"names\"><option value=\"Ann\"><option value=\"Bob\"><option value=\"Chloe\"></datalist></p>"
         "<p><button id=\"approve\" name=\"decision\" value=\"approve\">Approve</button> "
         "<button id=\"deny\" name=\"decision\" value=\"deny\" formnovalidate>Deny</button></p>"
@@ -195,7 +196,7 @@ HttpExchange::Response IdentityProvider::Decide(const HttpExchange::Request& req
         return redirect;
     }
     auto name = CleanName(req.Form("name"));
-    if (!name) return ErrorPage("A name of 1 to 64 characters is needed");
+    if (!name) return ErrorPage("A name of 1 to 32 characters is needed (no control characters); go back and pick a shorter one");
     Grant grant{provider,
                 p->clientId,
                 p->redirectUri,

@@ -28,6 +28,9 @@ public:
     static constexpr std::int64_t CODE_LIFETIME_SEC = 120;
     static constexpr std::int64_t TOKEN_LIFETIME_SEC = 3600;
     static constexpr std::size_t MAX_NAME_BYTES = 64;
+    // The game's nickname limit (UTF-16 units): a longer name is refused on the page, not
+    // replaced later by the gateway.
+    static constexpr std::size_t MAX_NAME_UNITS = 32;
     // Pending sign-ins per client address (an IPv6 /64 counts as one); a new one pushes out the
     // address's oldest, so nobody can crowd out anyone else's.
     static constexpr std::size_t MAX_GRANTS_PER_ADDRESS = 16;

@@ -158,12 +158,20 @@ void LoadingView::WillAppear() {
     Node* node = ViewNode();
     if (!node) return;
     tweener->LocalScale(TWEEN_SUBJECT, node, {1, 1, 1}, 0.2f);
-    tweener->FadeIn(TWEEN_SUBJECT, canvasGroup, 0.2f);
+    // The screen it replaces fades out for 0.2 s first: the box must not draw over it.
+    canvasGroup->alpha = 0.0f;
     node->SetActive(true);
+    const int generation = ++appearGeneration_;
+    scheduler->Post(
+        [this, generation] {
+            if (generation == appearGeneration_) tweener->FadeIn(TWEEN_SUBJECT, canvasGroup, 0.2f);
+        },
+        0.2f);
 }
 
 void LoadingView::WillDisappear() {
     BaseOverlayView::WillDisappear();
+    ++appearGeneration_;
     Node* node = ViewNode();
     if (!node) return;
     tweener->LocalScale(TWEEN_SUBJECT, node, {1.1f, 1.1f, 1}, 0.2f);

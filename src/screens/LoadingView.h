@@ -69,6 +69,7 @@ private:
     int progressPercentInt = -1;
     float localTimeSec = 0.0f;
     bool initialized = false;
+    int appearGeneration_ = 0;  // a fade-in due after the previous screen's fade-out
     // The worms are placed once their rectangle has a size: before the first layout every
     // orbit point is the centre, where they would sit on the title.
     bool wormsPlaced_ = false;

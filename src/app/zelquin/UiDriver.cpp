@@ -1,5 +1,7 @@
 #include "app/zelquin/UiDriver.h"
 
+#include <cmath>
+
 #include "app/zelquin/GameApp.h"
 #include "runtime/ui/Canvas.h"
 #include "runtime/ui/CanvasGroup.h"
@@ -66,7 +68,17 @@ bool UiDriver::IsViewReady(const std::string& name) const {
     BaseView* view = app_.GetScenesManager().GetCurrentView();
     if (!view || view->Name() != name) return false;
     Node* node = view->ViewNode();
-    return !node || (node->ActiveInHierarchy() && CanvasGroup::EffectiveAlpha(*node) >= 0.99f);
+    if (node && (!node->ActiveInHierarchy() || CanvasGroup::EffectiveAlpha(*node) < 0.99f)) return false;
+    // The transition is over: the view has scaled back to size and the one it replaced has
+    // faded out (a picture taken earlier shows both over each other).
+    if (node && std::abs(node->localScale.x - 1.0f) > 0.001f) return false;
+    for (BaseView* other : app_.GetScenesManager().ViewList()) {
+        Node* n = other == view ? nullptr : other->ViewNode();
+        if (!n || !n->ActiveInHierarchy()) continue;
+        const float alpha = CanvasGroup::EffectiveAlpha(*n);
+        if (alpha > 0.01f && alpha < 0.99f) return false;
+    }
+    return true;
 }
 
 std::string UiDriver::DescribeTree(const Node* node, int depth) {

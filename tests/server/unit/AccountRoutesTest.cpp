@@ -193,6 +193,13 @@ TEST(AccountRoutes, IdentityProviderRedeemsEachCodeOnceWithItsVerifier) {
     EXPECT_EQ(denied.status, 302);
     EXPECT_EQ(denied.headers["Location"], "http://127.0.0.1:5/callback?error=access_denied&state=%3Cs%3E");
     EXPECT_EQ(g.Call("POST", "/dev/oauth/google/authorize", params + "&decision=approve&name=%20%20").status, 400);
+    // The game's 32-unit limit holds on the page: a longer name is refused with a reason, not
+    // renamed by the gateway later.
+    auto tooLong = g.Call("POST", "/dev/oauth/google/authorize", params + "&decision=approve&name=" + std::string(33, 'a'));
+    EXPECT_EQ(tooLong.status, 400);
+    EXPECT_NE(tooLong.body.find("1 to 32 characters"), std::string::npos);
+    EXPECT_EQ(g.Call("POST", "/dev/oauth/google/authorize", params + "&decision=approve&name=" + std::string(32, 'a')).status,
+              302);
 
     auto code = [&] {
         auto approved = g.Call("POST", "/dev/oauth/google/authorize", params + "&decision=approve&name=Ann");
