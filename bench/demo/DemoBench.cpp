@@ -40,57 +40,98 @@ constexpr int DISPLAY_PER_SERVER = 6;
 
 std::vector<std::uint8_t> Params() {
     Wire w;
-    w.u8(0); w.u8(0); w.i16(10); w.f32(60.0f); w.f32(4000.0f); w.f32(7000.0f);
+    w.u8(0);
+    w.u8(0);
+    w.i16(10);
+    w.f32(60.0f);
+    w.f32(4000.0f);
+    w.f32(7000.0f);
     return w.v;
 }
 
 std::vector<std::uint8_t> SetupFrame() {
     Wire w;
-    w.u8(1); w.i16(100);
+    w.u8(1);
+    w.i16(100);
     w.size(PORTIONS);
-    for (int i = 0; i < PORTIONS; ++i) { w.i32(0x40004000u + static_cast<std::uint32_t>(i * 37)); w.coord(0.2f); w.u8(i % 8); }
-    w.size(0); w.size(0);
+    for (int i = 0; i < PORTIONS; ++i) {
+        w.i32(0x40004000u + static_cast<std::uint32_t>(i * 37));
+        w.coord(0.2f);
+        w.u8(i % 8);
+    }
+    w.size(0);
+    w.size(0);
     w.size(WORMS);
     for (int i = 0; i < WORMS; ++i) {
         w.i16(i + 11);
         for (int k = 0; k < 5; ++k) w.i16(k);
-        w.u8(4); for (char c : std::string("worm")) w.i16(c);
+        w.u8(4);
+        for (char c : std::string("worm")) w.i16(c);
     }
     w.size(0);
     w.size(WORMS);
     for (int i = 0; i < WORMS; ++i) {
-        w.i16(i + 11); w.f32(30.0f); w.size(40);
-        for (int p = 0; p < 40; ++p) { w.coord(static_cast<float>(i) - p * 0.3f); w.coord(static_cast<float>(i % 17)); }
+        w.i16(i + 11);
+        w.f32(30.0f);
+        w.size(40);
+        for (int p = 0; p < 40; ++p) {
+            w.coord(static_cast<float>(i) - p * 0.3f);
+            w.coord(static_cast<float>(i % 17));
+        }
     }
-    w.size(0); w.size(0);
+    w.size(0);
+    w.size(0);
     return w.v;
 }
 
 // Every worm moves; five portions appear and five are eaten.
 std::vector<std::uint8_t> PlayFrame(int n) {
     Wire w;
-    w.u8(1); w.i16(100);
+    w.u8(1);
+    w.i16(100);
     w.size(5);
-    for (int i = 0; i < 5; ++i) { w.i32(0x50005000u + static_cast<std::uint32_t>(n * 5 + i)); w.coord(0.25f); w.u8(i % 90); }
+    for (int i = 0; i < 5; ++i) {
+        w.i32(0x50005000u + static_cast<std::uint32_t>(n * 5 + i));
+        w.coord(0.25f);
+        w.u8(i % 90);
+    }
     w.size(0);
     w.size(n > 0 ? 5 : 0);
-    for (int i = 0; n > 0 && i < 5; ++i) { w.i32(0x50005000u + static_cast<std::uint32_t>((n - 1) * 5 + i)); w.i16(11 + i); }
-    w.size(0); w.size(0); w.size(0); w.size(0);
+    for (int i = 0; n > 0 && i < 5; ++i) {
+        w.i32(0x50005000u + static_cast<std::uint32_t>((n - 1) * 5 + i));
+        w.i16(11 + i);
+    }
+    w.size(0);
+    w.size(0);
+    w.size(0);
+    w.size(0);
     w.size(WORMS);
     for (int i = 0; i < WORMS; ++i) {
         const float t = 0.01f * static_cast<float>(n);
-        w.i16(i + 11); w.u8(3); w.f32(30.0f + 0.01f * static_cast<float>(n));
-        w.coord(static_cast<float>(i % 40) - 20.0f + 10.0f * std::sin(t + i)); w.coord(10.0f * std::cos(t + i));
+        w.i16(i + 11);
+        w.u8(3);
+        w.f32(30.0f + 0.01f * static_cast<float>(n));
+        w.coord(static_cast<float>(i % 40) - 20.0f + 10.0f * std::sin(t + i));
+        w.coord(10.0f * std::cos(t + i));
         w.size(0);
     }
-    w.u8(0); w.coord(5.0f * std::sin(0.01f * n)); w.coord(5.0f * std::cos(0.01f * n)); w.size(0);
+    w.u8(0);
+    w.coord(5.0f * std::sin(0.01f * n));
+    w.coord(5.0f * std::cos(0.01f * n));
+    w.size(0);
     return w.v;
 }
 
 std::vector<std::uint8_t> Scoreboard(int n) {
     Wire w;
-    w.u8(3); w.i16(WORMS + 1); w.i16(5); w.u8(10);
-    for (int i = 0; i < 10; ++i) { w.i16(11 + i); w.f32(static_cast<float>(5000 - 100 * i + n)); }
+    w.u8(3);
+    w.i16(WORMS + 1);
+    w.i16(5);
+    w.u8(10);
+    for (int i = 0; i < 10; ++i) {
+        w.i16(11 + i);
+        w.f32(static_cast<float>(5000 - 100 * i + n));
+    }
     return w.v;
 }
 
@@ -100,7 +141,7 @@ std::string TempPath(const char* name) {
 
 // The ten-minute demo, written once through the real writer.
 const std::vector<std::uint8_t>& TenMinuteDemo() {
-    static const std::vector<std::uint8_t> file = [] {
+    static const std::vector<std::uint8_t> DEMO_FILE = [] {
         LogChannel::SetLevel(LogChannel::Level::Off);
         const std::string path = TempPath("round.zqdemo");
         {
@@ -136,7 +177,7 @@ const std::vector<std::uint8_t>& TenMinuteDemo() {
         std::filesystem::remove(path);
         return bytes;
     }();
-    return file;
+    return DEMO_FILE;
 }
 
 struct Replay {

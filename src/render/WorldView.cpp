@@ -80,7 +80,10 @@ void WorldView::Update(int screenWidth, int screenHeight) {
     bgSin = std::sin(t * 1.6666666f * 3.14159265f);
 
     const Worm& own = engine_->GetWormThis();
-    const Vector2 head = own.GetHeadPosition();
+    Vector2 head = own.GetHeadPosition();
+    if (pointOfViewTarget) {
+        if (const std::optional<Vector2> target = pointOfViewTarget()) head = *target;
+    }
     pointOfViewPosition.x = MathUtils::LinearApproach(pointOfViewPosition.x, head.x, dt, 0.5f, 0.033333f);
     pointOfViewPosition.y = MathUtils::LinearApproach(pointOfViewPosition.y, head.y, dt, 0.5f, 0.033333f);
 

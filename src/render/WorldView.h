@@ -5,6 +5,7 @@
 // cluster and one mesh per worm, by sorting layer. Bots and the game screen both use it.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "render/ArenaBackground.h"
@@ -67,6 +68,9 @@ public:
     static float SceneSize(int screenWidth, int screenHeight);
     float RelativeCanvasScale() const { return relativeCanvasScale; }
     Vector2 PointOfViewPosition() const { return pointOfViewPosition; }
+    // Where the camera looks instead of the own head, when it answers (a replay following
+    // another worm or a free camera); empty: the own head.
+    std::function<std::optional<Vector2>()> pointOfViewTarget;
     const Camera& GetCamera() const { return camera_; }
     const WorldDrawList& DrawList() const { return list_; }
     PortionsClusterMeshManager& Portions() { return *portions_; }

@@ -46,6 +46,7 @@
 #include "screens/LoginView.h"
 #include "screens/MainMenuView.h"
 #include "screens/ProfileView.h"
+#include "screens/ReplaysView.h"
 #include "screens/RestrictedView.h"
 #include "screens/ResultView.h"
 #include "screens/SettingsView.h"
@@ -182,11 +183,17 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     });
     updateHook_ = loop_.Add(FrameStage::Update, [this] {
         if (demoRecorder_) demoRecorder_->OnFrame();
+        if (replaysView_ && scenesManager->GetCurrentView() == replaysView_.get())
+            replaysView_->Update(loop_.Clock().DeltaTimeSec());
         gameView->Update();
         engine->Update();
     });
     if (options_.window) {
         worldHook_ = loop_.Add(FrameStage::RenderWorld, [this] {
+            if (replaysView_ && replaysView_->IsWatching()) {
+                replaysView_->Render(renderer_);
+                return;
+            }
             renderer_.BeginFrame(gameView->IsShown() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
             gameView->Render(renderer_);
         });
@@ -397,6 +404,14 @@ void GameApp::BuildScene() {
     backgroundView = std::make_unique<BackgroundView>(*background, *tweener, loop_);
     overlayContainerView->backgroundFadeIn = [this] { backgroundView->FadeIn(); };
     mainMenuView->SetViewNode(ViewRoot("MainMenuView"));
+    if (!options_.demoDir.empty()) {
+        replaysView_ = std::make_unique<ReplaysView>(
+            *this, options_.demoDir, options_.demosKept,
+            ReplayScene::Shared{assetsManager.get(), &localisation_, &input_, &screen_, fonts_.get()});
+        replaysView_->SetViewNode(ViewRoot("ReplaysView"));
+        mainMenuView->AddMenuButton("ButtonReplays", "index.game.main.menu.replays",
+                                    [this] { scenesManager->SetScene(replaysView_.get()); });
+    }
     popupContainerView->SetViewNode(ViewRoot("PopupContainerView"));
     BasePopupView* popups[] = {withdrawConsentView.get(), deleteAccountView.get(), leadersView.get(),
                                profileView.get(),         loginView.get(),         settingsView.get(),
@@ -438,10 +453,11 @@ void GameApp::BuildScene() {
     mainMenuView->skinsView = skinsView.get();
     mainMenuView->avatarStorage = avatarStorage.get();
 
-    BaseView* all[] = {gameView.get(), overlayContainerView.get(), popupContainerView.get(), mainMenuView.get(),
-                       loadingView.get(), resultView.get(), errorWebSocketView.get(), errorGatewayDownView.get(),
-                       restrictedView.get(), toasterContainerView.get()};
+    BaseView* all[] = {gameView.get(),       overlayContainerView.get(), popupContainerView.get(), mainMenuView.get(),
+                       loadingView.get(),    resultView.get(),           errorWebSocketView.get(), errorGatewayDownView.get(),
+                       restrictedView.get(), toasterContainerView.get(), replaysView_.get()};
     for (BaseView* v : all) {
+        if (!v) continue;
         v->scenesManager = scenesManager.get();
         v->scheduler = scheduler.get();
         v->tweener = tweener.get();
@@ -518,7 +534,7 @@ void GameApp::Start() {
     scenesManager->Init({gameView.get(), mainMenuView.get(), withdrawConsentView.get(), deleteAccountView.get(),
                          leadersView.get(), profileView.get(), loginView.get(), settingsView.get(), skinsView.get(),
                          storeView.get(), wearView.get(), toasterContainerView.get(), loadingView.get(), errorWebSocketView.get(),
-                         errorGatewayDownView.get(), restrictedView.get()});
+                         errorGatewayDownView.get(), restrictedView.get(), replaysView_.get()});
     // Every screen starts hidden at once: their closing fades would otherwise show them all
     // over each other for the first 0.2 s.
     for (BaseView* view : scenesManager->ViewList())
@@ -990,8 +1006,12 @@ void GameApp::Resume() {
 
 void GameApp::RenderNow() {
     canvas_->Layout(renderer_.Width(), renderer_.Height());
-    renderer_.BeginFrame(gameView->IsShown() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
-    gameView->Render(renderer_);
+    if (replaysView_ && replaysView_->IsWatching()) {
+        replaysView_->Render(renderer_);
+    } else {
+        renderer_.BeginFrame(gameView->IsShown() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
+        gameView->Render(renderer_);
+    }
     canvas_->Draw(renderer_, loop_.Clock().TimeSec());
     renderer_.Present();
 }

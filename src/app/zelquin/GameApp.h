@@ -54,6 +54,7 @@ class OverlayContainerView;
 class PopupContainerView;
 class PropertyManager;
 class Renderer;
+class ReplaysView;
 class RestrictedView;
 class SkinsView;
 class StoreView;
@@ -181,6 +182,7 @@ public:
     GameViewHost& GetGameView() { return *gameView; }
     // Null when rounds are not recorded.
     DemoRecorder* GetDemoRecorder() { return demoRecorder_.get(); }
+    ReplaysView* GetReplaysView() { return replaysView_.get(); }
     ToasterContainerView& GetToasterContainerView() { return *toasterContainerView; }
     HouseInterstitialView& GetHouseInterstitial() { return *houseInterstitial_; }
 
@@ -275,6 +277,7 @@ private:
     std::unique_ptr<ErrorWebSocketView> errorWebSocketView;
     std::unique_ptr<ErrorGatewayDownView> errorGatewayDownView;
     std::unique_ptr<RestrictedView> restrictedView;
+    std::unique_ptr<ReplaysView> replaysView_;  // null when rounds are not recorded
     std::unique_ptr<DeleteAccountView> deleteAccountView;
     std::unique_ptr<LeadersView> leadersView;
     std::unique_ptr<ProfileView> profileView;
