@@ -1,5 +1,6 @@
 #include "assets/AssetsDataLoader.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -390,6 +391,9 @@ Task AssetsDataLoaderTasks::ResolveRegions(Self self, AssetsRegistry registry,
         regionDict.reserve(total);
         allRegions.reserve(total);
         std::size_t k = 0;
+        // Frames keep flowing by time, not by count: a slice of work per fixed tick, as ten
+        // regions took on the phone; on a desktop ten take a millisecond or two.
+        auto sliceStart = std::chrono::steady_clock::now();
         for (const auto& [regionId, record] : *registry.regionDict) {
             auto it = textures->find(record.texture);
             if (it == textures->end()) {
@@ -406,7 +410,10 @@ Task AssetsDataLoaderTasks::ResolveRegions(Self self, AssetsRegistry registry,
                 L.HandleProgress(Step::RESOLVE_REGIONS,
                                  AssetsDataLoader::ToGlobalProgress(
                                      Step::RESOLVE_REGIONS, static_cast<float>(k) / static_cast<float>(total)));
-                co_await WaitFixedTick{};
+                if (std::chrono::steady_clock::now() - sliceStart >= AssetsDataLoader::RESOLVE_SLICE) {
+                    co_await WaitFixedTick{};
+                    sliceStart = std::chrono::steady_clock::now();
+                }
             }
         }
     }

@@ -5,6 +5,7 @@
 // exactly one of success, skipped, error or interrupted, reporting weighted progress on the way.
 // Create with Create(); every task it posts holds the loader alive until it ends.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +82,8 @@ public:
     // registry.json of the last adopted catalogue, kept in the data directory (beside the cache,
     // whose pruning only keeps textures).
     static constexpr const char* CACHED_REGISTRY_FILE_NAME = "assets_registry.json";
+    // Resolving regions waits for the next fixed tick once this much work ran since the last.
+    static constexpr std::chrono::milliseconds RESOLVE_SLICE{8};
     // The kept catalogue built in one go from the cache, when every texture it names lies there
     // whole and decodes; otherwise nullopt with the reason in `why`.
     static std::optional<AssetsData> LoadCached(const std::string& resourcesHost, const std::string& dataDir, std::string* why);
