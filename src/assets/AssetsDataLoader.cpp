@@ -410,7 +410,7 @@ Task AssetsDataLoaderTasks::ResolveRegions(Self self, AssetsRegistry registry,
                 L.HandleProgress(Step::RESOLVE_REGIONS,
                                  AssetsDataLoader::ToGlobalProgress(
                                      Step::RESOLVE_REGIONS, static_cast<float>(k) / static_cast<float>(total)));
-                if (std::chrono::steady_clock::now() - sliceStart >= AssetsDataLoader::RESOLVE_SLICE) {
+                if (std::chrono::steady_clock::now() - sliceStart >= L.GetResolveSlice()) {
                     co_await WaitFixedTick{};
                     sliceStart = std::chrono::steady_clock::now();
                 }

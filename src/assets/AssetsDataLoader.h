@@ -84,6 +84,9 @@ public:
     static constexpr const char* CACHED_REGISTRY_FILE_NAME = "assets_registry.json";
     // Resolving regions waits for the next fixed tick once this much work ran since the last.
     static constexpr std::chrono::milliseconds RESOLVE_SLICE{8};
+    // Another slice (zero waits at every tenth region, where progress is reported).
+    void SetResolveSlice(std::chrono::nanoseconds slice) { resolveSlice_ = slice; }
+    std::chrono::nanoseconds GetResolveSlice() const { return resolveSlice_; }
     // The kept catalogue built in one go from the cache, when every texture it names lies there
     // whole and decodes; otherwise nullopt with the reason in `why`.
     static std::optional<AssetsData> LoadCached(const std::string& resourcesHost, const std::string& dataDir, std::string* why);
@@ -96,6 +99,8 @@ public:
     static void CreateDirIfNotExists(const std::string& path);
 
 private:
+    std::chrono::nanoseconds resolveSlice_ = RESOLVE_SLICE;
+
     AssetsDataLoader(Scheduler& scheduler, HttpClient client, std::string resourcesHost, std::string dataDir,
                      std::int32_t presentRevision);
 

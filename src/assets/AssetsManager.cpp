@@ -122,6 +122,7 @@ void AssetsManager::Reload(OnSuccess onSuccess, OnError onError, OnProgress onPr
     }
 
     auto loader = AssetsDataLoader::Create(scheduler, client, resourcesHost, dataDir, present);
+    loader->SetResolveSlice(resolveSlice_);
     std::weak_ptr<AssetsManager*> alive = lifetime;
     std::weak_ptr<AssetsDataLoader> weakLoader = loader;
     // The manager: when it is alive and `weakLoader` is still its current loader.

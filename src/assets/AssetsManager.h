@@ -62,6 +62,8 @@ public:
 
     // The loader whose outcome will be adopted, if any (done loaders stay until replaced).
     const std::shared_ptr<AssetsDataLoader>& CurrentLoader() const { return currentLoader; }
+    // The work slice of the loaders started from now on (see AssetsDataLoader::SetResolveSlice).
+    void SetResolveSlice(std::chrono::nanoseconds slice) { resolveSlice_ = slice; }
     const std::string& CacheDir() const { return cacheDir; }
     // Files removed by the last pruning.
     int LastPrunedCount() const { return lastPrunedCount; }
@@ -82,6 +84,7 @@ public:
     AssetSprite guestAvatar;
 
 private:
+    std::chrono::nanoseconds resolveSlice_ = AssetsDataLoader::RESOLVE_SLICE;
     void Adopt(const std::shared_ptr<AssetsDataLoader>& loader, const AssetsData& newData, const OnSuccess& onSuccess);
     void NotifyUpdate();
     // Keeps registry.json of an adopted catalogue for RestoreCached.

@@ -290,6 +290,7 @@ TEST(AssetsManagerLateSuccessTest, AReplacedLoaderThatStillSucceedsIsNotAdopted)
     AssetsManager m(h.scheduler, h.client, site.Url(), data.path().string());
     int updates = 0;
     m.AddUpdateListener([&] { ++updates; });
+    m.SetResolveSlice({});  // a tick after every ten regions: 25 resolve over three ticks
     Calls first;
     bool resolving = false;
     m.Reload(first.OnSuccess(), first.OnError(),
