@@ -126,7 +126,8 @@ void FeedbackManager::SetOverrides(std::optional<bool> music, std::optional<bool
 void FeedbackManager::SetMuted(bool muted) {
     if (muted == muted_) return;
     muted_ = muted;
-    ApplyBuses(muted ? MUTE_FADE_SEC : UNMUTE_FADE_SEC);
+    // Before the first sound there is nothing to fade: a mute from the start holds at once.
+    ApplyBuses(!played_ ? 0.0f : (muted ? MUTE_FADE_SEC : UNMUTE_FADE_SEC));
 }
 
 void FeedbackManager::ApplyBuses(float fadeSec) {
@@ -152,6 +153,7 @@ void FeedbackManager::ApplyAudioState() {
             how.loopTag = MUSIC_TAG;
             how.fadeSec = MUSIC_CROSS_FADE_SEC;
             audio_->Play(id, how);
+            played_ = true;
             if (onSound) onSound(SoundName(wanted), how.gain, 0.0f);
         }
         music_ = wanted;
@@ -172,6 +174,7 @@ void FeedbackManager::Start(Sound sound, float gain, float pan, float pitch) {
         how.fadeSec = 0.15f;
     }
     audio_->Play(id, how);
+    played_ = true;
     if (onSound) onSound(SoundName(sound), how.gain, how.pan);
 }
 

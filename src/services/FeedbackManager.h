@@ -160,6 +160,7 @@ private:
     std::optional<bool> musicOverride_, sfxOverride_;
     int musicVolume_ = 70, sfxVolume_ = 80, masterVolume_ = 100;
     bool muted_ = false;
+    bool played_ = false;
     Sound music_ = Sound::Count;  // the theme playing; Count: none
     bool hasting_ = false;
     float lastEatSoundTime_ = -1.0f;
