@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 namespace zq {
 
@@ -30,7 +29,10 @@ struct State {
     std::atomic<unsigned> breadcrumbCount{0};
     std::atomic<bool> installed{false};
     std::atomic<bool> handling{false};
-    std::unique_ptr<char[]> altStack;
+    // Static storage, never freed: a signal raised while exit handlers run (a sanitizer's
+    // abort at exit, say) still lands on a live stack.
+    alignas(16) char altStack[ALT_STACK_BYTES] = {};
+    bool altStackSet = false;
 };
 
 State& GetState() {
@@ -197,10 +199,10 @@ bool CrashHandler::Install(const std::filesystem::path& reportDir, std::string_v
     void* warmUp[2];
     ::backtrace(warmUp, 2);
 
-    if (!state.altStack) {
-        state.altStack = std::make_unique<char[]>(ALT_STACK_BYTES);
+    if (!state.altStackSet) {
+        state.altStackSet = true;
         stack_t stack{};
-        stack.ss_sp = state.altStack.get();
+        stack.ss_sp = state.altStack;
         stack.ss_size = ALT_STACK_BYTES;
         if (::sigaltstack(&stack, nullptr) != 0) {
             if (error) *error = std::string("sigaltstack: ") + std::strerror(errno);

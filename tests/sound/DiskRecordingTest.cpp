@@ -102,7 +102,7 @@ void Start(GameRun& r, const test::PracticeServerFixture& server) {
     for (char** e = environ; *e; ++e) {
         const std::string kept(*e);
         if (kept.rfind("PATH=", 0) == 0 || kept.rfind("LD_", 0) == 0 || kept.rfind("ASAN_", 0) == 0 ||
-            kept.rfind("UBSAN_", 0) == 0)
+            kept.rfind("UBSAN_", 0) == 0 || kept.rfind("ZQ_", 0) == 0)
             env.push_back(kept);
     }
     std::vector<char*> argv, envp;
