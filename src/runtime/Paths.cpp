@@ -71,11 +71,13 @@ bool MergeInto(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-fs::path Paths::ExecutableDir() {
+fs::path Paths::ExecutablePath() {
     std::error_code ec;
     const auto exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
+    return ec ? fs::path() : exe;
 }
+
+fs::path Paths::ExecutableDir() { return ExecutablePath().parent_path(); }
 
 std::vector<fs::path> Paths::DataCandidates(const std::string& name, const std::string& dataFromBindir) {
     std::vector<fs::path> candidates;

@@ -61,6 +61,7 @@ public:
     static std::filesystem::path HomeDir();
     // The folder of the running program (/proc/self/exe); empty when it cannot be read.
     static std::filesystem::path ExecutableDir();
+    static std::filesystem::path ExecutablePath();
     // Where a program's read-only data folder `name` is, in the order looked at: beside the
     // program, in the install prefix's data folder (`dataFromBindir` is that folder relative to
     // the program's, e.g. "../share/<app>"), and in a build tree's "generated/" a few folders up.

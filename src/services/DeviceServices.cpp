@@ -17,6 +17,11 @@ DeviceServices::DeviceServices(Scheduler& scheduler, Options options)
     if (options.reminders) {
         notifications_ = std::make_unique<UserTimerNotifications>(options.timerCommands);
         poller_ = scheduler_.Post([n = notifications_.get()] { n->Poll(); }, 0.1f, 0.1f);
+    } else if (options.removeReminders) {
+        UserTimerNotifications removal(options.timerCommands);
+        removal.CancelAll();
+        removal.Finish();
+        LOG.Info("Come-back reminders are off; the ones scheduled before are removed");
     } else {
         LOG.Info("Come-back reminders are off for this run");
     }

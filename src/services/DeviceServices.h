@@ -22,6 +22,7 @@ public:
         std::string analyticsUrl;  // empty: no collector
         HttpClient::Options http;  // the collector's client
         bool reminders = false;    // schedule user timers
+        bool removeReminders = false;  // without reminders: remove the ones scheduled before
         UserTimerNotifications::Options timerCommands{REMINDER_UNIT_PREFIX};
     };
 

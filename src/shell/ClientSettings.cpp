@@ -76,8 +76,9 @@ void ClientSettings::Register(ConfigParser& parser) {
                    "The gateway ends a session on /pub/auth/logout when the player logs out (the practice server "
                    "does, and the embedded one is always told)");
     parser.AddBool("reminders", reminders,
-                   "Schedule come-back reminders as user timers of the desktop session; --reminders=false turns them off "
-                   "(headless runs never schedule)");
+                   "Schedule come-back reminders as persistent user timers of the desktop session (they survive logout "
+                   "and reboot); --reminders=false turns them off and removes those scheduled before (headless runs never "
+                   "schedule)");
     parser.AddString("product-label", productLabel, "Product label at the start of the client-info line");
     parser.AddString("app-version", versionString, "Application version string");
     parser.AddString("revision-code", revisionCode, "Package version code shown beside the version");

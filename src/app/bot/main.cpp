@@ -14,6 +14,7 @@
 #include "app/bot/BotViewer.h"
 #include "app/bot/TraceWriter.h"
 #include "assets/AssetsManager.h"
+#include "runtime/SessionBus.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Log.h"
@@ -47,6 +48,8 @@ int Usage(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before SDL, libsecret or GIO look for a session bus: none of them may start one.
+    zq::SessionBus::PreventAutolaunch();
     using namespace zq;
     std::string server, gateway, name = "bot", mode = "ARENA", policy = "food", trace, logLevel = "warn";
     std::string platformToken = ClientSettings::DEFAULT_PLATFORM_TOKEN, caFile, appVersion = ZQ_VERSION;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GalleryScene.h"
+#include "runtime/SessionBus.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
@@ -146,6 +147,8 @@ int Save(zq::Renderer& r, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before SDL, libsecret or GIO look for a session bus: none of them may start one.
+    zq::SessionBus::PreventAutolaunch();
     Options o;
     if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
     try {

@@ -212,6 +212,9 @@ void GameApp::BuildServices() {
     DeviceServices::Options device;
     device.stateDir = options_.stateDir.empty() ? options_.dataDir : options_.stateDir;
     device.reminders = options_.reminders;
+    device.removeReminders = options_.removeReminders;
+    device.timerCommands.appId = AppIdentity::APP_ID;
+    device.timerCommands.launch = Paths::ExecutablePath().string();
     device.analyticsUrl = options_.analyticsUrl;
     device.http = Named();
     deviceServices_ = std::make_unique<DeviceServices>(*scheduler, device);
@@ -653,6 +656,10 @@ void GameApp::OnUserChanged() {
     if (current && current->type == ViewType::INTERRUPTABLE) scenesManager->SetScene(mainMenuView.get());
     const bool signedIn = userManager->IsSignedIn();
     AnalyticsBridge::SetUserId(signedIn ? std::optional<std::string>(userManager->GetUserId()) : std::nullopt);
+    // Signing out takes the come-back reminders with it.
+    if (wasSignedIn_ && !signedIn)
+        if (LocalNotifications* notifications = deviceServices_->Notifications()) notifications->CancelAll();
+    wasSignedIn_ = signedIn;
     userConsentPending_ = true;
     DecideConsent();
     // Nobody signed in: outside services get consent only once the player has accepted (or

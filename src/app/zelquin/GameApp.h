@@ -92,6 +92,7 @@ public:
         std::string googleWebClientId, facebookAppId;
         std::string adsAppKey;
         bool reminders = false;  // schedule come-back reminders as user timers
+        bool removeReminders = false;  // reminders were turned off: remove those scheduled earlier
         std::string storeUrl;          // the rating toaster's "rate now"; empty opens nothing
         std::string analyticsUrl;      // empty: analytics stay in the data directory
         std::string fontFamily;  // empty: the default
@@ -234,6 +235,7 @@ private:
     bool consentWaiting_ = false;
     AudioState audioState_ = AudioState::Loading;
     bool focused_ = true, paused_ = false, minimised_ = false;
+    bool wasSignedIn_ = false;  // a sign-out removes the reminders
     std::optional<WormStep> heldSteering_;
     // For the result panel: the round's length and the signed-in account as the round began.
     std::optional<float> lastRoundSec_;

@@ -25,6 +25,7 @@
 #include "app/zelquin/SignInCommand.h"
 #include "app/zelquin/UiDriver.h"
 #include "app/zelquin/UiScript.h"
+#include "runtime/SessionBus.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
@@ -39,7 +40,9 @@
 #include "runtime/gfx/PixelCountingRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/SdlEventPump.h"
+#include "runtime/UserTimerNotifications.h"
 #include "services/CrashReportsManager.h"
+#include "services/DeviceServices.h"
 #include "session/Worm.h"
 #include "shell/AppIdentity.h"
 #include "shell/BuiltInResources.h"
@@ -77,6 +80,7 @@ struct ProgramFlags {
     std::string policy = "food";
     std::string size = "1280x720";
     std::string signIn;  // google or facebook
+    bool reset = false;
     std::string caFile;
     std::string music, sfx;  // "true", "false" or empty (the stored switch)
     int volume = 100;
@@ -147,6 +151,8 @@ void PrintRounds(const zq::EventLog& events, int signal) {
 }
 
 int main(int argc, char** argv) {
+    // Before SDL, libsecret or GIO look for a session bus: none of them may start one.
+    zq::SessionBus::PreventAutolaunch();
     zq::ClientSettings settings;
     ProgramFlags flags;
     const zq::Paths envPaths = zq::Paths::FromEnvironment(zq::AppIdentity::NAME);
@@ -211,6 +217,9 @@ int main(int argc, char** argv) {
                                                               ? std::string()
                                                               : std::string("must be on or pixels");
                                                }});
+    parser.AddBool("reset", flags.reset,
+                   "Remove every come-back reminder this user has scheduled, then exit (preferences and sign-in stay)",
+                   cli);
     parser.AddString("sign-in", flags.signIn,
                      "Sign in with google or facebook in the browser (or restore the stored sign-in), print the "
                      "signed-in user and exit",
@@ -270,6 +279,13 @@ int main(int argc, char** argv) {
     zq::LogChannel::ParseLevel(settings.logLevel, level);
     zq::LogChannel::SetLevel(level);
     static const zq::Logger& LOG = zq::Logger::GetLogger("zelquin");
+    if (flags.reset) {
+        zq::UserTimerNotifications reminders(zq::UserTimerNotifications::Options{zq::DeviceServices::REMINDER_UNIT_PREFIX});
+        reminders.CancelAll();
+        reminders.Finish();
+        std::printf("zelquin: come-back reminders removed from %s\n", reminders.UnitDir().c_str());
+        return 0;
+    }
 
     const zq::Paths paths = zq::Paths::FromEnvironment(zq::AppIdentity::NAME, settings.dataDir);
     if (!flags.replayInfo.empty()) return zq::ReplayCommand::Info(flags.replayInfo);
@@ -426,6 +442,7 @@ int main(int argc, char** argv) {
     appOptions.productLabel = settings.productLabel;
     appOptions.privacyPolicyUrl = settings.privacyPolicyUrl;
     appOptions.reminders = settings.reminders && windowed;
+    appOptions.removeReminders = !settings.reminders;
     appOptions.googleSignIn = googleSignIn;
     appOptions.facebookSignIn = facebookSignIn;
     appOptions.location = settings.location;
