@@ -153,8 +153,8 @@ void UserTimerNotifications::Schedule(const Notification& n) {
     std::string service = "[Unit]\nDescription=" + c.description + "\n";
     if (!options_.launch.empty()) service += "ConditionPathExists=" + options_.launch + "\n";
     service += "\n[Service]\nExecStart=" + UnitArgument(options_.shell) + " -c " + UnitArgument(DELIVER_SCRIPT) + " sh";
-    for (const std::string& a : {options_.notifySend, c.name, std::string(UrgencyOf(c.importance)), options_.appId,
-                                 options_.launch, n.title, n.text})
+    for (const std::string& a :
+         {options_.notifySend, c.name, std::string(UrgencyOf(c.importance)), options_.appId, options_.launch, n.title, n.text})
         service += " " + UnitArgument(a);
     service += "\n";
     const std::string timer = "[Unit]\nDescription=" + c.description + "\n\n[Timer]\nOnCalendar=" + CalendarText(n.fireTime) +

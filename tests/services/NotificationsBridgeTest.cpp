@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -168,7 +168,7 @@ TEST_F(TimerCommands, AReminderShowsItsTextsAsTheyAreAndAClickStartsTheGame) {
     for (const char* answer : {"default", ""}) {
         // notify-send prints the action picked; the game records that it started.
         std::ofstream(dir / "notify-send") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                                            << (dir / "shown.txt").string() << "'\necho " << answer << "\n";
+                                           << (dir / "shown.txt").string() << "'\necho " << answer << "\n";
         std::ofstream(dir / "game") << "#!/bin/sh\ntouch '" << (dir / "started").string() << "'\n";
         ::chmod((dir / "notify-send").c_str(), 0755);
         ::chmod((dir / "game").c_str(), 0755);

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "GalleryScene.h"
-#include "runtime/SessionBus.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
 #include "runtime/RealFrameClock.h"
 #include "runtime/Screen.h"
+#include "runtime/SessionBus.h"
 #include "runtime/VirtualFrameClock.h"
 #include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"

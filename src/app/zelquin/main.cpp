@@ -25,7 +25,6 @@
 #include "app/zelquin/SignInCommand.h"
 #include "app/zelquin/UiDriver.h"
 #include "app/zelquin/UiScript.h"
-#include "runtime/SessionBus.h"
 #include "runtime/ConfigParser.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
@@ -35,12 +34,13 @@
 #include "runtime/RealFrameClock.h"
 #include "runtime/Screen.h"
 #include "runtime/SecretStore.h"
+#include "runtime/SessionBus.h"
+#include "runtime/UserTimerNotifications.h"
 #include "runtime/VirtualFrameClock.h"
 #include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/PixelCountingRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/SdlEventPump.h"
-#include "runtime/UserTimerNotifications.h"
 #include "services/CrashReportsManager.h"
 #include "services/DeviceServices.h"
 #include "session/Worm.h"
@@ -142,7 +142,11 @@ void PrintRounds(const zq::EventLog& events, int signal) {
             r.rank > 0 ? "rank " + std::to_string(r.rank) + " of " + std::to_string(r.rankOf) : std::string("no rank yet");
         const std::string ended = r.ended.empty()        ? "still running"
                                   : r.ended == "cut off" ? (signal == 0 ? std::string("cut off by --seconds while playing")
-                                                                        : "stopped by " + std::string(signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal") + " while playing")
+                                                                        : "stopped by " +
+                                                                              std::string(signal == SIGINT    ? "SIGINT"
+                                                                                          : signal == SIGTERM ? "SIGTERM"
+                                                                                                              : "a signal") +
+                                                                              " while playing")
                                                          : r.ended;
         std::printf("round %d: %s, %.1f s, score %d, %s, %s\n", n, r.gameMode.empty() ? "?" : r.gameMode.c_str(), duration,
                     r.score, rank.c_str(), ended.c_str());
@@ -218,8 +222,7 @@ int main(int argc, char** argv) {
                                                               : std::string("must be on or pixels");
                                                }});
     parser.AddBool("reset", flags.reset,
-                   "Remove every come-back reminder this user has scheduled, then exit (preferences and sign-in stay)",
-                   cli);
+                   "Remove every come-back reminder this user has scheduled, then exit (preferences and sign-in stay)", cli);
     parser.AddString("sign-in", flags.signIn,
                      "Sign in with google or facebook in the browser (or restore the stored sign-in), print the "
                      "signed-in user and exit",
@@ -373,9 +376,9 @@ int main(int argc, char** argv) {
     const auto googleSignIn = zq::SignInEndpoints::Google(settings, practiceGateway);
     const auto facebookSignIn = zq::SignInEndpoints::Facebook(settings, practiceGateway);
     if (!flags.signIn.empty())
-        return zq::SignInCommand::Run(flags.signIn, gatewayUrl, googleSignIn, facebookSignIn,
-                                      [] { return static_cast<int>(stopSignal); },
-                                      settings.gatewayRevokesOnLogout || !practiceGateway.empty());
+        return zq::SignInCommand::Run(
+            flags.signIn, gatewayUrl, googleSignIn, facebookSignIn, [] { return static_cast<int>(stopSignal); },
+            settings.gatewayRevokesOnLogout || !practiceGateway.empty());
 
     // A window when the machine has a display; headless otherwise.
     std::unique_ptr<zq::Renderer> renderer;
