@@ -5,6 +5,7 @@
 
 #include "assets/AssetsManager.h"
 #include "runtime/gfx/Renderer.h"
+#include "runtime/ui/Node.h"
 #include "session/Worm.h"
 #include "shell/Utils.h"
 
@@ -43,6 +44,8 @@ ReplayScene::ReplayScene(std::shared_ptr<const Demo> demo, Shared shared)
     view_.Init();
     view_.WillAppear();
     view_.SetStateGame();
+    // Nobody steers a recording: the controls stay hidden.
+    if (Node* controls = view_.GameUIRoot().FindDescendant("game_controls")) controls->SetActive(false);
     step_ = loop_.Add(FrameStage::Update, [this] {
         player_.Feed();
         view_.Update();
