@@ -202,7 +202,9 @@ void FeedbackManager::PlayUISFXByName(const std::string& name) {
 void FeedbackManager::StopHaste() {
     if (!hasting_) return;
     hasting_ = false;
-    if (audio_) audio_->Stop(HASTE_TAG, 0.2f);
+    if (!audio_) return;
+    audio_->Stop(HASTE_TAG, 0.2f);
+    if (onSoundStopped) onSoundStopped(SoundName(Sound::HasteLoop));
 }
 
 void FeedbackManager::Preset(Haptics::Preset preset) {

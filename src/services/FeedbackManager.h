@@ -92,6 +92,8 @@ public:
     std::function<bool(std::int16_t wormId)> isOwnWorm;
     // Told of every sound started: its name, gain and pan (the events log).
     std::function<void(const char* name, float gain, float pan)> onSound;
+    // Told when a repeating sound is asked to stop (it fades out within a fifth of a second).
+    std::function<void(const char* name)> onSoundStopped;
 
     void OnUiClick();
     void OnUiLevelUp();

@@ -31,6 +31,7 @@ struct SoundEvent {
     std::string name;
     float pan = 0;
     std::uint64_t frame = 0;
+    std::uint64_t stopFrame = 0;  // repeating sounds: when they were stopped (0: never)
 };
 
 struct GameRun {
@@ -78,7 +79,7 @@ std::string Field(const std::string& line, const std::string& key) {
 void Start(GameRun& r, const test::PracticeServerFixture& server) {
     fs::create_directories(r.dir);
     std::vector<std::string> args = {ZQ_ZELQUIN_BIN,    "--headless",
-                                     "--seconds",       "11",
+                                     "--seconds",       "16",
                                      "--gateway-url",   server.GatewayUrl(),
                                      "--resources-url", server.ResourceUrl(),
                                      "--data-dir",      (r.dir / "data").string(),
@@ -126,6 +127,10 @@ void Collect(GameRun& r) {
     for (std::string line; std::getline(events, line);) {
         const std::string type = Field(line, "type");
         if (type == "round_start") r.roundStarted = true;
+        if (type == "sound_stop") {
+            for (auto& s : r.sounds)
+                if (s.name == Field(line, "name") && s.stopFrame == 0) s.stopFrame = std::stoull(Field(line, "frame"));
+        }
         if (type != "sound") continue;
         r.sounds.push_back({Field(line, "name"), std::stof(Field(line, "pan")), std::stoull(Field(line, "frame"))});
     }
@@ -167,7 +172,13 @@ TEST(DiskRecordingTest, WhatIsHeardFollowsTheEventsAndEverySwitchSilencesIt) {
     }
     for (auto& r : runs) Collect(r);
     for (auto& r : runs) {
-        ASSERT_TRUE(r.roundStarted) << r.label << ": no round (see " << (r.dir / "stdout.txt") << ")";
+        if (!r.roundStarted) {
+            std::ifstream out(r.dir / "stdout.txt");
+            std::stringstream text;
+            text << out.rdbuf();
+            FAIL() << r.label << ": no round; the program said:\n"
+                   << text.str().substr(text.str().size() > 3000 ? text.str().size() - 3000 : 0);
+        }
         ASSERT_GT(r.Frames(), 4 * RATE) << r.label << ": the recording is short";
     }
     const auto lengths = SoundLengths();
@@ -187,7 +198,10 @@ TEST(DiskRecordingTest, WhatIsHeardFollowsTheEventsAndEverySwitchSilencesIt) {
         ++loudBlocks;
         const bool explained = std::any_of(fx.sounds.begin(), fx.sounds.end(), [&](const SoundEvent& s) {
             const auto it = lengths.find(s.name);
-            return it != lengths.end() && s.frame <= at + 10 * MS && at <= s.frame + it->second + 20 * MS;
+            if (it == lengths.end() || s.frame > at + 10 * MS) return false;
+            // A loop lasts until it is stopped (or the run ends), then fades for 0.2 s.
+            if (s.name == "haste_loop") return s.stopFrame == 0 || at <= s.stopFrame + 220 * MS;
+            return at <= s.frame + it->second + 20 * MS;
         });
         EXPECT_TRUE(explained) << "sound at " << at / MS << " ms that no logged cue explains";
     }

@@ -141,4 +141,8 @@ void EventLog::Sound(const char* name, float gain, float pan, std::uint64_t fram
     Write("sound", ",\"name\":" + Quote(name) + fields);
 }
 
+void EventLog::SoundStopped(const char* name, std::uint64_t frame) {
+    Write("sound_stop", ",\"name\":" + Quote(name) + ",\"frame\":" + std::to_string(frame));
+}
+
 }  // namespace zq

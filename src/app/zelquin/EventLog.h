@@ -41,6 +41,8 @@ public:
     // A sound started: its level and pan, and the mixer's frame count when it was asked for
     // (the sound begins within the next mixed block).
     void Sound(const char* name, float gain, float pan, std::uint64_t frame, int sampleRate);
+    // A repeating sound was asked to stop at that frame.
+    void SoundStopped(const char* name, std::uint64_t frame);
 
     const std::vector<Round>& Rounds() const { return rounds_; }
     const std::vector<std::string>& ViewsSeen() const { return views_; }

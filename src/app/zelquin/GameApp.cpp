@@ -115,6 +115,9 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     feedbackManager->onSound = [this](const char* name, float gain, float pan) {
         if (events_) events_->Sound(name, gain, pan, audio_->FramesMixed(), audio_->SampleRate());
     };
+    feedbackManager->onSoundStopped = [this](const char* name) {
+        if (events_) events_->SoundStopped(name, audio_->FramesMixed());
+    };
     if (audio_->IsPlaying()) feedbackManager->LoadSounds(SoundsDir());
     // The CA file trusted for wss:// is trusted for the gateway's and resources' https:// too.
     HttpClient::Options http = Named();
