@@ -77,8 +77,7 @@ void ClientSettings::Register(ConfigParser& parser) {
                    "does, and the embedded one is always told)");
     parser.AddBool("reminders", reminders,
                    "Schedule come-back reminders as persistent user timers of the desktop session (they survive logout "
-                   "and reboot); --reminders=false turns them off and removes those scheduled before (headless runs never "
-                   "schedule)");
+                   "and reboot); false turns them off and removes those scheduled before (headless runs never schedule)");
     parser.AddString("product-label", productLabel, "Product label at the start of the client-info line");
     parser.AddString("app-version", versionString, "Application version string");
     parser.AddString("revision-code", revisionCode, "Package version code shown beside the version");

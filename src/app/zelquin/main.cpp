@@ -489,6 +489,30 @@ int main(int argc, char** argv) {
             else if (autopilot) autopilot->Step();
         };
         app.Start();
+        // A headless autoplay round says how it goes every 10 s of its clock: nothing else shows.
+        zq::FrameLoop::Registration progress;
+        if (!windowed && autopilot) {
+            progress = loop.Add(zq::FrameStage::Update, [&loop, &app, roundStart = -1.0, next = 0.0, round = 0]() mutable {
+                const zq::Engine& engine = app.GetEngine();
+                const double now = loop.Clock().TimeSecPrecise();
+                if (engine.GetState() != zq::Engine::State::STATE_ONLINE) {
+                    roundStart = -1.0;
+                    return;
+                }
+                if (roundStart < 0) {
+                    roundStart = now;
+                    next = now + 10.0;
+                    ++round;
+                    return;
+                }
+                if (now < next) return;
+                next += 10.0;
+                std::printf("  round %d, %3.0f s: score %d, rank %d, %d players online\n", round, now - roundStart,
+                            static_cast<int>(engine.GetWormThis().GetScore()), engine.GetWormThisRank(),
+                            engine.GetWormThisRankOf());
+                std::fflush(stdout);
+            });
+        }
         // Unpaced frames would run a round's clock far ahead of the game server: the world would
         // trail its own timers (steering, liveness, the round-end delays) and show next to nothing.
         zq::FrameLoop::Registration roundPacing;
