@@ -49,8 +49,12 @@ SdlEventPump::SdlEventPump(Input& input, Screen& screen) : input_(input), screen
 bool SdlEventPump::SetFullscreen(bool on) {
     SDL_Window* w = AnyWindow(windowId_);
     if (!w) return false;
+    const bool was = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !was) SDL_GetWindowSize(w, &windowedWidth_, &windowedHeight_);
     // The desktop's own resolution: no mode switch, the window just covers the screen.
     if (SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    // Without a window manager nothing gives the window its old size back.
+    if (!on && was && windowedWidth_ > 0 && windowedHeight_ > 0) SDL_SetWindowSize(w, windowedWidth_, windowedHeight_);
     RefreshScreen();
     return true;
 }
