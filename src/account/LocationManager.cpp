@@ -50,8 +50,8 @@ void LocationManager::Update() {
         settled_ = true;
     } else if (status != lastStatus_) {
         LOG.Debug(status == Status::Stopped        ? "Location: status is STOPPED"
-                 : status == Status::Initializing ? "Location: status is INITIALIZING"
-                                                  : "Location: status is FAILED");
+                  : status == Status::Initializing ? "Location: status is INITIALIZING"
+                                                   : "Location: status is FAILED");
     }
     if (status == Status::Failed || scheduler_.Clock().TimeSec() - startTimeSec_ > SETTLE_TIMEOUT_SEC) settled_ = true;
     // The service was stopped in this frame after a fix; the next frame reads it as stopped.

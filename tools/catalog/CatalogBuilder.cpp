@@ -105,21 +105,31 @@ void CatalogBuilder::BuildTexts() {
         for (const char* l : langs) text[l] = name[l].get<std::string>() + " \u2014 " + textDict[tagline][l].get<std::string>();
         textDict[id] = std::move(text);
     };
-    named("wear.eyes.0", "wear.desc.eyes", Lang("Bright eyes", "Yeux vifs", "Wache Augen", "Ясные глаза", "Ojos vivos", "Ясні очі"));
-    named("wear.eyes.1", "wear.desc.eyes", Lang("Sleepy eyes", "Yeux endormis", "Müde Augen", "Сонные глаза", "Ojos somnolientos", "Сонні очі"));
-    named("wear.eyes.2", "wear.desc.eyes", Lang("Fierce eyes", "Regard féroce", "Grimmiger Blick", "Суровый взгляд", "Mirada feroz", "Суворий погляд"));
+    named("wear.eyes.0", "wear.desc.eyes",
+          Lang("Bright eyes", "Yeux vifs", "Wache Augen", "Ясные глаза", "Ojos vivos", "Ясні очі"));
+    named("wear.eyes.1", "wear.desc.eyes",
+          Lang("Sleepy eyes", "Yeux endormis", "Müde Augen", "Сонные глаза", "Ojos somnolientos", "Сонні очі"));
+    named("wear.eyes.2", "wear.desc.eyes",
+          Lang("Fierce eyes", "Regard féroce", "Grimmiger Blick", "Суровый взгляд", "Mirada feroz", "Суворий погляд"));
     named("wear.mouth.0", "wear.desc.mouth", Lang("Smile", "Sourire", "Lächeln", "Улыбка", "Sonrisa", "Усмішка"));
-    named("wear.mouth.1", "wear.desc.mouth", Lang("Cheeky tongue", "Langue tirée", "Freche Zunge", "Дерзкий язык", "Lengua traviesa", "Зухвалий язик"));
-    named("wear.mouth.2", "wear.desc.mouth", Lang("Cat mouth", "Bouche de chat", "Katzenmaul", "Кошачья мордочка", "Boca de gato", "Котяча мордочка"));
-    named("wear.mouth.3", "wear.desc.mouth", Lang("Big grin", "Grand sourire", "Breites Grinsen", "Широкая ухмылка", "Gran sonrisa", "Широка посмішка"));
+    named("wear.mouth.1", "wear.desc.mouth",
+          Lang("Cheeky tongue", "Langue tirée", "Freche Zunge", "Дерзкий язык", "Lengua traviesa", "Зухвалий язик"));
+    named("wear.mouth.2", "wear.desc.mouth",
+          Lang("Cat mouth", "Bouche de chat", "Katzenmaul", "Кошачья мордочка", "Boca de gato", "Котяча мордочка"));
+    named("wear.mouth.3", "wear.desc.mouth",
+          Lang("Big grin", "Grand sourire", "Breites Grinsen", "Широкая ухмылка", "Gran sonrisa", "Широка посмішка"));
     named("wear.hat.0", "wear.desc.hat", Lang("Cap", "Casquette", "Kappe", "Кепка", "Gorra", "Кепка"));
     named("wear.hat.1", "wear.desc.hat", Lang("Crown", "Couronne", "Krone", "Корона", "Corona", "Корона"));
-    named("wear.hat.2", "wear.desc.hat", Lang("Party hat", "Chapeau de fête", "Partyhut", "Праздничный колпак", "Gorro de fiesta", "Святковий ковпак"));
+    named("wear.hat.2", "wear.desc.hat",
+          Lang("Party hat", "Chapeau de fête", "Partyhut", "Праздничный колпак", "Gorro de fiesta", "Святковий ковпак"));
     named("wear.hat.3", "wear.desc.hat", Lang("Top hat", "Haut-de-forme", "Zylinder", "Цилиндр", "Sombrero de copa", "Циліндр"));
     named("wear.hat.4", "wear.desc.hat", Lang("Flower", "Fleur", "Blume", "Цветок", "Flor", "Квітка"));
-    named("wear.glasses.0", "wear.desc.glasses", Lang("Round glasses", "Lunettes rondes", "Runde Brille", "Круглые очки", "Gafas redondas", "Круглі окуляри"));
-    named("wear.glasses.1", "wear.desc.glasses", Lang("Square glasses", "Lunettes carrées", "Eckige Brille", "Квадратные очки", "Gafas cuadradas", "Квадратні окуляри"));
-    named("wear.glasses.2", "wear.desc.glasses", Lang("Star glasses", "Lunettes étoiles", "Sternbrille", "Очки-звёзды", "Gafas de estrella", "Окуляри-зірки"));
+    named("wear.glasses.0", "wear.desc.glasses",
+          Lang("Round glasses", "Lunettes rondes", "Runde Brille", "Круглые очки", "Gafas redondas", "Круглі окуляри"));
+    named("wear.glasses.1", "wear.desc.glasses",
+          Lang("Square glasses", "Lunettes carrées", "Eckige Brille", "Квадратные очки", "Gafas cuadradas", "Квадратні окуляри"));
+    named("wear.glasses.2", "wear.desc.glasses",
+          Lang("Star glasses", "Lunettes étoiles", "Sternbrille", "Очки-звёзды", "Gafas de estrella", "Окуляри-зірки"));
     textDict["lock.signin"] = Lang("Sign in to unlock", "Connecte-toi pour débloquer", "Melde dich an zum Freischalten",
                                    "Войдите, чтобы открыть", "Inicia sesión para desbloquear", "Увійдіть, щоб відкрити");
     textDict["lock.event"] = Lang("Winter event reward", "Récompense de l'événement d'hiver", "Belohnung des Winter-Events",
@@ -311,8 +321,8 @@ void CatalogBuilder::BuildWear() {
             Rgba iris = Hex(irises[static_cast<std::size_t>(v)]);
             Artwork::Eyes(atlas.canvas, p.x, p.y, 42, 80, kind, iris);
             bool guest = id < 3;
-            eyes[std::to_string(id)] = Wear("wear.eyes." + std::to_string(kind), guest, false, nullptr, guest ? 0 : 80 + 40 * id, 0,
-                                            AddColor("eyes_" + std::to_string(id), iris), {r});
+            eyes[std::to_string(id)] = Wear("wear.eyes." + std::to_string(kind), guest, false, nullptr, guest ? 0 : 80 + 40 * id,
+                                            0, AddColor("eyes_" + std::to_string(id), iris), {r});
             group.push_back(id);
         }
         eyesVariants.push_back(group);
@@ -334,8 +344,8 @@ void CatalogBuilder::BuildWear() {
             Artwork::Mouth(atlas.canvas, p.x, p.y, 24, 52, kind, Scale(c, 2.0f));
             bool guest = id < 2;
             mouths[std::to_string(id)] =
-                Wear("wear.mouth." + std::to_string(kind), guest, id == 7, id == 7 ? "lock.event" : nullptr, guest ? 0 : 60 + 30 * id, 0,
-                     AddColor("mouth_" + std::to_string(id), Scale(c, 2.0f)), {r});
+                Wear("wear.mouth." + std::to_string(kind), guest, id == 7, id == 7 ? "lock.event" : nullptr,
+                     guest ? 0 : 60 + 30 * id, 0, AddColor("mouth_" + std::to_string(id), Scale(c, 2.0f)), {r});
             group.push_back(id);
         }
         mouthVariants.push_back(group);
@@ -360,9 +370,9 @@ void CatalogBuilder::BuildWear() {
             Rgba c = Hex(hatColors[static_cast<std::size_t>(v)]);
             Artwork::Hat(atlas.canvas, p.x, p.y, HAT_SIZE, kind, c);
             bool locked = kind == 1 && v == 1;
-            hats[std::to_string(id)] = Wear("wear.hat." + std::to_string(kind), false, locked, locked ? "lock.top10" : nullptr,
-                                            150 + 75 * id, kind == 2 ? 400 + 150 * id : 0,
-                                            kind == 1 ? AddColor("hat_gold", Hex(0xFFD54F)) : AddColor(r, c), {r});
+            hats[std::to_string(id)] =
+                Wear("wear.hat." + std::to_string(kind), false, locked, locked ? "lock.top10" : nullptr, 150 + 75 * id,
+                     kind == 2 ? 400 + 150 * id : 0, kind == 1 ? AddColor("hat_gold", Hex(0xFFD54F)) : AddColor(r, c), {r});
             group.push_back(id);
         }
         hatVariants.push_back(group);
@@ -384,8 +394,8 @@ void CatalogBuilder::BuildWear() {
             Placed p = AddRegion(atlas, r, 40, 90, 80, 64, 128, 128);
             Rgba c = Hex(frames[static_cast<std::size_t>(v)]);
             Artwork::Glasses(atlas.canvas, p.x, p.y, 40, 90, kind, c);
-            glasses[std::to_string(id)] =
-                Wear("wear.glasses." + std::to_string(kind), id == 1, false, nullptr, id == 1 ? 0 : 120 * id, 0, AddColor(r, c), {r});
+            glasses[std::to_string(id)] = Wear("wear.glasses." + std::to_string(kind), id == 1, false, nullptr,
+                                               id == 1 ? 0 : 120 * id, 0, AddColor(r, c), {r});
             group.push_back(id);
         }
         glassesVariants.push_back(group);

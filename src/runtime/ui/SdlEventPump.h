@@ -43,7 +43,7 @@ private:
     bool textInputOn_ = false;
     std::uint32_t windowId_ = 0;
     float pointScaleX_ = 1.0f, pointScaleY_ = 1.0f;  // window points to pixels
-    int windowedWidth_ = 0, windowedHeight_ = 0;      // the size before fullscreen
+    int windowedWidth_ = 0, windowedHeight_ = 0;     // the size before fullscreen
 };
 
 }  // namespace zq
