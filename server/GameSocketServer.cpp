@@ -16,6 +16,8 @@
 #include <cctype>
 #include <chrono>
 #include <deque>
+#include <map>
+#include <numbers>
 #include <unordered_map>
 
 namespace zq::server {
@@ -70,8 +72,24 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
     Listener listener;
     asio::steady_timer ticker;
     Clock::time_point nextTick;
-    Arena arena;
-    Arena team2;
+    // Every open arena by path; the first of each mode ("/arena", "/team2") never closes.
+    struct Room {
+        std::string path;
+        std::string mode;
+        std::shared_ptr<Arena> arena;
+        std::deque<Clock::time_point> seats;  // places held for players on their way
+        Clock::time_point emptySince = Clock::now();
+    };
+    std::map<std::string, Room> rooms;
+    std::uint64_t roomsOpened = 0;
+    Room& Open(const std::string& mode, const std::string& path);
+    int Capacity() const;
+    std::size_t Taken(Room& room, Clock::time_point now);
+    void CloseEmptyRooms(Clock::time_point now);
+    std::shared_ptr<Arena> ArenaAt(const std::string& path);
+    std::string Place(const std::string& mode);
+    // A placed player arrived: its held seat is free again.
+    void SeatTaken(const Arena* arena);
     spdlog::logger& log;
     std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
     Stats stats;
@@ -97,9 +115,10 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
           options(std::move(opts)),
           listener(ctx, options.bindAddress, options.port, "game server", false),
           ticker(ctx),
-          arena(ForMode(options.arena, MessageEncoder::MODE_ARENA, 0)),
-          team2(ForMode(options.arena, MessageEncoder::MODE_TEAM2, 1)),
-          log(ServerLog::Get("GameSocketServer")) {}
+          log(ServerLog::Get("GameSocketServer")) {
+        Open("ARENA", ARENA_PATH);
+        Open("TEAM2", TEAM2_PATH);
+    }
 
     void OnAccepted(tcp::socket socket);
     void ScheduleTick();
@@ -184,13 +203,8 @@ private:
         }
         std::string target(req.target());
         std::string path = target.substr(0, target.find('?'));
-        if (path == ARENA_PATH || path == "/") {
-            arena_ = &server_->arena;
-        } else if (path == TEAM2_PATH) {
-            arena_ = &server_->team2;
-        } else {
-            return RespondAndClose(http::status::not_found, "no such arena\n");
-        }
+        arena_ = server_->ArenaAt(path == "/" ? std::string(ARENA_PATH) : path);
+        if (!arena_) return RespondAndClose(http::status::not_found, "no such arena\n");
         // The platform token identifies the client build; it is never logged.
         auto platform = req.find("ZQ-Platform");
         const char* platformState = platform == req.end() ? "missing" : IsPlatformToken(std::string(platform->value())) ? "ok" : "malformed";
@@ -285,6 +299,7 @@ private:
                 if (auto self = weak.lock()) self->GameOver();
             };
             handle_ = arena_->Join(join, std::move(callbacks));
+            server_->SeatTaken(arena_.get());
             if (!accountId_.empty() && server_->options.roundFinished) {
                 arena_->OnRoundResult(handle_, [weak](const Arena::RoundResult& result) {
                     auto self = weak.lock();
@@ -404,7 +419,7 @@ private:
     beast::flat_buffer inbox_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::deque<std::vector<std::uint8_t>> queue_;
-    Arena* arena_ = nullptr;
+    std::shared_ptr<Arena> arena_;
     int handle_ = 0;
     bool open_ = false;
     bool hello_ = false;
@@ -448,12 +463,14 @@ void GameSocketServer::Impl::OnTick() {
     if (late > 0 && static_cast<std::uint64_t>(late) > stats.maxLateUs) stats.maxLateUs = static_cast<std::uint64_t>(late);
     const bool isLate = late > std::chrono::duration_cast<std::chrono::microseconds>(interval).count() / 2;
     if (isLate) ++stats.lateTicks;
-    try {
-        arena.Tick();
-        team2.Tick();
-    } catch (const std::exception& e) {
-        log.error("Arena tick failed: {}", e.what());
+    for (auto& [path, room] : rooms) {
+        try {
+            room.arena->Tick();
+        } catch (const std::exception& e) {
+            log.error("Arena {} tick failed: {}", path, e.what());
+        }
     }
+    CloseEmptyRooms(now);
     ++stats.ticks;
     const auto done = Clock::now();
     const double busyUs = std::chrono::duration<double, std::micro>(done - now).count();
@@ -480,7 +497,13 @@ void GameSocketServer::Impl::LogTickStatistics(Clock::time_point now) {
         "max, {} players, {} connections",
         period.ticks, std::chrono::duration_cast<std::chrono::seconds>(now - period.start).count(), period.late,
         static_cast<double>(period.maxLateUs) / 1000.0, period.busyUs / 1000.0 / static_cast<double>(period.ticks),
-        period.maxBusyUs / 1000.0, arena.PlayerCount() + team2.PlayerCount(), stats.active.load());
+        period.maxBusyUs / 1000.0,
+        [this] {
+            std::size_t players = 0;
+            for (const auto& [path, room] : rooms) players += room.arena->PlayerCount();
+            return players;
+        }(),
+        stats.active.load());
     period = Period{};
     period.start = now;
 }
@@ -495,10 +518,92 @@ int GameSocketServer::Port() const { return impl_->listener.Port(); }
 const GameSocketServer::Stats& GameSocketServer::GetStats() const { return impl_->stats; }
 
 std::vector<GameSocketServer::ArenaInfo> GameSocketServer::Arenas() const {
-    auto info = [](const Arena& a, const char* path, const char* mode) {
-        return ArenaInfo{path, mode, a.PlayerCount(), a.Worms().size(), a.GetStats().messagesSent, a.GetStats().bytesSent};
-    };
-    return {info(impl_->arena, ARENA_PATH, "ARENA"), info(impl_->team2, TEAM2_PATH, "TEAM2")};
+    std::vector<ArenaInfo> all;
+    for (const auto& [path, room] : impl_->rooms) {
+        const Arena& a = *room.arena;
+        all.push_back({path, room.mode, a.PlayerCount(), a.Worms().size(), a.GetStats().messagesSent, a.GetStats().bytesSent});
+    }
+    return all;
+}
+
+std::string GameSocketServer::Place(const std::string& mode) { return impl_->Place(mode); }
+
+std::string GameSocketServer::Impl::Place(const std::string& mode) {
+    Impl& s = *this;
+    const auto now = Clock::now();
+    const std::size_t capacity = static_cast<std::size_t>(s.Capacity());
+    // The fullest arena with room: a joining player meets the others rather than an empty field.
+    Impl::Room* best = nullptr;
+    std::size_t bestTaken = 0;
+    for (auto& [path, room] : s.rooms) {
+        if (room.mode != mode) continue;
+        const std::size_t taken = s.Taken(room, now);
+        if (taken < capacity && (!best || taken > bestTaken)) {
+            best = &room;
+            bestTaken = taken;
+        }
+    }
+    if (!best) {
+        const std::string base = mode == "TEAM2" ? TEAM2_PATH : ARENA_PATH;
+        std::string path;
+        for (int n = 2; path.empty() || s.rooms.count(path); ++n) path = base + "/" + std::to_string(n);
+        best = &s.Open(mode, path);
+        s.log.info("Arena {} opened: every {} arena holds {} players", path, mode, capacity);
+    }
+    best->seats.push_back(now + std::chrono::seconds(SEAT_HOLD_SEC));
+    return best->path;
+}
+
+GameSocketServer::Impl::Room& GameSocketServer::Impl::Open(const std::string& mode, const std::string& path) {
+    Room room;
+    room.path = path;
+    room.mode = mode;
+    room.arena = std::make_shared<Arena>(
+        ForMode(options.arena, mode == "TEAM2" ? MessageEncoder::MODE_TEAM2 : MessageEncoder::MODE_ARENA, roomsOpened++));
+    return rooms.emplace(path, std::move(room)).first->second;
+}
+
+int GameSocketServer::Impl::Capacity() const {
+    if (options.playersPerArena > 0) return options.playersPerArena;
+    const float area = std::numbers::pi_v<float> * options.arena.maxRadius * options.arena.maxRadius;
+    return std::max(1, static_cast<int>(area / Arena::AREA_PER_WORM) - options.arena.bots);
+}
+
+std::size_t GameSocketServer::Impl::Taken(Room& room, Clock::time_point now) {
+    while (!room.seats.empty() && room.seats.front() <= now) room.seats.pop_front();
+    return room.arena->PlayerCount() + room.seats.size();
+}
+
+void GameSocketServer::Impl::CloseEmptyRooms(Clock::time_point now) {
+    for (auto it = rooms.begin(); it != rooms.end();) {
+        Room& room = it->second;
+        const bool first = room.path == ARENA_PATH || room.path == TEAM2_PATH;
+        // Sessions past their upgrade hold the arena too.
+        if (Taken(room, now) > 0 || room.arena.use_count() > 1) room.emptySince = now;
+        if (!first && now - room.emptySince >= std::chrono::seconds(options.emptyArenaCloseSec)) {
+            log.info("Arena {} closed: empty for {} s", room.path, options.emptyArenaCloseSec);
+            it = rooms.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GameSocketServer::Impl::SeatTaken(const Arena* arena) {
+    for (auto& [path, room] : rooms)
+        if (room.arena.get() == arena && !room.seats.empty()) room.seats.pop_front();
+}
+
+std::shared_ptr<Arena> GameSocketServer::Impl::ArenaAt(const std::string& path) {
+    if (auto it = rooms.find(path); it != rooms.end()) return it->second.arena;
+    // An arena that closed since its address was handed out: another of its mode.
+    for (const char* base : {TEAM2_PATH, ARENA_PATH}) {
+        const std::string prefix = std::string(base) + "/";
+        if (path.rfind(prefix, 0) == 0 && path.size() > prefix.size() &&
+            path.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+            return rooms.at(Place(base == std::string(TEAM2_PATH) ? "TEAM2" : "ARENA")).arena;
+    }
+    return nullptr;
 }
 
 void GameSocketServer::Start() {

@@ -3,6 +3,7 @@
 // thread every frame interval.
 
 #include "server/Arena.h"
+#include "server/ArenaPlacement.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +23,7 @@ class context;
 
 namespace zq::server {
 
-class GameSocketServer {
+class GameSocketServer : public ArenaPlacement {
 public:
     struct UserPlayer {
         std::string accountId;
@@ -37,6 +38,10 @@ public:
         int graceAfterGameOverMs = 6000;  // then the server closes the socket
         std::size_t maxQueuedMessages = 128;
         int tickStatsLogSec = 60;
+        // Players one arena takes before the next of its mode opens; 0: what the largest arena
+        // holds at its designed density, less its bots.
+        int playersPerArena = 0;
+        int emptyArenaCloseSec = 120;  // an extra arena with nobody in it closes after this
         std::shared_ptr<boost::asio::ssl::context>
             tls;  // set: wss:// only  // a line of tick statistics at info this often; 0: never
         // A user hello's access token -> who plays; nothing refuses the hello. Without it every
@@ -77,7 +82,7 @@ public:
 
     // Binds at once (throws std::runtime_error); accepting and ticking start with Start().
     GameSocketServer(boost::asio::io_context& io, Options options);
-    ~GameSocketServer();
+    ~GameSocketServer() override;
     GameSocketServer(const GameSocketServer&) = delete;
     GameSocketServer& operator=(const GameSocketServer&) = delete;
 
@@ -88,6 +93,10 @@ public:
     const Stats& GetStats() const;
     // Call on the io thread.
     std::vector<ArenaInfo> Arenas() const;
+    // On the io thread.
+    std::string Place(const std::string& mode) override;
+    // How long a placed player's seat is held for its connection.
+    static constexpr int SEAT_HOLD_SEC = 20;
 
     // Path of each arena on the game port.
     static constexpr const char* ARENA_PATH = "/arena";

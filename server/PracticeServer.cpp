@@ -136,8 +136,10 @@ struct PracticeServer::Impl {
     }
 
     std::string GameUrlFor(const std::string& mode, const std::string& host) const {
-        return std::string(tls ? "wss://" : "ws://") + HostForUrl(host) + ":" + std::to_string(gameServer->Port()) +
-               (mode == "TEAM2" ? GameSocketServer::TEAM2_PATH : GameSocketServer::ARENA_PATH);
+        return GameUrlAt(mode == "TEAM2" ? GameSocketServer::TEAM2_PATH : GameSocketServer::ARENA_PATH, host);
+    }
+    std::string GameUrlAt(const std::string& path, const std::string& host) const {
+        return std::string(tls ? "wss://" : "ws://") + HostForUrl(host) + ":" + std::to_string(gameServer->Port()) + path;
     }
 };
 
@@ -213,6 +215,8 @@ void PracticeServer::Start() {
     game.graceAfterGameOverMs = std::max(0, o.gameOverGraceMs);
     game.tickStatsLogSec = o.tickStatsLogSec;
     game.tls = tls;
+    game.playersPerArena = o.playersPerArena;
+    game.emptyArenaCloseSec = o.emptyArenaCloseSec;
     game.arena.radius = o.arenaRadius;
     game.arena.maxRadius = o.maxArenaRadius;
     game.arena.bots = o.bots;
@@ -236,7 +240,8 @@ void PracticeServer::Start() {
         return self->ResourceBaseUrl() + AvatarPictures::PathFor(accountId);
     };
     auto gameUrl = [self](const std::string& mode, const std::string& local) {
-        return self->GameUrlFor(mode, local.empty() ? self->options.bindAddress : local);
+        // Each round goes to an arena of its mode with room.
+        return self->GameUrlAt(self->gameServer->Place(mode), local.empty() ? self->options.bindAddress : local);
     };
     impl_->accountRoutes = std::make_unique<AccountRoutes>(
         *impl_->accounts, *impl_->signer, *impl_->identity,

@@ -14,6 +14,10 @@ struct PracticeServerOptions {
     int resourcePort = 0;
     int gamePort = 0;
     int bots = 12;         // per arena
+    // Players an arena takes before the gateway opens another of its mode (0: what the widest
+    // arena holds at its designed density, less its bots); an extra arena empty this long closes.
+    int playersPerArena = 0;
+    int emptyArenaCloseSec = 120;
     float arenaRadius = 40.0f;  // small enough that the bots are met often
     float maxArenaRadius = 250.0f;  // the arena widens with its players up to this radius
     int frameIntervalMs = 100;

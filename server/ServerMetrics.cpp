@@ -9,8 +9,8 @@
 namespace zq::server {
 
 void ServerMetrics::CountRequest(const std::string& server, const std::string& route, int status) {
-    const std::string labels = "server=\"" + Escape(server) + "\",route=\"" + Escape(route) + "\",status=\"" +
-                               std::to_string(status) + "\"";
+    const std::string labels =
+        "server=\"" + Escape(server) + "\",route=\"" + Escape(route) + "\",status=\"" + std::to_string(status) + "\"";
     std::lock_guard lock(mutex_);
     ++requests_[labels];
 }

@@ -67,6 +67,12 @@ int main(int argc, char** argv) {
         .AddString("metrics-bind", o.metricsBindAddress,
                    "Address of the Prometheus page /metrics (plain HTTP; keep it on loopback or a private network)")
         .AddInt("metrics-port", o.metricsPort, "Port of /metrics (0: any free port, -1: none)", Options{.min = -1, .max = 65535})
+        .AddInt("players-per-arena", o.playersPerArena,
+                "Players one arena takes before the gateway opens another of the same mode (0: what the widest arena "
+                "holds at its designed density, less its bots)",
+                Options{.min = 0, .max = 100000})
+        .AddInt("empty-arena-close", o.emptyArenaCloseSec, "Seconds after which an extra arena with nobody in it closes",
+                Options{.min = 1, .max = 86400})
         .AddInt("tick-stats-interval", o.tickStatsLogSec, "Seconds between the info lines of tick statistics (0: none)",
                 Options{.min = 0, .max = 86400})
         .AddString("resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)")
