@@ -168,9 +168,7 @@ void MessageProcessor::bin_createPortion(DataReader& r) {
     config.skin = static_cast<std::uint8_t>(r.GetInt8());
 
     if (Portion* old = GetPortion(config.id)) old->WillBeDeleted();
-    Portion::SceneName name;
-    name.length = static_cast<std::uint8_t>(Hex(name.chars.data(), "Portion_", static_cast<std::uint32_t>(config.id), 4));
-    Portion& portion = engine.StorePortion(config.id, name);
+    Portion& portion = engine.StorePortion(config.id, Portion::SceneName::OfPortionId(static_cast<std::uint32_t>(config.id)));
     portion.SetConfig(config);
     portion.SetActive(true);
     portion.SetVisible(true);

@@ -18,6 +18,23 @@ Portion::SceneName::SceneName(std::string_view name) : length(static_cast<std::u
     std::copy_n(name.data(), length, chars.data());
 }
 
+void Portion::SceneName::WritePending() const {
+    // "Portion_" + the id in lowercase hexadecimal, at least four digits.
+    constexpr std::string_view PREFIX = "Portion_";
+    char digits[8];
+    int n = 0;
+    std::uint32_t value = pendingId;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (n < 4) digits[n++] = '0';
+    char* end = std::copy(PREFIX.begin(), PREFIX.end(), chars.data());
+    while (n > 0) *end++ = digits[--n];
+    length = static_cast<std::uint8_t>(end - chars.data());
+    pending = false;
+}
+
 Portion::Portion(Engine& engine, const SceneName& name, Phases phases) : engine_(&engine) { Reuse(name, phases); }
 
 void Portion::Reuse(const SceneName& name, Phases phases) {

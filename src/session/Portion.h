@@ -14,13 +14,29 @@ class Engine;
 class Portion {
 public:
     // The scene object's name, held in place: longer names are cut; the protocol's need 16.
+    // A food portion's name, "Portion_" and its id in hexadecimal, is written out only when
+    // asked for: thousands are made per server frame and hardly any is ever named.
     struct SceneName {
         static constexpr std::size_t CAPACITY = 23;
         SceneName() = default;
         explicit SceneName(std::string_view name);
-        std::string_view View() const { return {chars.data(), length}; }
-        std::array<char, CAPACITY> chars{};
-        std::uint8_t length = 0;
+        static SceneName OfPortionId(std::uint32_t id) {
+            SceneName n;
+            n.pendingId = id;
+            n.pending = true;
+            return n;
+        }
+        std::string_view View() const {
+            if (pending) WritePending();
+            return {chars.data(), length};
+        }
+        mutable std::array<char, CAPACITY> chars{};
+        mutable std::uint8_t length = 0;
+
+    private:
+        void WritePending() const;
+        std::uint32_t pendingId = 0;
+        mutable bool pending = false;
     };
 
     // The glow and spin phases, each uniform in [0, 2pi).

@@ -56,6 +56,15 @@ void Worm::SetDefaults() {
 void Worm::SetWeight(float weight) {
     const GameParams& params = engine_.GetGameParams();
     score = weight * 50.0f;
+    // The server repeats a weight frame after frame: the same weight under the same limits
+    // gives the same sizes (NaN never compares equal, so it is always worked out).
+    if (weight == sizedWeight_ && params.wormWeightMax == sizedWeightMax_ && params.wormWeightSigma == sizedWeightSigma_ &&
+        pointsCount == sizedCount_) {
+        return;
+    }
+    sizedWeight_ = weight;
+    sizedWeightMax_ = params.wormWeightMax;
+    sizedWeightSigma_ = params.wormWeightSigma;
     float w = weight;
     float m = params.wormWeightMax;
     if (weight > m) {
@@ -78,6 +87,7 @@ void Worm::SetWeight(float weight) {
         std::fill(drawnPoints.begin() + i0, drawnPoints.begin() + i1, drawnPoints[i0 - 1]);
     }
     pointsCount = count;
+    sizedCount_ = count;
 }
 
 void Worm::Step(float x, float y, bool accelerating) {

@@ -108,6 +108,9 @@ private:
     float boundingRadius = 0.0f;
     AbilitiesDict abilities;
     int pointsCount = 0;
+    // What the sizes were last worked out from, and the count they gave (SetPoints may set another).
+    float sizedWeight_ = -1.0f, sizedWeightMax_ = 0.0f, sizedWeightSigma_ = 0.0f;
+    int sizedCount_ = -1;
     std::array<Vector2, MAX_CONTROL_POINTS> pastPoints{};
     std::array<Vector2, MAX_CONTROL_POINTS> lastPoints{};
     std::array<Vector2, MAX_CONTROL_POINTS> drawnPoints{};

@@ -17,11 +17,6 @@ std::mt19937& Utils::RANDOM() {
     return generator;
 }
 
-float Utils::TimeDeltaIncrementSec(float current, float target, float deltaTimeSec, float changePerSec) {
-    if (current < target) return std::min(target, current + deltaTimeSec * changePerSec);
-    return std::max(target, current - deltaTimeSec * changePerSec);
-}
-
 std::string Utils::Sha256(std::string_view text) {
     const auto digest = Crypto::Sha256(text);
     return ByteArrayToHexString(digest);

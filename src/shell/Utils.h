@@ -1,6 +1,7 @@
 #pragma once
 // Small static helpers used everywhere: approaching a value over time, hashing, number
 // formatting, random choices, colour parsing and conversion, and the enumeration name tables.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -44,7 +45,11 @@ public:
     static std::mt19937& RANDOM();
 
     // Moves current toward target at changePerSec without overshooting.
-    static float TimeDeltaIncrementSec(float current, float target, float deltaTimeSec, float changePerSec);
+    // Inline: the world step calls it several times per portion and worm every frame.
+    static float TimeDeltaIncrementSec(float current, float target, float deltaTimeSec, float changePerSec) {
+        if (current < target) return std::min(target, current + deltaTimeSec * changePerSec);
+        return std::max(target, current - deltaTimeSec * changePerSec);
+    }
 
     // SHA-256 of the UTF-8 bytes, 64 lower-case hex digits.
     static std::string Hash(std::string_view text) { return Sha256(text); }

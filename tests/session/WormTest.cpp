@@ -36,6 +36,12 @@ TEST_F(WormTest, WeightToSizeWorkedValues) {
     }
     worm->SetWeight(0.25f);
     EXPECT_FLOAT_EQ(worm->GetScore(), 12.5f);
+    // The same weight again, after points of another count were placed: the weight's count holds.
+    const float radius = worm->GetSegmentRadius();
+    Place(*worm, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+    worm->SetWeight(0.25f);
+    EXPECT_EQ(worm->GetPointsCount(), 3);
+    EXPECT_EQ(worm->GetSegmentRadius(), radius);
 }
 
 TEST_F(WormTest, GrowingCopiesTheOldLastPoint) {
