@@ -23,7 +23,7 @@ void Portion::SceneName::WritePending() const {
     constexpr std::string_view PREFIX = "Portion_";
     char digits[8];
     int n = 0;
-    std::uint32_t value = pendingId;
+    std::uint32_t value = pendingId_;
     do {
         digits[n++] = "0123456789abcdef"[value & 0xF];
         value >>= 4;
@@ -32,7 +32,7 @@ void Portion::SceneName::WritePending() const {
     char* end = std::copy(PREFIX.begin(), PREFIX.end(), chars.data());
     while (n > 0) *end++ = digits[--n];
     length = static_cast<std::uint8_t>(end - chars.data());
-    pending = false;
+    pending_ = false;
 }
 
 Portion::Portion(Engine& engine, const SceneName& name, Phases phases) : engine_(&engine) { Reuse(name, phases); }

@@ -22,12 +22,12 @@ public:
         explicit SceneName(std::string_view name);
         static SceneName OfPortionId(std::uint32_t id) {
             SceneName n;
-            n.pendingId = id;
-            n.pending = true;
+            n.pendingId_ = id;
+            n.pending_ = true;
             return n;
         }
         std::string_view View() const {
-            if (pending) WritePending();
+            if (pending_) WritePending();
             return {chars.data(), length};
         }
         mutable std::array<char, CAPACITY> chars{};
@@ -35,8 +35,8 @@ public:
 
     private:
         void WritePending() const;
-        std::uint32_t pendingId = 0;
-        mutable bool pending = false;
+        std::uint32_t pendingId_ = 0;
+        mutable bool pending_ = false;
     };
 
     // The glow and spin phases, each uniform in [0, 2pi).
