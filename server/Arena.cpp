@@ -799,6 +799,8 @@ void Arena::SendFrame(Player& p) {
         }
     }
 
+    if (frameNumber_ % SCORE_PERIOD_FRAMES == 0) IntroduceLeaders(p, frame);
+
     // The player's own worm: introduced in the first frame, moved in every later one.
     if (p.frames == 0) {
         frame.CreateWorm(own->id, own->team, own->look, own->name);
@@ -858,8 +860,31 @@ void Arena::OnRoundResult(int handle, std::function<void(const RoundResult&)> ha
     if (it != players_.end()) it->second.roundResult = std::move(handler);
 }
 
+void Arena::CollectLeaders() {
+    // The same order as the scoreboard that follows in this tick.
+    std::vector<const Worm*> ranked;
+    for (const auto& [id, w] : worms_)
+        if (w.alive) ranked.push_back(&w);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Worm* a, const Worm* b) { return a->Score() > b->Score(); });
+    leaders_.clear();
+    for (std::size_t i = 0; i < ranked.size() && i < 10; ++i) leaders_.push_back(ranked[i]->id);
+}
+
+void Arena::IntroduceLeaders(Player& p, MessageEncoder::Frame& frame) {
+    // Every worm on the scoreboard is introduced (created, not shown), so that the board can
+    // name it before the player ever sees it.
+    for (std::int16_t id : leaders_) {
+        if (id == p.wormId || p.knownWorms.count(id)) continue;
+        const Worm* w = FindWorm(id);
+        if (!w || !w->alive) continue;
+        frame.CreateWorm(id, w->team, w->look, w->name);
+        p.knownWorms[id] = {false, 0};
+    }
+}
+
 void Arena::SendFrames() {
     RebuildBodyGrid();
+    if (frameNumber_ % SCORE_PERIOD_FRAMES == 0) CollectLeaders();
     for (auto& [handle, p] : players_) {
         if (p.finished) continue;
         SendFrame(p);

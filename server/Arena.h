@@ -251,6 +251,9 @@ private:
     void StartSpawnGrace(std::int16_t id);
     void CountDownSpawnGraces();
     void CollectPlayerWays();
+    // The scoreboard's leaders, and their introduction to a player who does not know them yet.
+    void CollectLeaders();
+    void IntroduceLeaders(Player& p, MessageEncoder::Frame& frame);
 
     Options options_;
     std::mt19937_64 rng_;
@@ -288,6 +291,7 @@ private:
         float reach;
     };
     std::vector<PlayerWay> playerWays_;
+    std::vector<std::int16_t> leaders_;
     Stats stats_;
 };
 

@@ -227,6 +227,32 @@ TEST(ArenaRules, ScoreboardListsTheTopTenAndThePlayersPlace) {
     EXPECT_FLOAT_EQ(s.players[0].second, 120.0f * 50.0f);
     for (std::size_t i = 1; i < s.players.size(); ++i) EXPECT_GE(s.players[i - 1].second, s.players[i].second);
     for (const auto& e : s.players) EXPECT_NE(e.first, p.id);
+    // Every listed worm, however far, was introduced to the player before the board came
+    // (created with its name, not shown).
+    std::set<std::int16_t> created, shown;
+    for (const WireFrame& f : inbox.Frames()) {
+        for (const auto& c : f.createWorms) {
+            created.insert(c.id);
+            if (c.id != p.id) {
+                EXPECT_EQ(c.name, u"W");
+            }
+        }
+        for (const auto& sw : f.showWorms) shown.insert(sw.id);
+    }
+    for (const auto& e : s.players) {
+        EXPECT_TRUE(created.count(e.first)) << e.first;
+        EXPECT_FALSE(shown.count(e.first)) << "far away, so not shown: " << e.first;
+    }
+    // A leader that dies is deleted for the player who was told of it.
+    const std::int16_t leader = s.players[0].first;
+    const server::Point at = arena.FindWorm(leader)->body.Head();
+    arena.SetWormSteering(leader, std::atan2(at.y, at.x), false);  // out to the border
+    bool deleted = false;
+    for (int i = 0; i < 400 && !deleted; ++i) {
+        arena.Tick();
+        for (const auto& d : inbox.Last().deleteWorms) deleted = deleted || d.id == leader;
+    }
+    EXPECT_TRUE(deleted);
 }
 
 TEST(ArenaRules, LeavingTurnsTheWormIntoFoodAndLeaksNothing) {
