@@ -175,7 +175,7 @@ Node* SettingsView::AddRow(const std::string& name, const std::string& captionKe
     row->Rect().sizeDelta = {-40, ROW_HEIGHT};
     UiKit::Panel(row, "Back", UiKit::Hex(0x2c3147))->raycastTarget = true;  // a drag on a row scrolls
     Label* caption =
-        UiKit::Text(row, "Caption", gameApp ? gameApp->GetI18n(captionKey) : captionKey, 28, Label::Alignment::MIDDLE_LEFT);
+        UiKit::Text(row, "Caption", gameApp ? gameApp->GetI18n(captionKey) : captionKey, 26, Label::Alignment::MIDDLE_LEFT);
     caption->node().Rect().SetStretch(28, 0, 260, 0);
     caption->wrap = false;
     caption->ellipsis = true;
@@ -185,7 +185,7 @@ Node* SettingsView::AddRow(const std::string& name, const std::string& captionKe
 
 Toggle* SettingsView::AddSwitchRow(const std::string& row, const std::string& captionKey) {
     Node* r = AddRow(row, captionKey);
-    r->FindDescendant("Caption")->Rect().SetStretch(28, 0, 170, 0);
+    r->FindDescendant("Caption")->Rect().SetStretch(24, 0, 160, 0);
     Toggle* t = MakeSwitch(r, *tweener);
     LayoutRows();
     return t;

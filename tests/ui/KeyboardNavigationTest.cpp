@@ -12,6 +12,8 @@
 #include "runtime/ui/Dropdown.h"
 #include "runtime/ui/EventSystem.h"
 #include "runtime/ui/Image.h"
+#include "runtime/ui/RectMask.h"
+#include "runtime/ui/ScrollRect.h"
 #include "runtime/ui/Slider.h"
 #include "runtime/ui/TextInput.h"
 
@@ -149,6 +151,36 @@ TEST(KeyboardNavigation, ReturnEditsAFieldTabLeavesItAndItsKeysAreItsOwn) {
     // Another root drops the selection.
     s.events.SetNavigationRoot(nullptr);
     EXPECT_EQ(s.Selected(), "-");
+}
+
+TEST(KeyboardNavigation, ASelectedWidgetInAScrolledListComesIntoSight) {
+    Scene s;
+    Node* viewport = s.view->CreateChild("Viewport");
+    viewport->Rect().SetFixed({0, 0}, {200, 100}, {0, 0}, {0, 0});
+    viewport->AddComponent<RectMask>();
+    auto* scroll = viewport->AddComponent<ScrollRect>();
+    Node* content = viewport->CreateChild("Content");
+    content->Rect().anchorMin = {0, 1};
+    content->Rect().anchorMax = {1, 1};
+    content->Rect().pivot = {0.5f, 1};
+    content->Rect().sizeDelta = {0, 250};
+    scroll->content = &content->Rect();
+    for (int i = 0; i < 5; ++i) {
+        Node* row = content->CreateChild("row" + std::to_string(i));
+        row->Rect().anchorMin = row->Rect().anchorMax = {0.5f, 1};
+        row->Rect().pivot = {0.5f, 1};
+        row->Rect().sizeDelta = {200, 40};
+        row->Rect().anchoredPosition = {0, -50.0f * static_cast<float>(i)};
+        row->AddComponent<Image>();
+        row->AddComponent<Button>();
+    }
+    for (int i = 0; i < 5; ++i) s.Key(Input::Key::Tab);
+    ASSERT_EQ(s.Selected(), "row4");
+    const Rect view = viewport->Rect().WorldRect(), last = s.events.Selected()->node().Rect().WorldRect();
+    EXPECT_GE(last.yMin(), view.yMin() - 0.5f);
+    s.Key(Input::Key::Tab);  // round to the first, back at the top
+    EXPECT_EQ(s.Selected(), "row0");
+    EXPECT_LE(s.events.Selected()->node().Rect().WorldRect().yMax(), view.yMax() + 0.5f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "runtime/ui/Canvas.h"
 #include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/PointerEventData.h"
+#include "runtime/ui/ScrollRect.h"
 #include "runtime/ui/Selectable.h"
 #include "runtime/ui/TextInput.h"
 
@@ -198,6 +199,16 @@ void EventSystem::Select(Selectable* widget) {
     selectedNode_ = widget->node().GetHandle();
     selected_ = widget;
     widget->focusRing = true;
+    // A widget in a scrolled list comes into sight.
+    for (Node* n = widget->node().Parent(); n; n = n->Parent()) {
+        auto* scroll = n->GetComponent<ScrollRect>();
+        if (!scroll || !scroll->vertical) continue;
+        const Rect view = n->Rect().WorldRect(), w = widget->node().Rect().WorldRect();
+        const float scale = canvas_.ScaleFactor() > 0 ? canvas_.ScaleFactor() : 1.0f;
+        if (w.yMin() < view.yMin()) scroll->ScrollBy({0, (view.yMin() - w.yMin()) / scale});
+        else if (w.yMax() > view.yMax()) scroll->ScrollBy({0, (view.yMax() - w.yMax()) / scale});
+        break;
+    }
 }
 
 std::vector<Selectable*> EventSystem::NavigationOrder() const {
