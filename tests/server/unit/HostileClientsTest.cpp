@@ -102,6 +102,11 @@ double CpuSeconds(pid_t pid) {
 }
 
 TEST(HostileClients, RunningOutOfDescriptorsKeepsServingOpenConnections) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open a pipe to probe memory; with no descriptor left they
+    // report the server's error categories as bad objects and stop it. The release pass runs it.
+    GTEST_SKIP() << "needs free descriptors for the sanitizers' memory probes";
+#endif
     TempDir dir;
     const std::string log = (dir / "server.log").string();
     int out[2];
