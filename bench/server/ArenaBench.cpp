@@ -6,6 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,61 @@ BENCHMARK(BM_ArenaTick)
     ->Args({500, 1})
     ->Args({1000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Many arenas as the gateway fills them (args: players in all, players per arena), ticked one
+// after another as one server thread does: the time per iteration is one tick of all of them.
+void BM_ArenasTick(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::warn);
+    const int total = static_cast<int>(state.range(0)), perArena = static_cast<int>(state.range(1));
+    std::size_t bytes = 0;
+    struct Room {
+        std::unique_ptr<Arena> arena;
+        std::vector<int> handles;
+    };
+    std::vector<Room> rooms;
+    auto join = [&bytes](Arena& a) {
+        Arena::Callbacks cb;
+        cb.send = [&bytes](std::vector<std::uint8_t> b) { bytes += b.size(); };
+        return a.Join({u"Bench", {}}, std::move(cb));
+    };
+    for (int placed = 0; placed < total;) {
+        Arena::Options o;
+        o.bots = 12;
+        o.seed = 5 + rooms.size();
+        rooms.push_back({std::make_unique<Arena>(o), {}});
+        for (int i = 0; i < perArena && placed < total; ++i, ++placed) rooms.back().handles.push_back(join(*rooms.back().arena));
+    }
+    for (int i = 0; i < 30; ++i)
+        for (auto& r : rooms) r.arena->Tick();
+    bytes = 0;
+    int n = 0;
+    for (auto _ : state) {
+        for (auto& r : rooms) {
+            for (std::size_t k = 0; k < r.handles.size(); ++k) {
+                auto id = r.arena->PlayerWormId(r.handles[k]);
+                const auto* w = id ? r.arena->FindWorm(*id) : nullptr;
+                if (!w || !w->alive) {
+                    r.arena->Leave(r.handles[k]);
+                    r.handles[k] = join(*r.arena);
+                }
+                r.arena->Steer(r.handles[k], static_cast<std::uint8_t>((n + static_cast<int>(k) * 13) & 0x7F));
+            }
+            r.arena->Tick();
+        }
+        ++n;
+    }
+    state.counters["arenas"] = static_cast<double>(rooms.size());
+    // Per player and tick of CPU; bytes a player is sent a second at ten ticks a second.
+    state.counters["us/player-tick"] =
+        benchmark::Counter(static_cast<double>(n) * total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes/player/s"] = static_cast<double>(bytes) / n / total * 10.0;
+}
+BENCHMARK(BM_ArenasTick)
+    ->ArgNames({"players", "perArena"})
+    ->Args({1000, 300})
+    ->Args({5000, 300})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 void BM_FrameEncode(benchmark::State& state) {
     zq::server::WormBody body;
