@@ -27,7 +27,8 @@ TEST(ArenaPlacement, FillsAnArenaThenOpensAnotherAndClosesItWhenEmpty) {
     srv.Start();
     const std::string base = "ws://127.0.0.1:" + std::to_string(srv.GamePort());
     auto place = [&](const char* mode) {
-        auto r = TestClient::HttpGet("127.0.0.1", srv.GatewayPort(), std::string("/pub/guest/action/startGame?gh=0&gameMode=") + mode);
+        auto r =
+            TestClient::HttpGet("127.0.0.1", srv.GatewayPort(), std::string("/pub/guest/action/startGame?gh=0&gameMode=") + mode);
         const std::string url = nlohmann::json::parse(r.body).value("server_url", "");
         return url.rfind(base, 0) == 0 ? url.substr(base.size()) : url;
     };
