@@ -2,7 +2,10 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -11,6 +14,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
 
 namespace zq {
 
@@ -25,6 +32,8 @@ constexpr std::size_t ALT_STACK_BYTES = 256 * 1024;
 struct State {
     char reportDir[PATH_CAPACITY] = {};
     char buildLine[BUILD_CAPACITY] = {};
+    char executable[PATH_CAPACITY] = {};  // the program's file, for resolving its frames later
+    unsigned long long loadBase = 0;      // where it is mapped (position-independent programs)
     char breadcrumbs[CrashHandler::BREADCRUMB_COUNT][CrashHandler::BREADCRUMB_LENGTH] = {};
     std::atomic<unsigned> breadcrumbCount{0};
     std::atomic<bool> installed{false};
@@ -134,6 +143,7 @@ void WriteReport(int signal, const siginfo_t* info) {
     out.Text("\npid: ").Number(static_cast<unsigned long long>(::getpid()));
     out.Text("\ntime: ").Number(static_cast<unsigned long long>(now.tv_sec));
     out.Text("\nbuild: ").Text(state.buildLine);
+    if (state.executable[0]) out.Text("\nexecutable: ").Text(state.executable).Text("\nbase: ").Number(state.loadBase, 16);
     out.Text("\nbreadcrumbs:\n");
     const unsigned count = state.breadcrumbCount.load(std::memory_order_acquire);
     const unsigned first = count > CrashHandler::BREADCRUMB_COUNT ? count - CrashHandler::BREADCRUMB_COUNT : 0;
@@ -195,6 +205,17 @@ bool CrashHandler::Install(const std::filesystem::path& reportDir, std::string_v
     Append(state.buildLine, 0, BUILD_CAPACITY, build.c_str());
     if (state.installed.load()) return true;
 
+    // The program's own frames are resolved to file and line at the next start; that needs its
+    // file and load address, found now rather than in a handler.
+    if (const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec); !ec && exe.string().size() < PATH_CAPACITY) {
+        Append(state.executable, 0, PATH_CAPACITY, exe.c_str());
+        ::dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* base) {
+                *static_cast<unsigned long long*>(base) = info->dlpi_addr;  // the first entry is the program
+                return 1;
+            },
+            &state.loadBase);
+    }
     // backtrace() loads its unwinder on first use; do that now, not inside a handler.
     void* warmUp[2];
     ::backtrace(warmUp, 2);
@@ -234,6 +255,92 @@ void CrashHandler::Uninstall() {
 }
 
 bool CrashHandler::IsInstalled() { return GetState().installed.load(); }
+
+namespace {
+
+// Runs `argv` and returns what it printed; empty when it could not run.
+std::string RunAndRead(const std::vector<std::string>& argv) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string out;
+    if (rc == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+            if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
+    }
+    ::close(pipeFds[0]);
+    return out;
+}
+
+}  // namespace
+
+std::string CrashHandler::Symbolize(const std::string& report, const std::string& addr2line) {
+    std::istringstream in(report);
+    std::string executable;
+    unsigned long long base = 0;
+    std::vector<unsigned long long> offsets;
+    bool inBacktrace = false;
+    // The handler's frames come first, then the C library's signal trampoline; the frame after
+    // it is where the signal struck (an exact address), every later one a return address.
+    int trampoline = -1, frame = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("executable: ", 0) == 0) executable = line.substr(12);
+        else if (line.rfind("base: ", 0) == 0) base = std::strtoull(line.c_str() + 6, nullptr, 16);
+        else if (line == "backtrace:") inBacktrace = true;
+        else if (inBacktrace && line == "end") break;
+        else if (inBacktrace) {
+            ++frame;
+            const bool own = !executable.empty() && line.rfind(executable + "(", 0) == 0;
+            if (!own) {
+                if (trampoline < 0) trampoline = frame;
+                continue;
+            }
+            // "<program>(symbol+0x1f) [0x55d0c1a2b3c4]": the address, made relative to the program.
+            const auto open = line.rfind("[0x");
+            if (open == std::string::npos) continue;
+            const unsigned long long address = std::strtoull(line.c_str() + open + 1, nullptr, 16);
+            // A return address points after the call: one byte back is inside it.
+            const bool exact = trampoline >= 0 && frame == trampoline + 1;
+            if (address > base) offsets.push_back(address - base - (exact ? 0 : 1));
+        }
+    }
+    if (offsets.empty()) return {};
+    std::vector<std::string> argv{addr2line, "-C", "-f", "-e", executable};
+    for (unsigned long long o : offsets) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%llx", o);
+        argv.emplace_back(hex);
+    }
+    const std::string out = RunAndRead(argv);
+    if (out.empty()) return {};
+    // Two lines per address: the function, then file:line.
+    std::istringstream lines(out);
+    std::string resolved, function, place;
+    while (std::getline(lines, function) && std::getline(lines, place)) {
+        if (place.rfind("??", 0) == 0) continue;
+        // Sources are named from the tree's root ("./build/release/../../src/x.cpp" is src/x.cpp).
+        const auto src = place.rfind("/../");
+        if (src != std::string::npos) place = place.substr(src + 4);
+        while (place.rfind("../", 0) == 0) place = place.substr(3);
+        if (place.rfind("./", 0) == 0) place = place.substr(2);
+        resolved += "  " + place + "  " + function + "\n";
+    }
+    return resolved;
+}
 
 void CrashHandler::AddBreadcrumb(std::string_view text) {
     State& state = GetState();

@@ -6,8 +6,9 @@
 // Install(); it runs on its own stack, so a stack overflow is reported too.
 //
 // A report holds: the signal's number and name, its code and fault address, the process id,
-// the time, the build line given to Install(), the last breadcrumbs (oldest first) and a
-// backtrace. Breadcrumbs are short fixed texts of the caller's: never put a secret in one.
+// the time, the build line given to Install(), the program's file and load address, the last
+// breadcrumbs (oldest first) and a backtrace; Symbolize() turns its frames into file and line
+// at the next start. Breadcrumbs are short fixed texts of the caller's: never put a secret in one.
 //
 // Signal handlers belong to the whole process, so this state is process-wide by nature.
 #include <filesystem>
@@ -32,6 +33,11 @@ public:
     static bool IsInstalled();
     // Main thread only; cheap and allocation-free.
     static void AddBreadcrumb(std::string_view text);
+
+    // The program's own frames of a report, as "  file:line  function" lines (innermost first),
+    // resolved with addr2line from the line tables the program carries; empty when none could be
+    // (no such frames, no addr2line, a program that changed since). Not for a signal handler.
+    static std::string Symbolize(const std::string& report, const std::string& addr2line = "addr2line");
 
     // "SIGSEGV" for 11, ...; "signal" for one it does not handle.
     static const char* SignalName(int signal);

@@ -24,8 +24,8 @@ bool IsUnitNameSafe(const std::string& prefix) {
 }
 
 const LogChannel& Log() {
-    static const std::shared_ptr<LogChannel> log = LogChannel::Get("UserTimerNotifications");
-    return *log;
+    static const std::shared_ptr<LogChannel> LOG = LogChannel::Get("UserTimerNotifications");
+    return *LOG;
 }
 
 // Shows the notification, waits for it to be clicked or closed, and starts the program when it

@@ -1,5 +1,7 @@
 #include "services/CollectorAnalytics.h"
 
+#include <thread>
+
 #include "runtime/Json.h"
 #include "services/JsonLinesAnalytics.h"
 #include "shell/Logger.h"
@@ -53,6 +55,31 @@ void CollectorAnalytics::Tick() {
     if (!queue_.empty()) firstQueuedSec_ = now;
     attempt_ = 0;
     StartBatch();
+}
+
+void CollectorAnalytics::FlushAtExit(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        http_.Poll();
+        if (request_) {
+            if (request_->IsDone()) OnBatchDone();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        if (batch_.empty()) {
+            while (!queue_.empty() && batch_.size() < BATCH_SIZE) {
+                batch_.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            if (batch_.empty()) return;  // all sent
+            attempt_ = 0;
+        }
+        StartBatch();  // a retry goes at once: there is no later
+    }
+    if (const std::size_t left = queue_.size() + batch_.size(); left > 0) {
+        LOG.Info("Exit: " + std::to_string(left) + " analytics events not sent within " + std::to_string(limit.count()) + " ms");
+        dropped_ += left;
+    }
 }
 
 void CollectorAnalytics::StartBatch() {

@@ -7,6 +7,7 @@
 // RETRY_DELAYS_SEC and then dropped. At most MAX_QUEUED events wait; the oldest go first.
 // Nothing here ever blocks a frame: the transfer is polled from a repeating scheduler task.
 #include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ public:
 
     // Sends what is waiting at the next poll, without waiting for a full batch.
     void FlushSoon() { flushRequested_ = true; }
+    // At a normal exit: sends everything still waiting (the last seconds' events included) and
+    // waits for the answers, for at most `limit`; what has not gone by then is dropped.
+    void FlushAtExit(std::chrono::milliseconds limit = std::chrono::seconds(1));
 
     std::size_t QueuedCount() const { return queue_.size(); }
     std::size_t SentCount() const { return sent_; }

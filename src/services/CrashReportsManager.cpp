@@ -1,5 +1,8 @@
 #include "services/CrashReportsManager.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 
 #include "runtime/CrashHandler.h"
@@ -57,6 +60,14 @@ void CrashReportsManager::Breadcrumb(std::string_view text) { CrashHandler::AddB
 
 void CrashReportsManager::LogEarlierReports() {
     for (const fs::path& report : UnseenReports()) {
+        // The handler could only write addresses; name file and line now, beside them.
+        std::string text;
+        {
+            std::ifstream in(report);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        if (const std::string resolved = CrashHandler::Symbolize(text); !resolved.empty())
+            std::ofstream(report, std::ios::app) << "resolved:\n" << resolved;
         LOG.Warn("An earlier run crashed; its report is " + report.string());
         std::error_code ec;
         fs::rename(report, report.string() + SEEN_SUFFIX, ec);

@@ -28,6 +28,8 @@ DeviceServices::DeviceServices(Scheduler& scheduler, Options options)
 }
 
 DeviceServices::~DeviceServices() {
+    // A normal exit: the events of the last seconds still go out (a second at most).
+    if (collector_) collector_->FlushAtExit();
     AnalyticsBridge::Unbind();
     scheduler_.Stop(poller_);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -180,6 +181,36 @@ TEST_F(CollectorFixture, AFullBatchLeavesAtOnceWithTextParametersAndTheUserId) {
     // The remainder leaves once it has waited FLUSH_AFTER_SEC.
     ASSERT_TRUE(RunUntil(
         sink, "the remainder", [&] { return sink.SentCount() == 25; }, CollectorAnalytics::FLUSH_AFTER_SEC + 2));
+}
+
+// A normal exit sends what the last seconds queued, in batches, and never waits over its bound.
+TEST_F(CollectorFixture, AnExitFlushesTheLastEventsWithinASecond) {
+    LoopbackCollector collector({200});
+    {
+        CollectorAnalytics sink(scheduler, collector.Url());
+        for (int i = 0; i < 25; ++i) sink.LogEvent("game_end", {{"durationSec", AnalyticsValue(std::to_string(i))}});
+        sink.FlushAtExit(std::chrono::seconds(5));
+        EXPECT_EQ(sink.SentCount(), 25u);
+        EXPECT_EQ(sink.QueuedCount(), 0u);
+    }
+    EXPECT_EQ(collector.Bodies().size(), 2u);
+
+    // A collector that takes the request and never answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t length = sizeof where;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&where), &length);
+    CollectorAnalytics stuck(scheduler, "http://127.0.0.1:" + std::to_string(ntohs(where.sin_port)) + "/collect");
+    stuck.LogEvent("game_start", {{"gameMode", "ARENA"}});
+    const auto start = std::chrono::steady_clock::now();
+    stuck.FlushAtExit(std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(stuck.DroppedCount(), 1u);
+    ::close(silent);
 }
 
 TEST_F(CollectorFixture, ARefusedBatchIsRetriedThenDropped) {

@@ -86,6 +86,22 @@ TEST_P(CrashReportTest, ACrashingChildLeavesAReportWithItsSignalAndFrame) {
     EXPECT_TRUE(next.UnseenReports().empty());
     EXPECT_TRUE(std::filesystem::exists(reports[0].string() + CrashReportsManager::SEEN_SUFFIX));
     CrashHandler::Uninstall();
+    // A fault names the address it touched.
+    if (c.signal == SIGSEGV) {
+        EXPECT_NE(report.find("\naddress: 0x10\n"), std::string::npos) << report;
+    }
+    // ... and the next start names file and line of the program's own frames.
+    if (std::system("addr2line --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no addr2line: frames stay addresses";
+    const std::string seen = ReadAll(reports[0].string() + CrashReportsManager::SEEN_SUFFIX);
+    const auto resolved = seen.find("resolved:\n");
+    ASSERT_NE(resolved, std::string::npos) << seen;
+    // The crashing function is one of the resolved frames, with this file and a line.
+    bool named = false;
+    std::istringstream lines(seen.substr(resolved));
+    for (std::string line; std::getline(lines, line);)
+        named = named || (line.find("tests/services/CrashReportsManagerTest.cpp:") != std::string::npos &&
+                          line.find(c.function) != std::string::npos);
+    EXPECT_TRUE(named) << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashReportTest,

@@ -57,6 +57,7 @@
 #include "screens/WithdrawConsentView.h"
 #include "services/AdsBridge.h"
 #include "services/AnalyticsBridge.h"
+#include "services/CrashReportsManager.h"
 #include "services/DeviceServices.h"
 #include "services/FeedbackManager.h"
 #include "services/NotificationsBridge.h"
@@ -484,9 +485,10 @@ void GameApp::BuildScene() {
     };
     scenesManager->onViewChanged = [this](BaseView& view) {
         LOG.Info("View: " + view.Name());
+        // The game view in its result state is the result screen, as its screenshot names it.
+        const bool result = &view == gameView.get() && gameView->GetMode() == GameViewHost::Mode::Result;
+        CrashReportsManager::Breadcrumb("view " + (result ? resultView->Name() : view.Name()));
         if (events_) {
-            // The game view in its result state is the result screen, as its screenshot names it.
-            const bool result = &view == gameView.get() && gameView->GetMode() == GameViewHost::Mode::Result;
             events_->View(result ? resultView->Name() : view.Name());
             if (&view == errorWebSocketView.get() || &view == errorGatewayDownView.get() || &view == restrictedView.get())
                 events_->ErrorScreen(view.Name());
@@ -633,12 +635,14 @@ void GameApp::InstallEngineCallbacks() {
     engine->SetOnConnectionError([this] {
         LOG.Info("websocket onConnectionError");
         if (demoRecorder_) demoRecorder_->EndRound();
+        CrashReportsManager::Breadcrumb("round lost: connection error");
         if (events_) events_->RoundLost();
         scenesManager->SetScene(errorWebSocketView.get());
     });
     engine->SetOnGameStarted([this] {
         const std::string mode(Utils::NameOfGameMode(mainMenuView->GetGameMode()));
         AnalyticsBridge::LogEvent("game_start", {{"gameMode", mode}});
+        CrashReportsManager::Breadcrumb("round start " + mode);
         if (events_) events_->RoundStart(mode);
         if (demoRecorder_) demoRecorder_->OnRoundStarted();
         gameView->SetMode(GameViewHost::Mode::Game);
@@ -792,6 +796,7 @@ void GameApp::OnGameEnded(float durationSec) {
                                     engine->GetWormThisRankOf(), durationSec);
     }
     lastRoundSec_ = durationSec;
+    CrashReportsManager::Breadcrumb("round end");
     if (events_) {
         events_->RoundEnd(static_cast<int>(engine->GetWormThis().GetScore()), engine->GetWormThisRank(),
                           engine->GetWormThisRankOf(), durationSec);
@@ -967,6 +972,8 @@ void GameApp::OpenUrl(const std::string& url) {
 }
 
 void GameApp::ReportGatewayCall(const std::string& endpoint, const std::string& outcome) {
+    // Endpoint and outcome code only: never a token.
+    CrashReportsManager::Breadcrumb("gateway " + endpoint + " " + outcome);
     if (events_) events_->Gateway(endpoint, outcome);
 }
 
