@@ -78,19 +78,23 @@ void ArenaBackground::Draw(WorldDrawList::Frame& frame) {
         // Grid lines inside the view, cut to the board (none when zoomed out that far).
         const bool grid = view.width / GRID_SPACING < 2000 && view.height / GRID_SPACING < 2000;
         const Color32 line = WithAlpha(color_, color_.a * 1.8f + 0.04f);
-        const float half = GRID_LINE_WIDTH * 0.5f;
-        for (float x = std::ceil(view.xMin() / GRID_SPACING) * GRID_SPACING; grid && x <= view.xMax(); x += GRID_SPACING) {
-            if (std::fabs(x) >= R) continue;
-            const float h = std::sqrt(R * R - x * x);
-            const float y0 = std::max(view.yMin(), -h), y1 = std::min(view.yMax(), h);
-            if (y1 > y0) Quad(x - half, y0, x + half, y1, line);
-        }
-        for (float y = std::ceil(view.yMin() / GRID_SPACING) * GRID_SPACING; grid && y <= view.yMax(); y += GRID_SPACING) {
-            if (std::fabs(y) >= R) continue;
-            const float w = std::sqrt(R * R - y * y);
-            const float x0 = std::max(view.xMin(), -w), x1 = std::min(view.xMax(), w);
-            if (x1 > x0) Quad(x0, y - half, x1, y + half, line);
-        }
+        auto lines = [&](float spacing, float width, Color32 tint) {
+            const float half = width * 0.5f;
+            for (float x = std::ceil(view.xMin() / spacing) * spacing; grid && x <= view.xMax(); x += spacing) {
+                if (std::fabs(x) >= R) continue;
+                const float h = std::sqrt(R * R - x * x);
+                const float y0 = std::max(view.yMin(), -h), y1 = std::min(view.yMax(), h);
+                if (y1 > y0) Quad(x - half, y0, x + half, y1, tint);
+            }
+            for (float y = std::ceil(view.yMin() / spacing) * spacing; grid && y <= view.yMax(); y += spacing) {
+                if (std::fabs(y) >= R) continue;
+                const float w = std::sqrt(R * R - y * y);
+                const float x0 = std::max(view.xMin(), -w), x1 = std::min(view.xMax(), w);
+                if (x1 > x0) Quad(x0, y - half, x1, y + half, tint);
+            }
+        };
+        lines(GRID_SPACING, GRID_LINE_WIDTH, line);
+        if (sprite_ == Sprite::TEAM2) lines(TEAM2_GRID_SPACING, GRID_LINE_WIDTH * 3, WithAlpha(color_, color_.a * 2.5f + 0.08f));
         Flush(frame);
     }
     // Border ring, where it crosses the view.

@@ -20,7 +20,15 @@ public:
     static constexpr float BORDER_WIDTH = 0.6f;
     static constexpr int CIRCLE_SEGMENTS = 192;
 
+    // The board's artwork for the round's mode: a team battle's board carries a coarser second
+    // grid, so the two modes read apart at a glance.
+    enum class Sprite { ARENA, TEAM2 };
+    static constexpr float TEAM2_GRID_SPACING = 16.0f;
+
     explicit ArenaBackground(WorldDrawList* list);
+
+    void SetSprite(Sprite sprite) { sprite_ = sprite; }
+    Sprite GetSprite() const { return sprite_; }
 
     void SetWorldRadius(float radius);
     float WorldRadius() const { return worldRadius_; }
@@ -45,6 +53,7 @@ private:
     float worldRadius_ = 500.0f;
     Color color_{0.5f, 0.8f, 1.0f, 0.1f};
     bool boardInClearColor_ = false;
+    Sprite sprite_ = Sprite::ARENA;
     std::vector<Vertex> vertices_;
     std::vector<std::uint16_t> indices_;
 };

@@ -173,6 +173,8 @@ void GameView::UpdateParams(const GameParams& gameParams, bool shouldShowPlayerN
     ResetForRound();
     showPlayerNames_ = shouldShowPlayerNames;
     Background().SetWorldRadius(gameParams.worldRadius);
+    Background().SetSprite(gameParams.gameMode == GameMode::TEAM2 ? ArenaBackground::Sprite::TEAM2
+                                                                  : ArenaBackground::Sprite::ARENA);
 }
 
 std::unique_ptr<IWormLabel> GameView::CreateWormLabel(const WormConfig& cfg) {

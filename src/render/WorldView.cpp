@@ -74,6 +74,10 @@ void WorldView::Update(int screenWidth, int screenHeight) {
     const float t = settings_.clock->TimeSec();
     sceneSize = SceneSize(screenWidth, screenHeight);
 
+    if (zoomPending_ && engine_->GetWormThis().IsVisible() && engine_->GetWormThis().GetSegmentRadius() > 0.0f) {
+        relativeCanvasScale = engine_->GetViewRadius();
+        zoomPending_ = false;
+    }
     relativeCanvasScale = Utils::TimeDeltaIncrementSec(relativeCanvasScale, engine_->GetViewRadius(), dt, 2.0f);
     bgHue += 10.0f * dt;
     if (bgHue > 360.0f) bgHue = std::fmod(bgHue, 360.0f);

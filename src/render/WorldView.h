@@ -52,7 +52,12 @@ public:
     void Attach(Engine& engine) { engine_ = &engine; }
 
     // A round's parameters arrived: zoom starts again from the initial scale.
-    void ResetForRound() { relativeCanvasScale = INITIAL_RELATIVE_CANVAS_SCALE; }
+    // A new round: the zoom starts at the playing zoom once the own worm's size is known (the
+    // view is not wider or narrower than the round's for its first seconds).
+    void ResetForRound() {
+        relativeCanvasScale = INITIAL_RELATIVE_CANVAS_SCALE;
+        zoomPending_ = true;
+    }
     // Per frame, before the engine's step: camera, zoom, view rectangle, background colour.
     void Update(int screenWidth, int screenHeight);
     // Draws the world (no clear, no present) with the camera of the last Update; the frame must
@@ -99,6 +104,7 @@ private:
     float bgSin = 0.0f;
     float bgSinPower = 0.0f;
     float relativeCanvasScale = INITIAL_RELATIVE_CANVAS_SCALE;
+    bool zoomPending_ = false;
     float sceneSize = 0.5f;
     Vector2 pointOfViewPosition;
 };

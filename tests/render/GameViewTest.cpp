@@ -13,6 +13,7 @@
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
+#include "render/ArenaBackground.h"
 #include "shell/Localisation.h"
 #include "shell/MathUtils.h"
 #include "shell/Scheduler.h"
@@ -242,6 +243,25 @@ TEST_F(GameViewFixture, NothingMovesBeforeInitThenLensAndMarkerFollowTheWorm) {
     own.GetAbilities()[Ability::ZOOM_TYPE].enabled = false;
     Frames(60);
     EXPECT_LT(view_->LensAlpha(), 0.1f * 0.4f);
+}
+
+// Each round's parameters pick the board for its mode, and the round opens at the playing
+// zoom once the own worm is there, not at the wider starting scale.
+TEST_F(GameViewFixture, RoundParamsPickTheBoardAndTheFirstFramesUseThePlayingZoom) {
+    view_->Init();
+    for (GameMode mode : {GameMode::TEAM2, GameMode::ARENA}) {
+        engine_->GetGameParams().gameMode = mode;
+        view_->UpdateParams(engine_->GetGameParams(), true);
+        EXPECT_EQ(view_->Background().GetSprite(),
+                  mode == GameMode::TEAM2 ? ArenaBackground::Sprite::TEAM2 : ArenaBackground::Sprite::ARENA);
+    }
+    EXPECT_FLOAT_EQ(view_->RelativeCanvasScale(), WorldView::INITIAL_RELATIVE_CANVAS_SCALE);
+    Worm& own = engine_->GetWormThis();
+    own.SetWeight(4.0f);
+    own.SetVisible(true);
+    engine_->Update();
+    Frames(1);
+    EXPECT_NEAR(view_->RelativeCanvasScale(), engine_->GetViewRadius(), 1e-4);
 }
 
 TEST_F(GameViewFixture, AbilityIconsFollowTheOwnWormAndPulseAsTheyRunOut) {

@@ -198,7 +198,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
                 replaysView_->Render(renderer_);
                 return;
             }
-            renderer_.BeginFrame(gameView->IsShown() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
+            renderer_.BeginFrame(gameView->IsDrawn() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
             gameView->Render(renderer_);
         });
         uiHook_ = loop_.Add(FrameStage::RenderUi, [this] { canvas_->Draw(renderer_, loop_.Clock().TimeSec()); });
@@ -1026,7 +1026,7 @@ void GameApp::RenderNow() {
     if (replaysView_ && replaysView_->IsWatching()) {
         replaysView_->Render(renderer_);
     } else {
-        renderer_.BeginFrame(gameView->IsShown() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
+        renderer_.BeginFrame(gameView->IsDrawn() ? gameView->View().ClearColor() : UiKit::Hex(0x141828));
         gameView->Render(renderer_);
     }
     canvas_->Draw(renderer_, loop_.Clock().TimeSec());

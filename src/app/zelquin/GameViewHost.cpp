@@ -62,6 +62,7 @@ void GameViewHost::WillAppear() {
 }
 
 void GameViewHost::WillDisappear() {
+    fadingOut_ = shown_;
     shown_ = false;
     if (pause_) pause_->Hide();
     view_->WillDisappear();
@@ -76,8 +77,16 @@ void GameViewHost::SetMode(Mode mode) {
     else view_->SetStateResult();
 }
 
+bool GameViewHost::IsDrawn() const {
+    // The view's fade-out ends by deactivating its HUD root: until then the round stays drawn.
+    return shown_ || (fadingOut_ && view_->HudCanvas().Root().ActiveSelf());
+}
+
 void GameViewHost::Render(Renderer& renderer) {
-    if (!shown_) return;
+    if (!IsDrawn()) {
+        fadingOut_ = false;
+        return;
+    }
     view_->Render(renderer);
     view_->RenderHud(renderer);
 }

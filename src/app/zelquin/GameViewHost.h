@@ -38,6 +38,8 @@ public:
     void SetMode(Mode mode);
     Mode GetMode() const { return mode_; }
     bool IsShown() const { return shown_; }
+    // Shown, or still fading out after it was left.
+    bool IsDrawn() const;
 
     // Escape: opens the pause panel during play, resumes from it.
     void EscapePressed();
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<PauseOverlayView> pause_;
     Mode mode_ = Mode::Game;
     bool shown_ = false;
+    bool fadingOut_ = false;
 };
 
 }  // namespace zq
