@@ -85,6 +85,7 @@ void MainMenuView::Build() {
     nickname = UiKit::Field(root, "Nickname", "", 26);
     UiKit::Place(&nickname->node(), {0.5f, 0.5f}, {380, 60}, {-150, -72});
     nickname->characterLimit = 32;
+    nickname->limitInUtf16Units = true;  // the gateway refuses longer names by that measure
     Node* mode = root->CreateChild("GameMode");
     UiKit::Place(mode, {0.5f, 0.5f}, {260, 60}, {190, -72});
     auto* modeBack = mode->AddComponent<Image>();

@@ -192,6 +192,21 @@ TEST(Routing, TextFieldFocusTypingAndEndEdit) {
     EXPECT_EQ(ends, (std::vector<std::string>{"ab日本語z"}));
 }
 
+TEST(Routing, TextFieldLimitInUtf16UnitsCountsAstralCodePointsTwice) {
+    Scene s;
+    Node* field = s.Box("field", {0, 0, 200, 40});
+    auto* ti = field->AddComponent<TextInput>();
+    ti->characterLimit = 4;
+    ti->limitInUtf16Units = true;
+    const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    ti->SetTextWithoutNotify("a" + smile + "b" + smile);  // 6 units
+    EXPECT_EQ(ti->Text(), "a" + smile + "b");
+    ti->SetTextWithoutNotify("ab");
+    s.Tap({10, 10});
+    s.Frame([&] { s.input.FeedText(smile + smile); });  // room for one
+    EXPECT_EQ(ti->Text(), "ab" + smile);
+}
+
 TEST(Routing, DropdownOpensChoosesAndClosesOutside) {
     Scene s;
     Node* dd = s.Box("dd", {100, 200, 150, 30});

@@ -26,9 +26,27 @@ std::size_t NextCodepoint(const std::string& s, std::size_t i) {
     while (i < s.size() && IsContinuation(static_cast<unsigned char>(s[i]))) ++i;
     return i;
 }
-int CountCodepoints(const std::string& s) {
+// A code point's weight against the limit: a four-byte sequence is two UTF-16 units.
+int Weight(bool utf16, std::size_t from, std::size_t to) { return utf16 && to - from == 4 ? 2 : 1; }
+// The byte length of the longest prefix of `s` that weighs at most `room`.
+std::size_t FitPrefix(const std::string& s, int room, bool utf16) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t next = NextCodepoint(s, i);
+        const int w = Weight(utf16, i, next);
+        if (w > room) break;
+        room -= w;
+        i = next;
+    }
+    return i;
+}
+int WeightOf(const std::string& s, bool utf16) {
     int n = 0;
-    for (unsigned char c : s) n += IsContinuation(c) ? 0 : 1;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t next = NextCodepoint(s, i);
+        n += Weight(utf16, i, next);
+        i = next;
+    }
     return n;
 }
 }  // namespace
@@ -59,11 +77,7 @@ std::string TextInput::Sanitize(const std::string& utf8) const {
 
 void TextInput::SetTextWithoutNotify(const std::string& utf8) {
     text_ = Sanitize(utf8);
-    if (characterLimit > 0) {
-        std::size_t i = 0;
-        for (int n = 0; n < characterLimit && i < text_.size(); ++n) i = NextCodepoint(text_, i);
-        text_.resize(i);
-    }
+    if (characterLimit > 0) text_.resize(FitPrefix(text_, characterLimit, limitInUtf16Units));
     caret_ = text_.size();
     composition_.clear();
 }
@@ -77,11 +91,9 @@ void TextInput::SetText(const std::string& utf8) {
 void TextInput::Insert(const std::string& raw) {
     std::string s = Sanitize(raw);
     if (characterLimit > 0) {
-        int room = characterLimit - CountCodepoints(text_);
+        const int room = characterLimit - WeightOf(text_, limitInUtf16Units);
         if (room <= 0) return;
-        std::size_t i = 0;
-        for (int n = 0; n < room && i < s.size(); ++n) i = NextCodepoint(s, i);
-        s.resize(i);
+        s.resize(FitPrefix(s, room, limitInUtf16Units));
     }
     if (s.empty()) return;
     text_.insert(caret_, s);

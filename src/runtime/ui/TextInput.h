@@ -23,6 +23,9 @@ public:
     Label* textComponent = nullptr;
     Label* placeholder = nullptr;
     int characterLimit = 0;  // in code points; 0 = no limit
+    // The limit counts UTF-16 units (a code point beyond U+FFFF takes two), as a peer that
+    // measures names that way does.
+    bool limitInUtf16Units = false;
     Color caretColor{1, 1, 1, 1};
     UiEvent<const std::string&> onValueChanged;
     UiEvent<const std::string&> onEndEdit;
