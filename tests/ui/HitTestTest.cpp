@@ -198,7 +198,7 @@ TEST(Routing, TextFieldLimitInUtf16UnitsCountsAstralCodePointsTwice) {
     auto* ti = field->AddComponent<TextInput>();
     ti->characterLimit = 4;
     ti->limitInUtf16Units = true;
-    const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    const std::string smile = "\xF0\x9F\x98\x80";         // U+1F600, two UTF-16 units
     ti->SetTextWithoutNotify("a" + smile + "b" + smile);  // 6 units
     EXPECT_EQ(ti->Text(), "a" + smile + "b");
     ti->SetTextWithoutNotify("ab");
