@@ -297,6 +297,7 @@ std::string CrashHandler::Symbolize(const std::string& report, const std::string
     // The handler's frames come first, then the C library's signal trampoline; the frame after
     // it is where the signal struck (an exact address), every later one a return address.
     int trampoline = -1, frame = 0;
+    bool sawOwn = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("executable: ", 0) == 0) executable = line.substr(12);
         else if (line.rfind("base: ", 0) == 0) base = std::strtoull(line.c_str() + 6, nullptr, 16);
@@ -304,11 +305,16 @@ std::string CrashHandler::Symbolize(const std::string& report, const std::string
         else if (inBacktrace && line == "end") break;
         else if (inBacktrace) {
             ++frame;
-            const bool own = !executable.empty() && line.rfind(executable + "(", 0) == 0;
+            // The frame's file as the program was started (argv[0] may be relative).
+            const auto paren = line.find('(');
+            const bool own = !executable.empty() && paren != std::string::npos &&
+                             std::filesystem::path(line.substr(0, paren)).filename() ==
+                                 std::filesystem::path(executable).filename();
             if (!own) {
-                if (trampoline < 0) trampoline = frame;
+                if (trampoline < 0 && sawOwn) trampoline = frame;
                 continue;
             }
+            sawOwn = true;
             // "<program>(symbol+0x1f) [0x55d0c1a2b3c4]": the address, made relative to the program.
             const auto open = line.rfind("[0x");
             if (open == std::string::npos) continue;
