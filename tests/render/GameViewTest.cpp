@@ -175,8 +175,8 @@ TEST_F(GameViewFixture, ScoreboardNamesTheOwnTeamLightensDarkRowsAndKeepsTheOwnS
     ScoreTable& table = view_->GetScoreTable();
     table.UpdateFromModel(m);
     const auto& rows = table.EntryList();
-    EXPECT_EQ(rows[1]->Nickname().text.find("(your team)"), std::string::npos);
-    EXPECT_NE(rows[2]->Nickname().text.find("(your team)"), std::string::npos) << rows[2]->Nickname().text;
+    EXPECT_EQ(rows[1]->Nickname().text.find("(you)"), std::string::npos);
+    EXPECT_NE(rows[2]->Nickname().text.find("(you)"), std::string::npos) << rows[2]->Nickname().text;
     const Color mate = rows[3]->Nickname().color;
     EXPECT_GE(0.2126f * mate.r + 0.7152f * mate.g + 0.0722f * mate.b, 0.3f) << "a dark team colour is lightened";
     EXPECT_TRUE(rows[3]->Nickname().ellipsis) << "a long name is cut before its score";
