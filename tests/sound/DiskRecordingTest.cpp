@@ -187,7 +187,8 @@ TEST(DiskRecordingTest, WhatIsHeardFollowsTheEventsAndEverySwitchSilencesIt) {
     const GameRun& fx = runs[0];
     int eats = 0;
     for (const auto& s : fx.sounds) {
-        if (s.name != "eat") continue;
+        // An eat in the last moments before the program ended has no recording after it.
+        if (s.name != "eat" || s.frame + 100 * MS > fx.Frames()) continue;
         ++eats;
         EXPECT_GT(fx.Peak(s.frame, s.frame + 100 * MS), 0.02f) << "eat at frame " << s.frame;
     }
