@@ -102,28 +102,22 @@ void EventLog::RoundLost() {
 
 bool EventLog::RoundRunning() const { return !rounds_.empty() && rounds_.back().startSec >= 0 && rounds_.back().ended.empty(); }
 
-void EventLog::RoundCutOff(int score, int rank, int rankOf) {
+void EventLog::Interrupt(const char* ended, const char* type, int score, int rank, int rankOf) {
     if (!RoundRunning()) return;
     Round& r = rounds_.back();
-    Close(r, "cut off");
+    Close(r, ended);
     r.score = score;
     r.rank = rank;
     r.rankOf = rankOf;
     char fields[96];
     std::snprintf(fields, sizeof fields, ",\"score\":%d,\"rank\":%d,\"of\":%d", score, rank, rankOf);
-    Write("round_cut_off", fields);
+    Write(type, fields);
 }
 
+void EventLog::RoundCutOff(int score, int rank, int rankOf) { Interrupt("cut off", "round_cut_off", score, rank, rankOf); }
+
 void EventLog::RoundLeft(int score, int rank, int rankOf) {
-    if (!RoundRunning()) return;
-    Round& r = rounds_.back();
-    Close(r, "left by the player");
-    r.score = score;
-    r.rank = rank;
-    r.rankOf = rankOf;
-    char fields[96];
-    std::snprintf(fields, sizeof fields, ",\"score\":%d,\"rank\":%d,\"of\":%d", score, rank, rankOf);
-    Write("round_left", fields);
+    Interrupt("left by the player", "round_left", score, rank, rankOf);
 }
 
 void EventLog::Gateway(const std::string& endpoint, const std::string& outcome) {

@@ -56,6 +56,8 @@ private:
     Round& Current();
     // Ends `r` now with `ended`, taking the screens passed since the last round.
     void Close(Round& r, const char* ended);
+    // Ends a running round that did not reach game over, keeping the last score and rank seen.
+    void Interrupt(const char* ended, const char* type, int score, int rank, int rankOf);
 
     const FrameClock& clock_;
     std::ofstream out_;
