@@ -17,6 +17,15 @@ for f in "$bindir/zelquin" "$bindir/zelquin-server" "$bindir/zelquin-bot" "$bind
          share/man/man1/zelquin-server.1 share/zelquin/catalog/dynamic/assets/registry.json; do
   [ -e "$usr/$f" ] || { echo "missing: /usr/$f"; fail=1; }
 done
+# The server's unit starts the installed program with the installed config.
+unit="$usr/lib/systemd/system/zelquin-server.service"
+if [ -e "$unit" ]; then
+  grep -q "^ExecStart=/usr/$bindir/zelquin-server --config /etc/zelquin/server.toml " "$unit" \
+    || { echo "unit runs: $(grep ^ExecStart "$unit")"; fail=1; }
+else
+  echo "missing: /usr/lib/systemd/system/zelquin-server.service"; fail=1
+fi
+[ -e "$root/etc/zelquin/server.toml" ] || { echo "missing: /etc/zelquin/server.toml"; fail=1; }
 for size in 16 24 32 48 64 128 256 512; do
   [ -s "$usr/share/icons/hicolor/${size}x${size}/apps/io.zelquin.Zelquin.png" ] || { echo "missing icon ${size}"; fail=1; }
 done
