@@ -243,11 +243,20 @@ TEST(GameApp, TheRoundShowsTheHudAndItsControlsSteer) {
     EXPECT_GT(std::abs(turned), 0.3f) << "20 frames at 3.6 rad/s";
     EXPECT_TRUE(sent.haste);
 
+    // Leaving the round plays the HUD's 0.2 s fade-out over the world, then stops drawing it.
+    int fadeFrames = 0;
     ASSERT_TRUE(c.RunUntil(
-        "the end of the round", [&] { return c.autopilot->IsDone(); }, 120))
-        << "stuck on " << c.Current();
+        "the end of the round and its fade-out",
+        [&] {
+            if (!host.IsShown() && host.IsDrawn()) ++fadeFrames;
+            return c.autopilot->IsDone() && !host.IsShown() && !host.IsDrawn();
+        },
+        120))
+        << "stuck on " << c.Current() << " after " << fadeFrames << " frames of fade-out";
     EXPECT_EQ(c.events.Rounds().size(), 1u);
     EXPECT_FALSE(view.IsPlaying());
+    EXPECT_GE(fadeFrames, 6) << "0.2 s at 60 frames a second";
+    EXPECT_LE(fadeFrames, 30);
 }
 
 // The floor drawn as the clear colour, where the board covers the view, is the picture the
