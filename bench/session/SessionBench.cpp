@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "runtime/FrameLoop.h"
@@ -30,6 +31,10 @@ struct World {
     }()};
     MessageProcessor processor{engine};
 };
+
+// One decode, kept out of line so that a profiler can count the instructions of the timed loop
+// alone (bench/session/decode-instructions.sh).
+[[gnu::noinline]] void DecodeOnce(MessageProcessor& processor, std::span<const std::uint8_t> frame) { processor.Process(frame); }
 
 constexpr int WORMS = 300;
 constexpr int PORTIONS = 500;
@@ -84,8 +89,10 @@ void BM_DecodeHeavyFrame(benchmark::State& state) {
     world.engine.Prepare();
     world.processor.Process(SetupFrame());
     std::vector<std::uint8_t> frame = HeavyFrame(1);
+    // Once untimed, so every timed decode replaces the portions of the one before.
+    world.processor.Process(frame);
     for (auto _ : state) {
-        world.processor.Process(frame);
+        DecodeOnce(world.processor, frame);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(frame.size()));
@@ -100,8 +107,9 @@ void BM_DecodePortionsFrame(benchmark::State& state) {
     world.engine.Prepare();
     world.processor.Process(SetupFrame());
     std::vector<std::uint8_t> frame = HeavyFrame(1, false);
+    world.processor.Process(frame);
     for (auto _ : state) {
-        world.processor.Process(frame);
+        DecodeOnce(world.processor, frame);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(frame.size()));
@@ -124,8 +132,9 @@ void BM_DecodeMovesFrame(benchmark::State& state) {
         w.size(3); w.u8(0); w.u8(50); w.u8(2); w.u8(20); w.u8(6); w.u8(90);
     }
     w.u8(0); w.coord(0); w.coord(0); w.size(0);
+    world.processor.Process(w.v);
     for (auto _ : state) {
-        world.processor.Process(w.v);
+        DecodeOnce(world.processor, w.v);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(w.v.size()));
