@@ -12,15 +12,11 @@ std::int64_t DataReader::GetInt64() {
     return static_cast<std::int64_t>(v);
 }
 
-float DataReader::GetFloat32() {
-    return std::bit_cast<float>(static_cast<std::uint32_t>(GetInt32()));
-}
-
 double DataReader::GetFloat64() {
     return std::bit_cast<double>(static_cast<std::uint64_t>(GetInt64()));
 }
 
-std::int32_t DataReader::GetSize4() {
+std::int32_t DataReader::GetLongSize4() {
     std::int32_t b0 = GetInt8();
     if ((b0 & 0x80) == 0) return b0;
     std::int32_t b1 = GetInt8();

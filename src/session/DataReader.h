@@ -1,6 +1,7 @@
 #pragma once
 // Front-to-back reader of one received binary message (big-endian, UTF-16BE strings).
 // Holds a view of the bytes; the message must outlive the reader.
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -43,11 +44,30 @@ public:
         return v;
     }
     std::int64_t GetInt64();
-    float GetFloat32();
+    float GetFloat32() { return std::bit_cast<float>(static_cast<std::uint32_t>(GetInt32())); }
     double GetFloat64();
     // Protocol count: big-endian base-128, at most four bytes; -1 when the fourth byte
     // still has its top bit set.
-    std::int32_t GetSize4();
+    std::int32_t GetSize4() {
+        // Lists are mostly shorter than 128: one byte.
+        if (static_cast<std::size_t>(pointer) < data.size() && (data[static_cast<std::size_t>(pointer)] & 0x80) == 0) {
+            return data[static_cast<std::size_t>(pointer++)];
+        }
+        return GetLongSize4();
+    }
+    // The next `n` bytes, passed over: a record of fixed size checked once and then read with
+    // the *At helpers below.
+    const std::uint8_t* Take(int n) {
+        Require(n);
+        const std::uint8_t* p = data.data() + pointer;
+        pointer += n;
+        return p;
+    }
+    static std::uint16_t UInt16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+    static std::uint32_t UInt24At(const std::uint8_t* p) { return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]; }
+    static std::uint32_t UInt32At(const std::uint8_t* p) {
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+    }
     // `charsCount` big-endian UTF-16 code units, taken as they come.
     std::u16string GetUtf16String(int charsCount);
     // Moves past `count` bytes; a negative count moves nothing.
@@ -60,6 +80,7 @@ public:
     std::int32_t pointer = 0;
 
 private:
+    std::int32_t GetLongSize4();
     void Require(std::int64_t n) const {
         if (static_cast<std::int64_t>(data.size()) < static_cast<std::int64_t>(pointer) + n) throw EndOfStream();
     }

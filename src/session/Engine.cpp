@@ -87,15 +87,13 @@ std::unique_ptr<Portion> Engine::CreatePortion(std::string_view name) {
     return std::make_unique<Portion>(*this, Portion::SceneName(name), Portion::PhasesFromBits(portionPhaseRandom_.Next()));
 }
 
-Portion& Engine::StorePortion(std::int32_t id, const Portion::SceneName& name) {
+Portion& Engine::StorePortion(std::int32_t id, const Portion::SceneName& name, Portion** replaced) {
     const Portion::Phases phases = Portion::PhasesFromBits(portionPhaseRandom_.Next());
-    std::unique_ptr<Portion> portion = portionsDict.TakeSpare();
-    if (portion) {
-        portion->Reuse(name, phases);
-    } else {
-        portion = std::make_unique<Portion>(*this, name, phases);
+    if (Portion* spare = portionsDict.StoreSpare(id, replaced)) {
+        spare->Reuse(name, phases);
+        return *spare;
     }
-    return portionsDict.InsertOrAssign(id, std::move(portion));
+    return portionsDict.InsertOrAssign(id, std::make_unique<Portion>(*this, name, phases), replaced);
 }
 
 bool Engine::Prepare() {

@@ -97,21 +97,6 @@ void MessageProcessor::Process(std::span<const std::uint8_t> message) {
     }
 }
 
-float MessageProcessor::Int24ToFloat32(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2) {
-    std::uint32_t v = b0 << 16 | b1 << 8 | b2;
-    return (static_cast<float>(v) * (1.0f / 8388608.0f) - 1.0f) * 10000.0f;
-}
-
-float MessageProcessor::ReadCoord(DataReader& r) {
-    std::uint32_t v = r.GetInt24();
-    return Int24ToFloat32(v >> 16, (v >> 8) & 0xFF, v & 0xFF);
-}
-
-float MessageProcessor::ReadPercent(DataReader& r) {
-    float p = static_cast<float>(r.GetInt8()) / 100.0f;
-    return p > 1.0f ? 1.0f : p;
-}
-
 bool MessageProcessor::IsTeamMode() const { return engine.GetGameParams().gameMode == GameMode::TEAM2; }
 
 Worm* MessageProcessor::GetWorm(std::int16_t id, bool allowThis) {
@@ -161,14 +146,19 @@ void MessageProcessor::bin_frame(DataReader& r) {
 }
 
 void MessageProcessor::bin_createPortion(DataReader& r) {
+    const bool team = IsTeamMode();
+    const std::uint8_t* p = r.Take(team ? 9 : 8);
     PortionConfig config;
-    config.id = r.GetInt32();
-    config.team = IsTeamMode() ? static_cast<std::uint8_t>(r.GetInt8()) : GameParams::TEAM_DEFAULT;
-    config.radius = ReadCoord(r);
-    config.skin = static_cast<std::uint8_t>(r.GetInt8());
+    config.id = static_cast<std::int32_t>(DataReader::UInt32At(p));
+    p += 4;
+    config.team = team ? *p++ : GameParams::TEAM_DEFAULT;
+    config.radius = CoordAt(p);
+    config.skin = p[3];
 
-    if (Portion* old = GetPortion(config.id)) old->WillBeDeleted();
-    Portion& portion = engine.StorePortion(config.id, Portion::SceneName::OfPortionId(static_cast<std::uint32_t>(config.id)));
+    Portion* replaced = nullptr;
+    Portion& portion =
+        engine.StorePortion(config.id, Portion::SceneName::OfPortionId(static_cast<std::uint32_t>(config.id)), &replaced);
+    if (replaced) replaced->WillBeDeleted();
     portion.SetConfig(config);
     portion.SetActive(true);
     portion.SetVisible(true);
@@ -183,8 +173,9 @@ void MessageProcessor::bin_deletePortion(DataReader& r) {
 }
 
 void MessageProcessor::bin_eatPortion(DataReader& r) {
-    std::int32_t portionId = r.GetInt32();
-    std::int16_t eaterId = r.GetInt16();
+    const std::uint8_t* p = r.Take(6);
+    auto portionId = static_cast<std::int32_t>(DataReader::UInt32At(p));
+    auto eaterId = static_cast<std::int16_t>(DataReader::UInt16At(p + 4));
     Portion* portion = GetPortion(portionId);
     if (!portion) return;
     portion->targetOpacity = 0.0f;
@@ -290,13 +281,13 @@ void MessageProcessor::bin_showWorm(DataReader& r) {
     }
     worm->SetWeight(weight);
     int stored = n > Worm::MAX_CONTROL_POINTS ? Worm::MAX_CONTROL_POINTS : n;
-    // Check the bytes first so that a truncated list leaves the worm as it was.
-    if (r.Remaining() < 6 * static_cast<std::int64_t>(stored)) throw DataReader::EndOfStream();
+    // Take the bytes first so that a truncated list leaves the worm as it was.
+    const std::uint8_t* p = r.Take(6 * stored);
     worm->SetPoints(
-        [&r] {
-            float x = ReadCoord(r);
-            float y = ReadCoord(r);
-            return Vector2{x, y};
+        [&p] {
+            Vector2 v{CoordAt(p), CoordAt(p + 3)};
+            p += 6;
+            return v;
         },
         stored);
     if (n > Worm::MAX_CONTROL_POINTS) throw MalformedMessage("show worm with " + std::to_string(n) + " points");
@@ -315,7 +306,7 @@ void MessageProcessor::bin_hideWorm(DataReader& r) {
 void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
     std::int32_t m = r.GetSize4();
     if (!worm) {
-        for (std::int32_t i = 0; i < m; ++i) r.Skip(2);
+        r.Skip(2 * m);
         return;
     }
     // One walk along the (ordered) dictionary instead of a search per type: entries passed over
@@ -324,8 +315,9 @@ void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
     auto& abilities = worm->GetAbilities();
     auto it = abilities.begin();
     for (std::int32_t i = 0; i < m; ++i) {
-        auto type = static_cast<std::uint8_t>(r.GetInt8());
-        float percent = ReadPercent(r);
+        const std::uint8_t* p = r.Take(2);
+        const std::uint8_t type = p[0];
+        const float percent = PercentOf(p[1]);
         while (it != abilities.end() && it->first < type) (it++)->second.enabled = false;
         Ability* ability;
         if (it != abilities.end() && it->first == type) {
@@ -340,16 +332,18 @@ void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
 }
 
 void MessageProcessor::bin_moveWorm(DataReader& r) {
-    std::int16_t id = r.GetInt16();
+    const std::uint8_t* p = r.Take(3);
+    auto id = static_cast<std::int16_t>(DataReader::UInt16At(p));
     Worm* worm = GetWorm(id, false);
-    int flags = r.GetInt8();
+    int flags = p[2];
     bool haste = (flags & 1) != 0;
     if (flags & 2) {
         float weight = r.GetFloat32();
         if (worm) worm->SetWeight(weight);
     }
-    float x = ReadCoord(r);
-    float y = ReadCoord(r);
+    p = r.Take(6);
+    float x = CoordAt(p);
+    float y = CoordAt(p + 3);
     if (worm) {
         worm->Step(x, y, haste);
         Worm& own = engine.GetWormThis();

@@ -51,7 +51,10 @@ public:
     std::int32_t LastErrorCode() const { return lastErrorCode_; }
 
     // coord24: three bytes to a world coordinate in [-10000, 10000).
-    static float Int24ToFloat32(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2);
+    static float Int24ToFloat32(std::uint32_t b0, std::uint32_t b1, std::uint32_t b2) {
+        std::uint32_t v = b0 << 16 | b1 << 8 | b2;
+        return (static_cast<float>(v) * (1.0f / 8388608.0f) - 1.0f) * 10000.0f;
+    }
 
     // Decodes one message now (what Consume does for each); exceptions propagate.
     void Process(std::span<const std::uint8_t> message);
@@ -78,8 +81,12 @@ private:
     Worm* GetWorm(std::int16_t id, bool allowThis);
     Portion* GetPortion(std::int32_t id);
     bool IsTeamMode() const;
-    static float ReadCoord(DataReader& r);
-    static float ReadPercent(DataReader& r);
+    static float ReadCoord(DataReader& r) { return CoordAt(r.Take(3)); }
+    static float CoordAt(const std::uint8_t* p) { return Int24ToFloat32(p[0], p[1], p[2]); }
+    static float PercentOf(int b) {
+        float p = static_cast<float>(b) / 100.0f;
+        return p > 1.0f ? 1.0f : p;
+    }
 
     Engine& engine;
     std::deque<std::vector<std::uint8_t>> remoteMessageQueue;

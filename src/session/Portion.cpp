@@ -8,12 +8,6 @@
 
 namespace zq {
 
-Portion::Phases Portion::PhasesFromBits(std::uint64_t bits) {
-    // 24 bits fill a float's mantissa, and the largest, (2^24 - 1) / 2^24 x 2pi, rounds below 2pi.
-    constexpr float SCALE = MathUtils::PI2f / 16777216.0f;
-    return {static_cast<float>(bits >> 40) * SCALE, static_cast<float>((bits >> 16) & 0xFFFFFFu) * SCALE};
-}
-
 Portion::SceneName::SceneName(std::string_view name) : length(static_cast<std::uint8_t>(std::min(name.size(), CAPACITY))) {
     std::copy_n(name.data(), length, chars.data());
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/Vector2.h"
 #include "session/PortionConfig.h"
+#include "shell/MathUtils.h"
 
 namespace zq {
 
@@ -45,7 +46,11 @@ public:
         float spinPhase = 0.0f;
     };
     // Both phases from one 64-bit draw: its top 24 bits and the 24 below them.
-    static Phases PhasesFromBits(std::uint64_t bits);
+    static Phases PhasesFromBits(std::uint64_t bits) {
+        // 24 bits fill a float's mantissa, and the largest, (2^24 - 1) / 2^24 x 2pi, rounds below 2pi.
+        constexpr float SCALE = MathUtils::PI2f / 16777216.0f;
+        return {static_cast<float>(bits >> 40) * SCALE, static_cast<float>((bits >> 16) & 0xFFFFFFu) * SCALE};
+    }
 
     // Made by the engine; `name` is the scene object's name.
     Portion(Engine& engine, const SceneName& name, Phases phases);

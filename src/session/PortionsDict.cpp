@@ -10,27 +10,11 @@ constexpr std::size_t MIN_SLOTS = 64;
 
 PortionsDict::PortionsDict() { Rehash(MIN_SLOTS); }
 
-std::size_t PortionsDict::Home(std::int32_t id) const {
-    // Fibonacci hashing: ids are grid positions, so neighbouring ids must not crowd one run of slots.
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >>
-                                    shift_);
-}
-
-std::size_t PortionsDict::Probe(std::int32_t id) const {
-    std::size_t i = Home(id);
-    while (slots_[i].entry != NO_ENTRY && slots_[i].id != id) i = (i + 1) & mask_;
-    return i;
-}
-
-Portion* PortionsDict::Find(std::int32_t id) const {
-    const Slot& slot = slots_[Probe(id)];
-    return slot.entry == NO_ENTRY ? nullptr : entries_[static_cast<std::size_t>(slot.entry)].portion.get();
-}
-
-Portion& PortionsDict::InsertOrAssign(std::int32_t id, std::unique_ptr<Portion> portion) {
+Portion& PortionsDict::InsertOrAssign(std::int32_t id, std::unique_ptr<Portion> portion, Portion** replaced) {
     Slot* slot = &slots_[Probe(id)];
     if (slot->entry != NO_ENTRY) {
         Entry& entry = entries_[static_cast<std::size_t>(slot->entry)];
+        if (replaced) *replaced = entry.portion.get();
         spares_.push_back(std::move(entry.portion));
         entry.portion = std::move(portion);
         return *entry.portion;
@@ -44,13 +28,6 @@ Portion& PortionsDict::InsertOrAssign(std::int32_t id, std::unique_ptr<Portion> 
     slot->entry = static_cast<std::int32_t>(entries_.size());
     entries_.push_back({id, std::move(portion)});
     return *entries_.back().portion;
-}
-
-std::unique_ptr<Portion> PortionsDict::TakeSpare() {
-    if (spares_.empty()) return nullptr;
-    std::unique_ptr<Portion> portion = std::move(spares_.back());
-    spares_.pop_back();
-    return portion;
 }
 
 void PortionsDict::EraseAt(std::size_t index) {
