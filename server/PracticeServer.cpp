@@ -141,6 +141,11 @@ struct PracticeServer::Impl {
     std::string GameUrlAt(const std::string& path, const std::string& host) const {
         return std::string(tls ? "wss://" : "ws://") + HostForUrl(host) + ":" + std::to_string(gameServer->Port()) + path;
     }
+    // What a start-game answer names: the advertised address when one is set.
+    std::string AnsweredGameUrl(const std::string& path, const std::string& host) const {
+        if (options.advertiseGameAddress.empty()) return GameUrlAt(path, host);
+        return std::string(tls ? "wss://" : "ws://") + options.advertiseGameAddress + path;
+    }
 };
 
 PracticeServer::PracticeServer(PracticeServerOptions options) : impl_(std::make_unique<Impl>()) {
@@ -177,6 +182,22 @@ std::string PracticeServer::DefaultResourceRoot() {
     }() + ")");
 }
 
+std::string PracticeServer::GameAddressError(const std::string& address) {
+    const std::size_t colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0) return "must be host:port";
+    const std::string host = address.substr(0, colon), port = address.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) < 1 ||
+        std::stoi(port) > 65535)
+        return "must end in a port of 1..65535";
+    // It goes into an address as it stands: no path, query, user or spaces may come with it.
+    const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+    const std::string name = bracketed ? host.substr(1, host.size() - 2) : host;
+    const char* allowed =
+        bracketed ? "0123456789abcdefABCDEF:." : "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-";
+    if (name.find_first_not_of(allowed) != std::string::npos) return "must be a host name, IPv4 or [IPv6] address and a port";
+    return {};
+}
+
 void PracticeServer::Start() {
     if (impl_->running) return;
     PracticeServerOptions& o = impl_->options;
@@ -189,6 +210,10 @@ void PracticeServer::Start() {
         throw std::runtime_error("arena radius must be between 10 and the maximum arena radius " +
                                  std::to_string(static_cast<int>(o.maxArenaRadius)));
     if (o.bots < 0 || o.bots > 500) throw std::runtime_error("bots must be 0..500");
+    if (!o.advertiseGameAddress.empty()) {
+        if (std::string why = GameAddressError(o.advertiseGameAddress); !why.empty())
+            throw std::runtime_error("advertised game address " + why);
+    }
     if (o.refreshGraceSec < 0 || o.refreshGraceSec > AccountRoutes::MAX_REFRESH_GRACE_SEC)
         throw std::runtime_error("refresh grace must be 0.." + std::to_string(AccountRoutes::MAX_REFRESH_GRACE_SEC) + " s");
     if (!ServerLog::SetLevel(o.logLevel)) throw std::runtime_error("unknown log level " + o.logLevel);
@@ -241,7 +266,7 @@ void PracticeServer::Start() {
     };
     auto gameUrl = [self](const std::string& mode, const std::string& local) {
         // Each round goes to an arena of its mode with room.
-        return self->GameUrlAt(self->gameServer->Place(mode), local.empty() ? self->options.bindAddress : local);
+        return self->AnsweredGameUrl(self->gameServer->Place(mode), local.empty() ? self->options.bindAddress : local);
     };
     impl_->accountRoutes = std::make_unique<AccountRoutes>(
         *impl_->accounts, *impl_->signer, *impl_->identity,
@@ -342,6 +367,7 @@ void PracticeServer::Start() {
     });
     LOG().info("Practice server started: gateway {}, resources {}, game {} (seed {})", GatewayUrl(), ResourceUrl(),
                GameUrl(), o.seed);
+    if (!o.advertiseGameAddress.empty()) LOG().info("Rounds are sent to {}", o.advertiseGameAddress);
 }
 
 void PracticeServer::Stop() {

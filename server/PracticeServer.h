@@ -42,6 +42,9 @@ struct PracticeServerOptions {
     // Prometheus page "/metrics", plain HTTP on its own port: loopback unless asked otherwise.
     std::string metricsBindAddress = "127.0.0.1";
     int metricsPort = 0;  // 0: any free port; -1: none
+    // "host:port" the gateway's start-game answers name instead of the game port's own address,
+    // for a proxy or port forward in front of it; the arena path stays. Empty: the own address.
+    std::string advertiseGameAddress;
 };
 
 struct PracticeServerStats {
@@ -88,6 +91,8 @@ public:
     // build tree, the first that holds a registry; throws std::runtime_error naming the places
     // looked at when none does.
     static std::string DefaultResourceRoot();
+    // Why `address` is no "host:port" (a name, IPv4 or [IPv6], port 1..65535); empty when it is.
+    static std::string GameAddressError(const std::string& address);
 
 private:
     struct Impl;

@@ -75,6 +75,13 @@ int main(int argc, char** argv) {
                 Options{.min = 1, .max = 86400})
         .AddInt("tick-stats-interval", o.tickStatsLogSec, "Seconds between the info lines of tick statistics (0: none)",
                 Options{.min = 0, .max = 86400})
+        .AddString("advertise-game-address", o.advertiseGameAddress,
+                   "host:port the gateway sends players to for a round instead of the game port's own address (a "
+                   "proxy or port forward in front of it; the arena path is kept). Empty: the game port's address",
+                   Options{.validate =
+                               [](const std::string& v) {
+                                   return v.empty() ? std::string() : zq::server::PracticeServer::GameAddressError(v);
+                               }})
         .AddString("resource-root", o.resourceRoot, "Folder served by the resource server (default: the generated catalogue)")
         .AddLogLevel(o.logLevel, Options{});
     const zq::ConfigParser::Result parsed = parser.Parse(argc, argv);
@@ -112,6 +119,7 @@ int main(int argc, char** argv) {
     std::printf("gateway:   %s\nresources: %s\ngame:      %s (ARENA), %s (TEAM2)\n", server.GatewayUrl().c_str(),
                 server.ResourceUrl().c_str(), server.GameUrl("ARENA").c_str(), server.GameUrl("TEAM2").c_str());
     if (!server.MetricsUrl().empty()) std::printf("metrics:   %s\n", server.MetricsUrl().c_str());
+    if (!o.advertiseGameAddress.empty()) std::printf("rounds go to %s\n", o.advertiseGameAddress.c_str());
     std::fflush(stdout);
 
     int sig = 0;

@@ -21,6 +21,7 @@
 #include "app/zelquin/FolderMigration.h"
 #include "app/zelquin/FrameStats.h"
 #include "app/zelquin/GameApp.h"
+#include "app/zelquin/HeadTrace.h"
 #include "app/zelquin/ReplayCommand.h"
 #include "app/zelquin/SignInCommand.h"
 #include "app/zelquin/UiDriver.h"
@@ -85,6 +86,7 @@ struct ProgramFlags {
     std::string music, sfx;  // "true", "false" or empty (the stored switch)
     int volume = 100;
     std::string frameStats;  // empty, on or pixels
+    std::string headTrace;
     std::string replay, replayInfo, exportFrames, exportVideo;
     int exportFps = 30;
     int demosKept = 20;
@@ -221,6 +223,10 @@ int main(int argc, char** argv) {
                                                               ? std::string()
                                                               : std::string("must be on or pixels");
                                                }});
+    parser.AddString("head-trace", flags.headTrace,
+                     "Write the own worm's head as each round frame drew it to this CSV file (world and screen "
+                     "position, server frame); bench/jitter/head_motion.py reads it",
+                     cli);
     parser.AddBool("reset", flags.reset,
                    "Remove every come-back reminder this user has scheduled, then exit (preferences and sign-in stay)", cli);
     parser.AddString("sign-in", flags.signIn,
@@ -471,6 +477,14 @@ int main(int argc, char** argv) {
                 [sdl = dynamic_cast<zq::SdlRenderer*>(renderer.get())]() -> std::uint64_t {
                     return sdl ? sdl->UploadCount() : 0;
                 });
+        }
+        std::unique_ptr<zq::HeadTrace> headTrace;
+        if (!flags.headTrace.empty()) {
+            try {
+                headTrace = std::make_unique<zq::HeadTrace>(loop, app, flags.headTrace);
+            } catch (const std::exception& e) {
+                return parser.UsageError(e.what());
+            }
         }
         zq::UiDriver driver(app);
         std::unique_ptr<zq::Autopilot> autopilot;

@@ -332,5 +332,32 @@ TEST(PracticeServerLifecycle, ArenaRadiiOutsideTheirBoundsThrow) {
     }
 }
 
+TEST(PracticeServerLifecycle, StartGameNamesTheAdvertisedGameAddress) {
+    PracticeServerOptions o;
+    o.bots = 0;
+    o.advertiseGameAddress = "[::1]:8080";
+    PracticeServer s(o);
+    s.Start();
+    auto a = nlohmann::json::parse(
+        TestClient::HttpGet("127.0.0.1", s.GatewayPort(), "/pub/guest/action/startGame?gameMode=TEAM2&gh=0").body);
+    EXPECT_EQ(a["code"], 1200);
+    const std::string url = a["server_url"];
+    EXPECT_EQ(url.rfind("ws://[::1]:8080/team2", 0), 0u) << url;
+    // The server itself still names its own port.
+    EXPECT_NE(s.GameUrl("TEAM2").find(":" + std::to_string(s.GamePort()) + "/"), std::string::npos);
+
+    for (const char* bad : {"127.0.0.1", ":80", "host:0", "host:65536", "host:", "a/b:80", "host:80/x", "user@host:80", "[::1]",
+                            "[::1/]:80", "ho st:80"}) {
+        EXPECT_FALSE(PracticeServer::GameAddressError(bad).empty()) << bad;
+        PracticeServerOptions b;
+        b.bots = 0;
+        b.advertiseGameAddress = bad;
+        PracticeServer refused(b);
+        EXPECT_THROW(refused.Start(), std::runtime_error) << bad;
+    }
+    for (const char* good : {"127.0.0.1:1", "game.example.org:443", "[fe80::1]:65535"})
+        EXPECT_EQ(PracticeServer::GameAddressError(good), "") << good;
+}
+
 }  // namespace
 }  // namespace zq::test
