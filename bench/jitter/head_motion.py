@@ -15,9 +15,11 @@ floor) and on the window (which adds the camera's own lag). Printed per file and
                 (the displacement over the 10 surrounding frames)
   p50/p95/p99   percentiles of the per-frame motion over the board, px
   uneven        mean |motion - previous motion| / median motion: frame-to-frame speed change
-  wobble p99    99th percentile of |motion - mean motion of the 31 frames around it| / median:
-                speed changes a player sees as surging and dragging (the autopilot's own speed-ups
-                change the mean slowly)
+  wobble p99    99th percentile of |speed - mean speed of the 31 frames around it| / median speed,
+                speed being the motion over the board per second of the frame clock: surging and
+                dragging a player sees, apart from uneven frame times (the autopilot's own
+                speed-ups change the mean slowly)
+  frame ms      longest frame of the clock (a window's real frame times vary; headless: fixed)
   window jump   largest motion on the window, px
   t>1, t<0      shares of frames drawn past the newest server frame (extrapolated) or before
                 the older one of the pair (the interpolation parameter beyond 1.01 or -0.01), and
@@ -68,7 +70,7 @@ def ReadTrace(path):
 
 def Motions(rows, stop_px):
     """Per-frame figures of the stretches in which the worm lives, after the settling frames."""
-    steps = []  # (board px, window px, backward, t, wobble px)
+    steps = []  # (board px, window px, backward, t, speed wobble px/s, frame s)
     stretch = []
     stretches = []
     for r in rows:
@@ -90,11 +92,12 @@ def Motions(rows, stop_px):
             lo, hi = max(0, i - DIRECTION_SPAN), min(len(s) - 1, i + DIRECTION_SPAN)
             ux, uy = s[hi]["wx"] - s[lo]["wx"], s[hi]["wy"] - s[lo]["wy"]
             backward = dx * ux + dy * uy < 0 and board >= stop_px
-            steps.append([board, window, backward, b["t"], 0.0])
-        moved = [st[0] for st in steps[first:]]
-        for k in range(len(moved)):
-            around = moved[max(0, k - WOBBLE_SPAN):k + WOBBLE_SPAN + 1]
-            steps[first + k][4] = abs(moved[k] - sum(around) / len(around))
+            dt = b["clock"] - a["clock"]
+            steps.append([board, window, backward, b["t"], 0.0, dt])
+        speed = [st[0] / st[5] if st[5] > 0 else 0.0 for st in steps[first:]]
+        for k in range(len(speed)):
+            around = speed[max(0, k - WOBBLE_SPAN):k + WOBBLE_SPAN + 1]
+            steps[first + k][4] = abs(speed[k] - sum(around) / len(around))
     return steps
 
 
@@ -103,6 +106,7 @@ def Figures(steps, stop_px):
         return None
     board = [s[0] for s in steps]
     median = Percentile(board, 50)
+    medianSpeed = Percentile([s[0] / s[5] for s in steps if s[5] > 0], 50)
     changes = [abs(board[i] - board[i - 1]) for i in range(1, len(board))]
     ts = [s[3] for s in steps]
     return {
@@ -115,7 +119,8 @@ def Figures(steps, stop_px):
         "p95": Percentile(board, 95),
         "p99": Percentile(board, 99),
         "uneven": (sum(changes) / len(changes)) / median if changes and median > 0 else float("nan"),
-        "wobble": Percentile([s[4] for s in steps], 99) / median if median > 0 else float("nan"),
+        "wobble": Percentile([s[4] for s in steps], 99) / medianSpeed if medianSpeed > 0 else float("nan"),
+        "frame": 1000 * max(s[5] for s in steps),
         "window": max(s[1] for s in steps),
         "tover": sum(1 for t in ts if t > 1.01) / len(ts),
         "tunder": sum(1 for t in ts if t < -0.01) / len(ts),
@@ -124,19 +129,19 @@ def Figures(steps, stop_px):
     }
 
 
-COLUMNS = ("frames", "jump max", "max/median", "stops", "backward", "p50", "p95", "p99", "uneven", "wobble p99", "window jump",
+COLUMNS = ("frames", "jump max", "max/median", "stops", "backward", "p50", "p95", "p99", "uneven", "wobble p99", "frame ms", "window jump",
            "t>1", "t<0", "t range", "clock drift")
 
 
 def Row(name, f, drift):
     return [name, str(f["frames"]), f"{f['jump']:.2f}", f"{f['ratio']:.2f}", f"{100 * f['stops']:.1f} %",
             f"{100 * f['backward']:.1f} %", f"{f['p50']:.2f}", f"{f['p95']:.2f}", f"{f['p99']:.2f}",
-            f"{f['uneven']:.3f}", f"{f['wobble']:.3f}", f"{f['window']:.2f}", f"{100 * f['tover']:.1f} %", f"{100 * f['tunder']:.1f} %",
+            f"{f['uneven']:.3f}", f"{f['wobble']:.3f}", f"{f['frame']:.1f}", f"{f['window']:.2f}", f"{100 * f['tover']:.1f} %", f"{100 * f['tunder']:.1f} %",
             f"{f['tmin']:.2f}..{f['tmax']:.2f}", drift]
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("traces", nargs="+", help="CSV files written by zelquin --head-trace")
     ap.add_argument("--stop-px", type=float, default=0.1, help="motion below which a frame counts as a stop (px)")
     ap.add_argument("--label", default="all", help="name of the line summing every file")
