@@ -4,6 +4,7 @@
 // "text_renders" counts texts rasterised over the measured frames (only new floating texts).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -11,7 +12,11 @@
 #include "render/GameView.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/VirtualFrameClock.h"
+#include "runtime/gfx/HeadlessRenderer.h"
+#include "runtime/gfx/PixelCountingRenderer.h"
 #include "runtime/gfx/Renderer.h"
+#include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/ui/CachedGroup.h"
 #include "runtime/ui/FontLibrary.h"
 #include "runtime/ui/TextRenderer.h"
 #include "session/Engine.h"
@@ -108,14 +113,20 @@ struct Hud {
         auto& texts = view->GetFloatingStringRoot();
         while (texts.EntryList().size() < 10) texts.WeightChanged(17.0f);
     }
-    void Frame() {
+    void Frame() { Frame(out); }
+    void Frame(Renderer& to) {
         input.BeginFrame();
         clock.Tick();
         view->Update();
         TopUpTexts();
-        out.BeginFrame({});
-        view->RenderHud(out);
-        out.Present();
+        to.BeginFrame({});
+        view->RenderHud(to);
+        to.Present();
+    }
+    // The score table and the minimap's picture drawn through offscreen layers, or directly.
+    void SetLayers(bool on) {
+        view->ScoreTableNode().GetComponent<CachedGroup>()->enabled = on;
+        view->MiniMap().FindDescendant("minimap_picture")->GetComponent<CachedGroup>()->enabled = on;
     }
 };
 
@@ -132,6 +143,31 @@ void BM_BusyHudFrame(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(hud.out.vertices);
 }
 BENCHMARK(BM_BusyHudFrame)->Unit(benchmark::kMicrosecond);
+
+// The same HUD rasterised by the accelerated offscreen renderer (Mesa's llvmpipe where there is
+// no GPU), 1280 x 720, with the score table and minimap drawn directly (argument 0) or shown from
+// their layers (1). CPU time is the whole process's, the rasteriser's threads included.
+void BM_BusyHudRasterised(benchmark::State& state) {
+    Hud hud;
+    std::unique_ptr<Renderer> gl = HeadlessRenderer::Create(1280, 720);
+    if (dynamic_cast<SoftwareRenderer*>(gl.get())) {
+        state.SkipWithError("no accelerated offscreen renderer here");
+        return;
+    }
+    PixelCountingRenderer counted(*gl);
+    hud.SetLayers(state.range(0) == 1);
+    for (int i = 0; i < 3; ++i) hud.Frame(counted);  // layers drawn, textures uploaded
+    counted.ResetCounts();
+    for (auto _ : state) hud.Frame(counted);
+    // The queued work is done only once the frame can be read back.
+    std::string error;
+    benchmark::DoNotOptimize(gl->SaveScreenshot("/dev/null", &error));
+    const auto& c = counted.GetCounts();
+    const double frames = static_cast<double>(std::max<std::int64_t>(1, c.frames));
+    state.counters["draw_calls"] = static_cast<double>(c.drawCalls) / frames;
+    state.counters["shaded_per_window_pixel"] = c.shadedPixels / frames / (1280.0 * 720.0);
+}
+BENCHMARK(BM_BusyHudRasterised)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // 600 steady frames (ten seconds at 60 Hz) as one iteration: how many texts were rasterised.
 void BM_SteadyHud600Frames(benchmark::State& state) {

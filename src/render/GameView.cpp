@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "assets/AssetsManager.h"
+#include "runtime/ui/CachedGroup.h"
 #include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/Image.h"
 #include "runtime/ui/Label.h"
@@ -62,6 +63,8 @@ void GameView::BuildHud() {
 
     scoreTableNode_ = gameUIRoot_->CreateChild("score_table");
     scoreTableNode_->Rect().SetFixed({1.0f, 1.0f}, {270, 0}, {-14, -6}, {1.0f, 1.0f});
+    // Rows change a few times a second at most; between changes the table is one quad.
+    scoreTableNode_->AddComponent<CachedGroup>();
     ScoreTable::Context sc;
     sc.assetsManager = context_.assetsManager;
     sc.i18n = context_.i18n;
@@ -71,10 +74,14 @@ void GameView::BuildHud() {
     miniMap_ = gameUIRoot_->CreateChild("minimap");
     const float d = 2 * MINIMAP_RADIUS;
     miniMap_->Rect().SetFixed({1.0f, 0.0f}, {d, d}, {-18 - MINIMAP_RADIUS, 18 + MINIMAP_RADIUS});
-    AddImage(*miniMap_, ShapeSprites::Disc(128), {0.02f, 0.03f, 0.07f, 0.5f});
-    Node* data = Stretched(*miniMap_, "minimap_data");
+    // Disc, picture and rim change only with a new picture: drawn once into a layer. The
+    // marker moves every frame, so it stays out of it.
+    Node* picture = Stretched(*miniMap_, "minimap_picture");
+    picture->AddComponent<CachedGroup>();
+    AddImage(*picture, ShapeSprites::Disc(128), {0.02f, 0.03f, 0.07f, 0.5f});
+    Node* data = Stretched(*picture, "minimap_data");
     miniMapDataImage_ = AddImage(*data, nullptr, {1, 1, 1, 0.5f});
-    Node* rim = Stretched(*miniMap_, "minimap_rim");
+    Node* rim = Stretched(*picture, "minimap_rim");
     AddImage(*rim, ShapeSprites::Ring(128, 0.05f), {1, 1, 1, 0.55f});
     wormThisMapPoint_ = miniMap_->CreateChild("worm_this_map_point");
     wormThisMapPoint_->Rect().SetFixed({0.5f, 0.5f}, {10, 10});

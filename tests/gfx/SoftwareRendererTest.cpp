@@ -84,6 +84,33 @@ TEST(SoftwareRenderer, AlphaAndAdditiveBlending) {
     EXPECT_TRUE(PixelIs(r, 24, 8, {151, 51, 51, 255}));
 }
 
+// A draw whose every tint is fully transparent is left out (it could not change a pixel); one
+// transparent corner is not enough, and premultiplied draws add their colour whatever alpha.
+TEST(SoftwareRenderer, OnlyDrawsThatCannotChangeAPixelAreLeftOut) {
+    struct Case {
+        const char* what;
+        std::array<std::uint8_t, 4> alphas;
+        BlendMode blend;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"alpha, all clear", {0, 0, 0, 0}, BlendMode::Alpha, true},
+        {"additive, all clear", {0, 0, 0, 0}, BlendMode::Additive, true},
+        {"alpha, one corner seen", {0, 0, 255, 0}, BlendMode::Alpha, false},
+        {"alpha, opaque", {255, 255, 255, 255}, BlendMode::Alpha, false},
+    };
+    for (const Case& k : cases) {
+        SoftwareRenderer r(16, 16);
+        r.BeginFrame(Color::Black());
+        auto q = Quad(0, 0, 16, 16, {200, 100, 50, 0});
+        for (int i = 0; i < 4; ++i) q[static_cast<std::size_t>(i)].tint.a = k.alphas[static_cast<std::size_t>(i)];
+        Draw(r, nullptr, q, k.blend);
+        r.Present();
+        EXPECT_EQ(r.SkippedDraws(), k.skipped ? 1u : 0u) << k.what;
+        EXPECT_EQ(PixelIs(r, 14, 14, {0, 0, 0, 255}), k.skipped) << k.what;
+    }
+}
+
 TEST(SoftwareRenderer, ClipLimitsDrawingAndEmptyClipHidesAll) {
     SoftwareRenderer r(32, 32);
     r.BeginFrame(Color::Black());

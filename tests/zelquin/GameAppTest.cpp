@@ -25,7 +25,9 @@
 #include "runtime/PreferenceStore.h"
 #include "runtime/Screen.h"
 #include "runtime/VirtualFrameClock.h"
+#include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/SoftwareRenderer.h"
+#include "runtime/ui/CachedGroup.h"
 #include "runtime/ui/Label.h"
 #include "runtime/ui/Node.h"
 #include "screens/MainMenuView.h"
@@ -33,6 +35,7 @@
 #include "server/PracticeServer.h"
 #include "shell/ScenesManager.h"
 #include "shell/ZQPrefsStorage.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/PracticeServerFixture.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
@@ -304,6 +307,94 @@ TEST(GameApp, TheFloorInTheClearColourLooksAsTheBoardDrawn) {
         shortcut.begin(), shortcut.end(), [&](Color32 p) { return p.r == floor.r && p.g == floor.g && p.b == floor.b; }));
     EXPECT_GT(floorPixels, drawn.size() / 3);
     EXPECT_LT(floorPixels, drawn.size() * 98 / 100);
+}
+
+// The score table and the minimap are shown from offscreen layers while they stay the same:
+// the frame looks as when they are drawn directly, when a layer is first drawn, when it is
+// shown again as it was, and after a row changed (a stale layer would show the old text).
+TEST(GameApp, TheHudFromItsLayersLooksAsDrawnDirectly) {
+    server::PracticeServerOptions wide = SmallArena();
+    wide.arenaRadius = 150.0f;
+    test::PracticeServerFixture server(wide);
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
+    c.Autoplay(1, BotPlayer::Policy::CIRCLE);
+    Engine& engine = c.app->GetEngine();
+    GameViewHost& host = c.app->GetGameView();
+    GameView& view = host.View();
+    ASSERT_TRUE(c.RunUntil("the round on screen with the board filled", [&] {
+        const Node* row = view.ScoreTableNode().FindDescendant("score_row_2");
+        const Node* name = row ? row->FindDescendant("nickname") : nullptr;
+        return engine.GetState() == Engine::State::STATE_ONLINE && host.IsShown() && name &&
+               !name->GetComponent<Label>()->text.empty();
+    })) << c.Current();
+    for (int i = 0; i < 60 && engine.GetState() == Engine::State::STATE_ONLINE; ++i) c.loop.RunFrame();
+
+    // The app's own frames are drawn in software, which has no layers: draw the view again
+    // through the accelerated offscreen renderer.
+    std::unique_ptr<Renderer> gl = HeadlessRenderer::Create(c.renderer.Width(), c.renderer.Height());
+    if (dynamic_cast<SoftwareRenderer*>(gl.get())) GTEST_SKIP() << "no accelerated offscreen renderer for layers here";
+    CachedGroup* table = view.ScoreTableNode().GetComponent<CachedGroup>();
+    Node* pictureNode = view.MiniMap().FindDescendant("minimap_picture");
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(pictureNode, nullptr);
+    CachedGroup* picture = pictureNode->GetComponent<CachedGroup>();
+    ASSERT_NE(picture, nullptr);
+
+    int shot = 0;
+    auto frame = [&](bool layers) {
+        table->enabled = picture->enabled = layers;
+        gl->BeginFrame(view.ClearColor());
+        view.Render(*gl);
+        view.RenderHud(*gl);
+        gl->Present();
+        const auto path = dir.path() / ("frame" + std::to_string(shot++) + ".png");
+        std::string error;
+        EXPECT_TRUE(gl->SaveScreenshot(path.string(), &error)) << error;
+        auto pixels = test::DecodePictureFile(path, &error);
+        EXPECT_NE(pixels, nullptr) << error;
+        return pixels;
+    };
+    auto largestDifference = [](const Texture& a, const Texture& b, int* over) {
+        int largest = 0;
+        *over = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) {
+                const Color32 p = a.GetPixel(x, y), q = b.GetPixel(x, y);
+                const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+                largest = std::max(largest, d);
+                if (d > 2) ++*over;
+            }
+        return largest;
+    };
+    auto expectAlike = [&](const Texture& direct, const Texture& layered, const char* when) {
+        int over = 0;
+        const int largest = largestDifference(direct, layered, &over);
+        EXPECT_EQ(over, 0) << when << ": largest channel difference " << largest;
+    };
+
+    const auto direct = frame(false);
+    const auto drawnOnce = frame(true);
+    const auto shownAgain = frame(true);
+    ASSERT_TRUE(drawnOnce && shownAgain && direct);
+    EXPECT_EQ(table->LayerRenders(), 1u);
+    EXPECT_EQ(table->LayerHits(), 1u);
+    EXPECT_EQ(picture->LayerHits(), 1u);
+    expectAlike(*direct, *drawnOnce, "layer just drawn");
+    expectAlike(*direct, *shownAgain, "layer shown again");
+
+    Node* score = view.ScoreTableNode().FindDescendant("score_row_2")->FindDescendant("score");
+    ASSERT_NE(score, nullptr);
+    score->GetComponent<Label>()->text = "88 888 888";
+    const auto changed = frame(true);  // right after a frame shown from the layer
+    const auto changedDirect = frame(false);
+    EXPECT_EQ(table->LayerRenders(), 2u);
+    ASSERT_TRUE(changed && changedDirect);
+    int over = 0;
+    largestDifference(*direct, *changedDirect, &over);
+    EXPECT_GT(over, 20) << "the new score shows";
+    expectAlike(*changedDirect, *changed, "after a row changed");
 }
 
 TEST(GameApp, ResultTextsFollowTheRank) {

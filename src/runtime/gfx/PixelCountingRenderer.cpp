@@ -110,6 +110,17 @@ void PixelCountingRenderer::SetClip(const Rect* pixels) {
     if (inner_) inner_->SetClip(pixels);
 }
 
+bool PixelCountingRenderer::BeginLayer(const Texture& target) {
+    if (!inner_ || !inner_->BeginLayer(target)) return false;
+    clipped_ = false;
+    return true;
+}
+
+void PixelCountingRenderer::EndLayer() {
+    clipped_ = false;
+    if (inner_) inner_->EndLayer();
+}
+
 void PixelCountingRenderer::Present() {
     ++counts_.frames;
     if (inner_) inner_->Present();

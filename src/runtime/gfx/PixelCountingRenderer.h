@@ -35,6 +35,9 @@ public:
     void DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs, int vertexCount,
                       const std::uint16_t* indices, int indexCount, BlendMode blend) override;
     void SetClip(const Rect* pixels) override;
+    // Pixels drawn into a layer count as shaded: the rasteriser does that work too.
+    bool BeginLayer(const Texture& target) override;
+    void EndLayer() override;
     void Present() override;
     bool SaveScreenshot(const std::string& path, std::string* error) override;
 

@@ -15,7 +15,8 @@ namespace zq {
 
 class Texture;
 
-enum class BlendMode { Alpha, Additive };
+// Premultiplied: colours already multiplied by their alpha (what a layer holds), c = s + d (1 - a).
+enum class BlendMode { Alpha, Additive, Premultiplied };
 
 class Renderer {
 public:
@@ -38,6 +39,16 @@ public:
     }
     // Clip to a pixel rectangle (top-left origin); nullptr removes the clip.
     virtual void SetClip(const Rect* pixels) = 0;
+    // Offscreen layers: the draws between BeginLayer and EndLayer go into `target` (a texture
+    // made by Texture::Target), cleared to transparent first, in its own pixels (origin top-left,
+    // no clip). What it holds is premultiplied; draw it with BlendMode::Premultiplied, v = 0 at
+    // its top row. False when this renderer has no layers: the caller draws directly instead.
+    virtual bool BeginLayer(const Texture& target) {
+        (void)target;
+        return false;
+    }
+    // Back to the frame, unclipped.
+    virtual void EndLayer() {}
     virtual void Present() = 0;
     // Reads back the last presented frame as a PNG; false with `error` on failure.
     virtual bool SaveScreenshot(const std::string& path, std::string* error) = 0;

@@ -35,6 +35,26 @@ struct TextureEntry {
     }
 };
 
+SDL_BlendMode ToSdl(BlendMode blend) {
+    switch (blend) {
+        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
+        case BlendMode::Premultiplied:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                              SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        case BlendMode::Alpha: break;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+// Alpha and additive blending leave the frame as it was where the source alpha is zero, and a
+// tint alpha of zero at every corner is zero everywhere between them.
+bool ChangesNothing(const Vertex* attrs, int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) {
+    if (blend == BlendMode::Premultiplied) return false;
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] >= vertexCount || attrs[indices[i]].tint.a != 0) return false;
+    return true;
+}
+
 }  // namespace
 
 SdlRenderer::~SdlRenderer() { DestroyRenderer(); }
@@ -83,7 +103,8 @@ SDL_Texture* SdlRenderer::Upload(const Texture& texture) {
         fresh->owner = alive_;
         fresh->width = texture.Width();
         fresh->height = texture.Height();
-        fresh->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+        fresh->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888,
+                                           texture.IsTarget() ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC,
                                            texture.Width(), texture.Height());
         if (!fresh->texture) {
             Log().Error(std::string("texture upload failed: ") + SDL_GetError());
@@ -91,6 +112,12 @@ SDL_Texture* SdlRenderer::Upload(const Texture& texture) {
         }
         entry = fresh.get();
         texture.backendData = std::move(fresh);
+    }
+    if (texture.IsTarget()) {
+        // Filled by drawing into it, never from memory.
+        SDL_SetTextureScaleMode(entry->texture, texture.Bilinear() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        texture.backendVersion = texture.Version();
+        return entry->texture;
     }
     // SDL samples v = 0 at the first row; our v = 0 is the image's bottom row.
     const std::size_t row = static_cast<std::size_t>(texture.Width()) * 4;
@@ -120,7 +147,11 @@ SDL_Texture* SdlRenderer::WhiteTexture() {
 void SdlRenderer::DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs,
                                int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) {
     if (!renderer_ || vertexCount <= 0 || indexCount <= 0 || !xy || !attrs || !indices) return;
-    const SDL_BlendMode mode = blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    if (ChangesNothing(attrs, vertexCount, indices, indexCount, blend)) {
+        ++skippedDraws_;
+        return;
+    }
+    const SDL_BlendMode mode = ToSdl(blend);
     constexpr int stride = static_cast<int>(sizeof(Vertex));
     const auto* colors = reinterpret_cast<const SDL_Color*>(&attrs->tint);
     SDL_Texture* sdlTexture = nullptr;
@@ -160,6 +191,40 @@ void SdlRenderer::DrawGeometry(const Texture* texture, const float* xy, int xySt
         rejectionLogged_ = true;
         Log().Warn(std::string("geometry rejected (logged once): ") + SDL_GetError());
     }
+}
+
+bool SdlRenderer::BeginLayer(const Texture& target) {
+    // SDL's software renderer knows no premultiplied blending, so its frames take no layers.
+    if (!renderer_ || software_ || inLayer_ || !target.IsTarget() || !layersWork_) return false;
+    SDL_Texture* layer = Upload(target);
+    if (!layer) return false;
+    if (SDL_SetTextureBlendMode(layer, ToSdl(BlendMode::Premultiplied)) != 0) {
+        layersWork_ = false;
+        Log().Info(std::string("no premultiplied blending, layers drawn directly: ") + SDL_GetError());
+        return false;
+    }
+    SDL_Texture* frame = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, layer) != 0) {
+        layersWork_ = false;
+        Log().Info(std::string("no render targets, layers drawn directly: ") + SDL_GetError());
+        SDL_SetRenderTarget(renderer_, frame);
+        return false;
+    }
+    frameTarget_ = frame;
+    inLayer_ = true;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    return true;
+}
+
+void SdlRenderer::EndLayer() {
+    if (!inLayer_) return;
+    inLayer_ = false;
+    SDL_SetRenderTarget(renderer_, frameTarget_);
+    frameTarget_ = nullptr;
+    SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void SdlRenderer::SetClip(const Rect* pixels) {

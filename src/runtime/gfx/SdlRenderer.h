@@ -25,10 +25,14 @@ public:
     void DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs, int vertexCount,
                       const std::uint16_t* indices, int indexCount, BlendMode blend) override;
     void SetClip(const Rect* pixels) override;
+    bool BeginLayer(const Texture& target) override;
+    void EndLayer() override;
 
     // Number of texture uploads so far (tests and stats: a texture that did not change must not
     // be uploaded again).
     std::uint64_t UploadCount() const { return uploads_; }
+    // Draws left out because they could not change a pixel (every tint fully transparent).
+    std::uint64_t SkippedDraws() const { return skippedDraws_; }
     // The driver SDL picked ("software", "opengl", ...).
     std::string DriverName() const;
 
@@ -52,6 +56,9 @@ private:
     // The GPU backends draw it untextured: the same colours, and no texture read per pixel.
     SDL_Texture* white_ = nullptr;
     bool software_ = false;
+    bool layersWork_ = true;
+    bool inLayer_ = false;
+    SDL_Texture* frameTarget_ = nullptr;  // the frame's target while a layer is drawn
     // Texture cache entries hold a weak reference to this; once the renderer is gone they no
     // longer touch their SDL_Texture (SDL freed it with the renderer).
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
@@ -60,6 +67,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::uint64_t uploads_ = 0;
+    std::uint64_t skippedDraws_ = 0;
     bool rejectionLogged_ = false;
 };
 

@@ -1,11 +1,12 @@
 #include "runtime/gfx/Texture.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -58,11 +59,22 @@ std::optional<Header> ReadHeader(std::span<const std::uint8_t> b) {
 }
 }  // namespace
 
-Texture::Texture(int width, int height) : width_(width), height_(height) {
+std::uint64_t Texture::NextVersion() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+Texture::Texture(int width, int height) : Texture(width, height, false) {}
+
+Texture::Texture(int width, int height, bool target) : width_(width), height_(height), target_(target) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         throw std::invalid_argument("texture size out of range");
     }
-    pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    if (!target) pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+}
+
+std::unique_ptr<Texture> Texture::Target(int width, int height) {
+    return std::unique_ptr<Texture>(new Texture(width, height, true));
 }
 
 std::unique_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, std::string* error) {
@@ -114,6 +126,10 @@ std::unique_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, st
 }
 
 bool Texture::SavePng(const std::string& path, std::string* error) const {
+    if (target_) {
+        if (error) *error = "a render target keeps no pixels to save";
+        return false;
+    }
     return SaveRgbaPng(pixels_.data(), width_, height_, path, error);
 }
 
@@ -133,13 +149,13 @@ bool Texture::SaveRgbaPng(const std::uint8_t* rgba, int width, int height, const
 }
 
 void Texture::SetPixel(int x, int y, Color32 c) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (target_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
     std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
     p[0] = c.r; p[1] = c.g; p[2] = c.b; p[3] = c.a;
 }
 
 Color32 Texture::GetPixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+    if (target_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
     const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }

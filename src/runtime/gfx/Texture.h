@@ -14,6 +14,9 @@ namespace zq {
 class Texture {
 public:
     Texture(int width, int height);
+    // A texture only a renderer draws into (Renderer::BeginLayer): it keeps no pixels here, so
+    // Pixels() is empty and pixel reads give transparent black.
+    static std::unique_ptr<Texture> Target(int width, int height);
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
@@ -39,10 +42,16 @@ public:
     Color32 GetPixel(int x, int y) const;
     void Fill(Color32 c);
     // Marks the pixels changed; the next draw uploads them.
-    void Apply() { ++version_; }
+    void Apply() { version_ = NextVersion(); }
 
+    bool IsTarget() const { return target_; }
     bool Bilinear() const { return bilinear_; }
-    void SetBilinear(bool on) { bilinear_ = on; ++version_; }
+    void SetBilinear(bool on) {
+        bilinear_ = on;
+        version_ = NextVersion();
+    }
+    // Never the same for two textures alive at different times, so that (address, version)
+    // names one content even where a freed texture's address is reused.
     std::uint64_t Version() const { return version_; }
     std::string name;
 
@@ -51,10 +60,14 @@ public:
     mutable std::uint64_t backendVersion = 0;
 
 private:
+    Texture(int width, int height, bool target);
+    static std::uint64_t NextVersion();
+
     int width_;
     int height_;
+    bool target_ = false;
     bool bilinear_ = true;
-    std::uint64_t version_ = 1;
+    std::uint64_t version_ = NextVersion();
     std::vector<std::uint8_t> pixels_;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/gfx/Renderer.h"
+#include "runtime/ui/CachedGroup.h"
 #include "runtime/ui/CanvasGroup.h"
 #include "runtime/ui/RectMask.h"
 
@@ -54,6 +55,8 @@ void Canvas::DrawNode(Node& node, const Matrix2D& parentWorld, float alpha) {
     const Matrix2D world = parentWorld * node.LocalMatrix();
     ctx_.world = world;
     ctx_.alpha = alpha;
+    auto* cached = node.GetComponent<CachedGroup>();
+    if (cached) ctx_.BeginCached(*cached);
     for (auto& c : node.Components()) c->Draw(ctx_);
     bool masked = node.GetComponent<RectMask>() != nullptr;
     if (masked) {
@@ -64,6 +67,7 @@ void Canvas::DrawNode(Node& node, const Matrix2D& parentWorld, float alpha) {
     // By index: a component's draw may add children (a dropdown list goes on the root).
     for (int i = 0; i < node.ChildCount(); ++i) DrawNode(*node.GetChild(i), world, alpha);
     if (masked) ctx_.PopClip();
+    if (cached) ctx_.EndCached(*cached);
 }
 
 Node* Canvas::Raycast(Vector2 pixel) const {

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "runtime/ui/CachedGroup.h"
+
 namespace zq {
 
 void UiDrawContext::Begin(Renderer& renderer) {
     renderer_ = &renderer;
+    frameRenderer_ = nullptr;
+    recording_ = nullptr;
     batchTexture_ = nullptr;
     vertices_.clear();
     indices_.clear();
@@ -102,7 +106,28 @@ bool UiDrawContext::CurrentClip(Rect& out) const {
     return true;
 }
 
+void UiDrawContext::BeginCached(CachedGroup& group) {
+    if (recording_ || !renderer_) return;
+    Flush();
+    group.Recording().Start(renderer_->Width(), renderer_->Height());
+    frameRenderer_ = renderer_;
+    renderer_ = &group.Recording();
+    recording_ = &group;
+    ApplyClip();
+}
+
+void UiDrawContext::EndCached(CachedGroup& group) {
+    if (recording_ != &group) return;
+    Flush();
+    renderer_ = frameRenderer_;
+    frameRenderer_ = nullptr;
+    recording_ = nullptr;
+    group.Show(*renderer_);
+    ApplyClip();
+}
+
 void UiDrawContext::End() {
+    if (recording_) EndCached(*recording_);
     Flush();
     clipStack_.clear();
     if (renderer_) renderer_->SetClip(nullptr);

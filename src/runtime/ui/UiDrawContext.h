@@ -13,6 +13,7 @@
 
 namespace zq {
 
+class CachedGroup;
 class FontLibrary;
 
 class UiDrawContext {
@@ -36,6 +37,10 @@ public:
     void PopClip();
     // Pixel rect currently clipped to (bottom-left origin); false when unclipped.
     bool CurrentClip(Rect& out) const;
+    // The draws between these go to `group`, which shows them at EndCached (a nested group is
+    // drawn as part of the outer one).
+    void BeginCached(CachedGroup& group);
+    void EndCached(CachedGroup& group);
     void Flush();
     void End();
 
@@ -46,6 +51,8 @@ private:
     void Reserve(const Texture* texture, int vertexCount);
 
     Renderer* renderer_ = nullptr;
+    Renderer* frameRenderer_ = nullptr;  // while a group records
+    CachedGroup* recording_ = nullptr;
     const Texture* batchTexture_ = nullptr;
     std::vector<Vertex> vertices_;
     std::vector<std::uint16_t> indices_;
