@@ -74,7 +74,7 @@ Arena::Arena(Options opts)
     GrowFor(options_.bots);
     SpawnAmbientFood();
     for (int i = 0; i < options_.bots; ++i) {
-        std::u16string name = BOT_NAMES[static_cast<std::size_t>(i) % std::size(BOT_NAMES)];
+        std::u16string name = PickBotName();
         float weight = START_WEIGHT * std::uniform_real_distribution<float>(1.0f, 6.0f)(rng_);
         Spawn s = SafeSpawn(weight);
         SpawnWorm(name, options_.looks.Random(rng_), PickTeam(), s.at.x, s.at.y, s.heading, weight, Control::BOT);
@@ -118,6 +118,24 @@ std::uint8_t Arena::PickTeam() const {
     int a = 0, b = 0;
     for (const auto& [id, w] : worms_) (w.team == 1 ? a : b) += 1;
     return a <= b ? 1 : 2;
+}
+
+std::u16string Arena::PickBotName() {
+    std::unordered_set<std::u16string> taken;
+    for (const auto& [id, w] : worms_)
+        if (w.alive) taken.insert(w.name);
+    std::vector<std::u16string> free;
+    for (const char16_t* n : BOT_NAMES)
+        if (!taken.count(n)) free.emplace_back(n);
+    if (!free.empty()) return free[std::uniform_int_distribution<std::size_t>(0, free.size() - 1)(rng_)];
+    // More bots than names: the names again, numbered.
+    for (int k = 2;; ++k) {
+        for (const char16_t* n : BOT_NAMES) {
+            std::u16string numbered = std::u16string(n) + u" ";
+            for (char c : std::to_string(k)) numbered += static_cast<char16_t>(c);
+            if (!taken.count(numbered)) return numbered;
+        }
+    }
 }
 
 void Arena::CollectNearWorms(Point at, float radius, std::vector<std::int16_t>& out) const {
@@ -172,17 +190,20 @@ float Arena::PathClearance(Point a, Point b, float r, float floor) const {
 Arena::Spawn Arena::SafeSpawn(float weight) {
     // Candidates over most of the disc, each with a few headings. A candidate's laid body and
     // the way ahead of it should keep SPAWN_CLEARANCE from every live body and from the border;
-    // among those that do, one with SPAWN_ROOM clear around its head to turn in wins at once.
-    // Failing both, the one that keeps furthest.
+    // among those that do, the one with the most room around its head (up to SPAWN_ROOM) wins,
+    // as a player turns long before it has gone that way. Failing both, the one that keeps furthest.
     const float radius = WormBody::RadiusForWeight(weight);
     const float length = radius * 0.8f * static_cast<float>(WormBody::PointsForWeight(weight));
     const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
+    // Room is the gap around a circle SPAWN_CLEARANCE short of SPAWN_ROOM, which PathClearance
+    // measures up to SPAWN_CLEARANCE.
+    const float roomCircle = SPAWN_ROOM - SPAWN_CLEARANCE;
     std::uniform_real_distribution<float> u01(0, 1);
     // Most of the disc, but not so near the border that one wrong turn meets it.
     const float spread = std::max(options_.radius * 0.5f, std::min(options_.radius * 0.8f, options_.radius - SPAWN_BORDER_ROOM));
     Spawn best{{0, 0}, 0};
     float bestScore = -1e9f;
-    for (int i = 0; i < 48 && bestScore < 2 * SPAWN_CLEARANCE; ++i) {
+    for (int i = 0; i < 48 && bestScore < SPAWN_CLEARANCE + SPAWN_ROOM; ++i) {
         const float r = spread * std::sqrt(u01(rng_)), a = u01(rng_) * PI2;
         const Point head{r * std::cos(a), r * std::sin(a)};
         const float inward = std::atan2(-head.y, -head.x);
@@ -193,7 +214,7 @@ Arena::Spawn Arena::SafeSpawn(float weight) {
             const Point front{head.x + std::cos(h) * ahead, head.y + std::sin(h) * ahead};
             float score = PathClearance(tail, front, radius, std::min(bestScore, SPAWN_CLEARANCE * 0.999f));
             if (score >= SPAWN_CLEARANCE) {
-                if (!room) room = PathClearance(head, head, SPAWN_ROOM, bestScore - SPAWN_CLEARANCE);
+                if (!room) room = roomCircle + PathClearance(head, head, roomCircle, bestScore - SPAWN_CLEARANCE - roomCircle);
                 score += std::max(0.0f, *room);
             }
             if (score > bestScore) {
@@ -439,7 +460,7 @@ void Arena::MoveWorms(float dt) {
         w.eatenWeight = 0;
         // Bots shed weight once they are big, so that a new player is never facing only giants.
         if (w.control == Control::BOT && weight > BOT_COMFORT_WEIGHT)
-            weight -= (weight - BOT_COMFORT_WEIGHT) * 0.02f * dt;
+            weight -= (weight - BOT_COMFORT_WEIGHT) * BOT_SHED_RATE * dt;
         for (auto& a : w.abilities) a.remainingSec -= dt;
         std::erase_if(w.abilities, [](const Ability& a) { return a.remainingSec <= 0; });
 
@@ -603,7 +624,7 @@ void Arena::RespawnBots() {
         return;
     }
     Spawn s = SafeSpawn(START_WEIGHT);
-    std::u16string name = BOT_NAMES[std::uniform_int_distribution<std::size_t>(0, std::size(BOT_NAMES) - 1)(rng_)];
+    std::u16string name = PickBotName();
     StartSpawnGrace(
         SpawnWorm(name, options_.looks.Random(rng_), PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::BOT));
     botRespawnDelay_ = 5;

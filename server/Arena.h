@@ -35,7 +35,10 @@ public:
     static constexpr float ZOOM_VIEW_MULTIPLIER = 18.0f;
     static constexpr float START_WEIGHT = 4.0f;
     static constexpr float MIN_BOOST_WEIGHT = 6.0f;
-    static constexpr float BOT_COMFORT_WEIGHT = 250.0f;
+    // Bots shed what they eat past this weight (20 % of the excess a second): left to grow,
+    // a dozen of them fill a practice arena with bodies as long as its width within minutes.
+    static constexpr float BOT_COMFORT_WEIGHT = 30.0f;
+    static constexpr float BOT_SHED_RATE = 0.2f;
     static constexpr float BASE_SPEED = 5.0f;    // units per second
     static constexpr float HASTE_SPEED = 10.0f;
     static constexpr int SCORE_PERIOD_FRAMES = 10;  // scoreboard and minimap once a second at 100 ms
@@ -45,7 +48,7 @@ public:
     static constexpr int MAX_AMBIENT_FOOD = 20000;
     static constexpr float SPAWN_LOOKAHEAD_SEC = 4.0f;  // a new worm's way ahead is kept clear this long
     static constexpr float SPAWN_CLEARANCE = 3.0f;      // a spawn path this far from everything is clear
-    static constexpr float SPAWN_ROOM = 7.0f;           // radius around a spawn point best clear to turn in
+    static constexpr float SPAWN_ROOM = 14.0f;          // radius around a spawn point best clear to turn in
     static constexpr float SPAWN_BORDER_ROOM = 15.0f;   // spawn points keep this far from the border where they can
     // Bots keep this far out of where a player's head goes in the next PLAYER_WAY_SEC (at its
     // present rate of turn): a practice player meets bots but is not cut off by them.
@@ -217,6 +220,8 @@ private:
     // Widens the arena when `population` worms would be crowded in it; players are told.
     void GrowFor(int population);
     std::uint8_t PickTeam() const;
+    // A bot name no live worm of this arena carries (numbered once the list runs out).
+    std::u16string PickBotName();
     struct Spawn {
         Point at;
         float heading;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <numbers>
+#include <set>
 
 namespace zq::test {
 namespace {
@@ -352,6 +352,25 @@ TEST(ArenaRules, BotsKeepTheArenaAlive) {
     EXPECT_GT(eaten, 12 * Arena::START_WEIGHT) << "bots find food";
     float ambient = std::numbers::pi_v<float> * o.radius * o.radius * o.foodDensity;
     EXPECT_GT(static_cast<float>(arena.Portions().size()), 0.9f * ambient) << "food grows back";
+}
+
+TEST(ArenaRules, BotsCarryDistinctNamesThroughTheirRespawns) {
+    // More bots than names, packed tight so that they die and come back often.
+    Arena::Options o;
+    o.bots = 30;
+    o.maxRadius = 30;
+    o.seed = 5;
+    Arena arena(o);
+    for (int i = 0; i < 1200; ++i) {
+        arena.Tick();
+        if (i % 10) continue;
+        std::set<std::u16string> names;
+        for (const auto& [id, w] : arena.Worms()) {
+            if (!w.alive) continue;
+            EXPECT_TRUE(names.insert(w.name).second) << "two live bots called " << std::string(w.name.begin(), w.name.end());
+        }
+    }
+    EXPECT_GT(arena.GetStats().deaths, 30u) << "bots died and were replaced";
 }
 
 TEST(ArenaRules, JoiningPlayersLiveSeveralSecondsWithoutSteering) {

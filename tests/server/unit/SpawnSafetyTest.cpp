@@ -127,35 +127,54 @@ TEST(SpawnSafety, GraceLetsANewWormPassBodiesUnharmedAndIsListedOnlyToThoseWhoAs
               0.0f);
 }
 
-// Seconds a player who steers in circles (a turn every 8 s) lives, joining a default arena
-// whose bots have played for a while.
-float CircleLifetimeSec(std::uint64_t seed, float limitSec) {
-    Arena::Options o;
-    o.seed = seed;
-    Arena arena(o);
-    for (int i = 0; i < 50 + static_cast<int>(seed * 7 % 40); ++i) arena.Tick();
+// A default arena after minutes of play: its bots have eaten and grown as they do in a server
+// that has been up for a while, and a new player meets them as they are then.
+constexpr int WARM_TICKS = 3 * 60 * 10;
+
+// Seconds a circling player lives in `arena` (at most `limitSec`). `turnSec` is how long its
+// wanted heading takes to go round: 8 s is the bot tool's circle, 1 s is faster than a worm can
+// turn (a mouse circling the window), so the worm turns on the spot as tightly as it can.
+float CircleLifetimeSec(Arena& arena, float turnSec, float limitSec) {
     const int h = arena.Join({u"Circle", {}}, {[](Bytes) {}, [] {}});
     const std::int16_t id = *arena.PlayerWormId(h);
     constexpr float PI2 = 2 * std::numbers::pi_v<float>;
     const int limit = static_cast<int>(limitSec * 10);
+    float lived = limitSec;
     for (int tick = 0; tick < limit; ++tick) {
-        const float heading = std::fmod(static_cast<float>(tick) * 0.1f * PI2 / 8.0f, PI2);
+        const float heading = std::fmod(static_cast<float>(tick) * 0.1f * PI2 / turnSec, PI2);
         arena.Steer(h, static_cast<std::uint8_t>(static_cast<int>(heading / PI2 * 128) & 0x7F));
         arena.Tick();
-        if (!arena.FindWorm(id)->alive) return static_cast<float>(tick + 1) * 0.1f;
+        if (!arena.FindWorm(id)->alive) {
+            lived = static_cast<float>(tick + 1) * 0.1f;
+            break;
+        }
     }
-    return limitSec;
+    arena.Leave(h);
+    for (int i = 0; i < 30; ++i) arena.Tick();  // the result panel, then Play again
+    return lived;
 }
 
 TEST(SpawnSafety, ACirclingPlayerLivesHalfAMinuteInNineRoundsOfTen) {
-    // Twenty rounds, each in its own arena, side by side.
-    std::vector<float> lived(20);
-    std::vector<std::thread> rounds;
-    for (std::size_t k = 0; k < lived.size(); ++k)
-        rounds.emplace_back([&lived, k] { lived[k] = CircleLifetimeSec(k + 1, 30.0f); });
-    for (auto& t : rounds) t.join();
+    // Six warmed arenas side by side, four rounds one after another in each, the two circles taking turns.
+    constexpr std::size_t ARENAS = 6, ROUNDS = 4;
+    std::vector<float> lived(ARENAS * ROUNDS);
+    std::vector<float> heaviestBot(ARENAS);
+    std::vector<std::thread> arenas;
+    for (std::size_t k = 0; k < ARENAS; ++k)
+        arenas.emplace_back([&, k] {
+            Arena::Options o;
+            o.seed = k + 1;
+            Arena arena(o);
+            for (int i = 0; i < WARM_TICKS; ++i) arena.Tick();
+            for (const auto& [id, w] : arena.Worms()) heaviestBot[k] = std::max(heaviestBot[k], w.body.Weight());
+            for (std::size_t r = 0; r < ROUNDS; ++r)
+                lived[k * ROUNDS + r] = CircleLifetimeSec(arena, (k + r) % 2 ? 1.0f : 8.0f, 30.0f);
+        });
+    for (auto& t : arenas) t.join();
     int lasted = 0;
-    std::printf("[ circle   ] lived:");
+    std::printf("[ circle   ] heaviest bot after 3 min:");
+    for (float w : heaviestBot) std::printf(" %.0f", w);
+    std::printf("; lived:");
     for (float s : lived) {
         std::printf(" %.1f", s);
         lasted += s >= 30.0f ? 1 : 0;
