@@ -111,6 +111,39 @@ TEST(SoftwareRenderer, OnlyDrawsThatCannotChangeAPixelAreLeftOut) {
     }
 }
 
+// Opaque draws go unblended; a draw with any see-through part, in a tint or in its texture,
+// still blends with what is under it.
+TEST(SoftwareRenderer, SeeThroughPartsStillBlendWhereOpaqueDrawsDoNot) {
+    Texture solid(2, 2), holed(2, 2);
+    solid.Fill(kRed);
+    holed.Fill(kRed);
+    holed.SetPixel(0, 0, {255, 0, 0, 0});
+    for (Texture* t : {&solid, &holed}) t->SetBilinear(false);
+    struct Case {
+        const char* what;
+        const Texture* texture;
+        std::uint8_t cornerAlpha;  // of the top-left corner; the others are opaque
+        Color32 topLeft;
+    };
+    const Case cases[] = {
+        {"flat, opaque", nullptr, 255, kRed},
+        {"flat, one corner clear", nullptr, 0, {0, 0, 255, 255}},
+        {"opaque texture", &solid, 255, kRed},
+        {"texture with a clear texel", &holed, 255, {0, 0, 255, 255}},
+    };
+    for (const Case& k : cases) {
+        SoftwareRenderer r(16, 16);
+        r.BeginFrame(Color(0, 0, 1, 1));
+        auto q = Quad(0, 0, 16, 16, kRed);
+        q[0].tint.a = k.cornerAlpha;
+        Draw(r, k.texture, q);
+        r.Present();
+        // Pixel centres sit half a pixel inside the corners the tints are given at.
+        EXPECT_TRUE(Near(r.PresentedPixel(0, 0), k.topLeft, 12)) << k.what;
+        EXPECT_TRUE(Near(r.PresentedPixel(15, 15), kRed, 12)) << k.what;
+    }
+}
+
 TEST(SoftwareRenderer, ClipLimitsDrawingAndEmptyClipHidesAll) {
     SoftwareRenderer r(32, 32);
     r.BeginFrame(Color::Black());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include <SDL.h>
@@ -25,6 +26,7 @@ struct TextureEntry {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    bool opaque = false;  // every texel's alpha is 255
 
     TextureEntry() = default;
     TextureEntry(const TextureEntry&) = delete;
@@ -52,6 +54,18 @@ bool ChangesNothing(const Vertex* attrs, int vertexCount, const std::uint16_t* i
     if (blend == BlendMode::Premultiplied) return false;
     for (int i = 0; i < indexCount; ++i)
         if (indices[i] >= vertexCount || attrs[indices[i]].tint.a != 0) return false;
+    return true;
+}
+
+bool TintsOpaque(const Vertex* attrs, int vertexCount, const std::uint16_t* indices, int indexCount) {
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] >= vertexCount || attrs[indices[i]].tint.a != 255) return false;
+    return true;
+}
+
+bool AllOpaque(std::span<const std::uint8_t> rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
     return true;
 }
 
@@ -127,6 +141,7 @@ SDL_Texture* SdlRenderer::Upload(const Texture& texture) {
         std::memcpy(staging_.data() + static_cast<std::size_t>(h - 1 - y) * row, src.data() + y * row, row);
     }
     SDL_UpdateTexture(entry->texture, nullptr, staging_.data(), static_cast<int>(row));
+    entry->opaque = AllOpaque(src);
     SDL_SetTextureScaleMode(entry->texture, texture.Bilinear() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     texture.backendVersion = texture.Version();
     ++uploads_;
@@ -151,15 +166,20 @@ void SdlRenderer::DrawGeometry(const Texture* texture, const float* xy, int xySt
         ++skippedDraws_;
         return;
     }
-    const SDL_BlendMode mode = ToSdl(blend);
+    SDL_BlendMode mode = ToSdl(blend);
     constexpr int stride = static_cast<int>(sizeof(Vertex));
     const auto* colors = reinterpret_cast<const SDL_Color*>(&attrs->tint);
     SDL_Texture* sdlTexture = nullptr;
     const float* uv = nullptr;
     int uvStride = 0;
+    // Alpha blending of an opaque source gives the source: drawn unblended, the rasteriser
+    // need not read the frame under it.
+    const bool opaqueTints = blend == BlendMode::Alpha && TintsOpaque(attrs, vertexCount, indices, indexCount);
+    if (opaqueTints && !texture) mode = SDL_BLENDMODE_NONE;
     if (texture) {
         sdlTexture = Upload(*texture);
         if (!sdlTexture) return;
+        if (opaqueTints && static_cast<const TextureEntry*>(texture->backendData.get())->opaque) mode = SDL_BLENDMODE_NONE;
         SDL_SetTextureBlendMode(sdlTexture, mode);
         uv = &attrs->tcU;
         uvStride = stride;
