@@ -23,6 +23,7 @@
 #include "runtime/LocationService.h"
 #include "runtime/Paths.h"
 #include "runtime/Screen.h"
+#include "runtime/audio/DeferredAudioDevice.h"
 #include "runtime/audio/NullAudioDevice.h"
 #include "runtime/audio/SdlAudioDevice.h"
 #include "runtime/gfx/Renderer.h"
@@ -107,9 +108,15 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
             UpdateMute();
         };
     }
-    // Sound is loaded before anything can play, so no round waits for a file.
-    if (options_.audio) audio_ = SdlAudioDevice::OpenOrNull();
-    else audio_ = std::make_unique<NullAudioDevice>();
+    // The device opens and the sounds decode on a worker while the first frames are drawn;
+    // both are done long before a round can start.
+    if (options_.audio) {
+        auto opening = std::make_unique<DeferredAudioDevice>([] { return SdlAudioDevice::OpenOrNull(); });
+        audioOpening_ = opening.get();
+        audio_ = std::move(opening);
+    } else {
+        audio_ = std::make_unique<NullAudioDevice>();
+    }
     feedbackManager = std::make_unique<FeedbackManager>(loop_.Clock(), controllers_.get(), audio_.get());
     feedbackManager->SetMasterVolume(options_.volume);
     feedbackManager->SetOverrides(options_.music, options_.sfx);
@@ -186,6 +193,7 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
         HandleDesktopKeys();
     });
     updateHook_ = loop_.Add(FrameStage::Update, [this] {
+        if (audioOpening_ && audioOpening_->Poll()) audioOpening_ = nullptr;
         if (demoRecorder_) demoRecorder_->OnFrame();
         if (replaysView_ && scenesManager->GetCurrentView() == replaysView_.get())
             replaysView_->Update(loop_.Clock().DeltaTimeSec());

@@ -23,6 +23,7 @@ namespace zq {
 
 class AdsBridge;
 class AudioDevice;
+class DeferredAudioDevice;
 class AppleSignInManager;
 class AssetsManager;
 class AvatarStorage;
@@ -249,6 +250,7 @@ private:
     std::unique_ptr<SdlEventPump> pump_;
     std::unique_ptr<GameControllers> controllers_;
     std::unique_ptr<AudioDevice> audio_;  // outlives the feedback manager that plays on it
+    DeferredAudioDevice* audioOpening_ = nullptr;  // audio_ until the frame loop adopted its device
     std::unique_ptr<FeedbackManager> feedbackManager;
     Localisation localisation_;
     std::unique_ptr<GatewayBridgeManager> gatewayBridge;
