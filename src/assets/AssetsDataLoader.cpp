@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -65,7 +66,34 @@ std::optional<std::unique_ptr<Texture>> ReadTexture(const std::string& path, std
     return Texture::Decode(std::span<const std::uint8_t>(bytes), &why);
 }
 
+using DecodedTexture = std::optional<std::unique_ptr<Texture>>;
+struct Decoded {
+    DecodedTexture texture;
+    std::string why;
+};
+
+// The file read and decoded on a worker: decoding is most of a load's time, and several
+// textures decode side by side.
+std::future<Decoded> DecodeAsync(const std::string& path) {
+    return std::async(std::launch::async, [path] {
+        Decoded d;
+        d.texture = ReadTexture(path, d.why);
+        return d;
+    });
+}
+
 }  // namespace
+
+struct AssetsDataLoader::Decoding {
+    std::vector<std::future<Decoded>> byDescriptor;
+    // The texture of descriptor i, decoded on a worker when one was started for it.
+    Decoded Take(std::size_t i, const std::string& path) {
+        if (i < byDescriptor.size() && byDescriptor[i].valid()) return byDescriptor[i].get();
+        Decoded d;
+        d.texture = ReadTexture(path, d.why);
+        return d;
+    }
+};
 
 const char* AssetsDataLoader::StepName(Step step) {
     switch (step) {
@@ -267,6 +295,12 @@ Task AssetsDataLoaderTasks::DownloadAssets(Self self, AssetsRegistry registry) {
         }
     }
 
+    // Valid cached files decode now, each downloaded one as soon as it is in.
+    auto decoding = std::make_shared<AssetsDataLoader::Decoding>();
+    decoding->byDescriptor.resize(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].fromCache) decoding->byDescriptor[i] = DecodeAsync(all[i].localFilePath);
+
     std::int64_t downloadedTotal = 0;
     for (std::size_t n = 0; n < toDownload.size(); ++n) {
         const auto& d = all[toDownload[n]];
@@ -324,11 +358,14 @@ Task AssetsDataLoaderTasks::DownloadAssets(Self self, AssetsRegistry registry) {
         ++L.cacheStats.downloaded;
         L.cacheStats.downloadedBytes += static_cast<std::int64_t>(request->DownloadedBytes());
         if (d.fileSize > 0) downloadedTotal += d.fileSize;
+        decoding->byDescriptor[toDownload[n]] = DecodeAsync(d.localFilePath);
     }
-    L.scheduler.Post([self, registry = std::move(registry), all = std::move(all)] { self->LoadAssets(registry, all); });
+    L.scheduler.Post(
+        [self, registry = std::move(registry), all = std::move(all), decoding] { self->LoadAssets(registry, all, decoding); });
 }
 
-void AssetsDataLoader::LoadAssets(const AssetsRegistry& registry, const std::vector<AssetDescriptor>& descriptors) {
+void AssetsDataLoader::LoadAssets(const AssetsRegistry& registry, const std::vector<AssetDescriptor>& descriptors,
+                                  const std::shared_ptr<Decoding>& decoding) {
     if (interruptionRequested) {
         HandleInterrupted();
         return;
@@ -341,8 +378,9 @@ void AssetsDataLoader::LoadAssets(const AssetsRegistry& registry, const std::vec
         const auto& d = descriptors[i];
         tmpLog.Info("Loading texture id " + d.id + " from path " + d.localFilePath);
         try {
-            std::string why;
-            auto read = ReadTexture(d.localFilePath, why);
+            Decoded decoded = decoding->Take(i, d.localFilePath);
+            const std::string& why = decoded.why;
+            auto& read = decoded.texture;
             if (!read) throw std::runtime_error("Unable to load texture from path " + d.localFilePath);
             std::unique_ptr<Texture> texture = std::move(*read);
             if (!texture && d.fromCache && !cacheRetried) {
@@ -449,11 +487,19 @@ std::optional<AssetsData> AssetsDataLoader::LoadCached(const std::string& resour
         const std::string cacheDir = (fs::path(dataDir) / AssetsManager::PERSISTENT_ASSETS_DIR_NAME).string();
         std::unordered_map<std::string, Texture*> byId;
         std::vector<std::unique_ptr<Texture>> textures;
+        // Every texture decodes at once, side by side, once all of them are known to be there.
+        std::vector<std::future<Decoded>> decoding;
         for (const auto& [id, texture] : *registry.textureDict) {
             const std::string path = AssetsManager::LocalAssetPath(cacheDir, resourcesHost + texture.relativePath);
             if (texture.fileSize >= 1 && ReadFileSize(path) != texture.fileSize) return fail("texture " + id + " is not cached");
-            std::string decodeError;
-            auto read = ReadTexture(path, decodeError);
+        }
+        for (const auto& [id, texture] : *registry.textureDict)
+            decoding.push_back(DecodeAsync(AssetsManager::LocalAssetPath(cacheDir, resourcesHost + texture.relativePath)));
+        std::size_t next = 0;
+        for (const auto& [id, texture] : *registry.textureDict) {
+            Decoded decoded = decoding[next++].get();
+            const std::string& decodeError = decoded.why;
+            auto& read = decoded.texture;
             if (!read || !*read) return fail("texture " + id + " does not load " + decodeError);
             (*read)->name = id;
             (*read)->SetBilinear(true);

@@ -112,7 +112,10 @@ private:
     void OnRevisionFetched(const HttpClient::Request& request);
     void FetchRegistry();
     void OnRegistryFetched(const HttpClient::Request& request);
-    void LoadAssets(const AssetsRegistry& registry, const std::vector<AssetDescriptor>& descriptors);
+    // Textures decoding on workers while the downloads go on, one per descriptor.
+    struct Decoding;
+    void LoadAssets(const AssetsRegistry& registry, const std::vector<AssetDescriptor>& descriptors,
+                    const std::shared_ptr<Decoding>& decoding);
 
     void HandleSuccess(const AssetsData& data);
     void HandleSkipped();

@@ -94,7 +94,9 @@ GameApp::GameApp(FrameLoop& loop, Renderer& renderer, Input& input, Screen& scre
     : loop_(loop), renderer_(renderer), input_(input), screen_(screen), options_(std::move(options)), events_(events) {
     scheduler = std::make_unique<Scheduler>(loop_);
     tweener = std::make_unique<Tweener>(*scheduler);
-    fonts_ = std::make_unique<FontLibrary>(options_.fontFamily.empty() ? FontLibrary::DEFAULT_FAMILY : options_.fontFamily);
+    fonts_ = options_.fontFiles
+                 ? std::make_unique<FontLibrary>(*options_.fontFiles)
+                 : std::make_unique<FontLibrary>(options_.fontFamily.empty() ? FontLibrary::DEFAULT_FAMILY : options_.fontFamily);
     canvas_ = std::make_unique<Canvas>(Vector2{1280, 720}, 0.5f);
     canvas_->fonts = fonts_.get();
     eventSystem_ = std::make_unique<EventSystem>(*canvas_, input_);
@@ -587,7 +589,7 @@ void GameApp::DecideConsent() {
                     DecideConsent();
                     return false;
                 },
-                0.1f, 0.1f);
+                0.0f, 0.0f);  // every frame: the consent request follows the location at once
         }
         return;
     }

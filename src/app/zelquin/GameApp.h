@@ -13,6 +13,7 @@
 #include "account/UserData.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/net/HttpClient.h"
+#include "runtime/ui/FontLibrary.h"
 #include "screens/ResultView.h"
 #include "session/Engine.h"
 #include "shell/GameTypes.h"
@@ -42,7 +43,6 @@ class EventLog;
 class EventSystem;
 class FeedbackManager;
 class GameControllers;
-class FontLibrary;
 class GatewayBridgeManager;
 class Input;
 class LoadingView;
@@ -97,6 +97,7 @@ public:
         std::string storeUrl;          // the rating toaster's "rate now"; empty opens nothing
         std::string analyticsUrl;      // empty: analytics stay in the data directory
         std::string fontFamily;  // empty: the default
+        std::optional<FontLibrary::Files> fontFiles;  // found beforehand; wins over fontFamily
         OAuthLoopbackFlow::Endpoints googleSignIn;    // browser sign-in endpoints and client ids
         OAuthLoopbackFlow::Endpoints facebookSignIn;
         std::string location;  // "lat,lon" when no location service answers, "off" for none
@@ -249,7 +250,7 @@ private:
     std::unique_ptr<EventSystem> eventSystem_;
     std::unique_ptr<SdlEventPump> pump_;
     std::unique_ptr<GameControllers> controllers_;
-    std::unique_ptr<AudioDevice> audio_;  // outlives the feedback manager that plays on it
+    std::unique_ptr<AudioDevice> audio_;           // outlives the feedback manager that plays on it
     DeferredAudioDevice* audioOpening_ = nullptr;  // audio_ until the frame loop adopted its device
     std::unique_ptr<FeedbackManager> feedbackManager;
     Localisation localisation_;

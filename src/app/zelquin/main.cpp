@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -41,6 +42,7 @@
 #include "runtime/gfx/HeadlessRenderer.h"
 #include "runtime/gfx/PixelCountingRenderer.h"
 #include "runtime/gfx/WindowRenderer.h"
+#include "runtime/ui/FontLibrary.h"
 #include "runtime/ui/SdlEventPump.h"
 #include "services/CrashReportsManager.h"
 #include "services/DeviceServices.h"
@@ -341,50 +343,73 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
+    // fontconfig's first lookup reads its whole configuration: it runs while the server starts
+    // and the window opens.
+    std::future<zq::FontLibrary::Files> fontFiles =
+        std::async(std::launch::async, [] { return zq::FontLibrary::Find(zq::FontLibrary::DEFAULT_FAMILY); });
+
     std::string gatewayUrl = settings.gatewayUrl;
 #ifdef ZQ_HAVE_PRACTICE_SERVER
+    // The embedded server starts beside the window's creation; both are needed only by the game.
     std::unique_ptr<zq::server::PracticeServer> practice;
+    std::future<std::unique_ptr<zq::server::PracticeServer>> practiceStarting;
     if (settings.UsesEmbeddedServer()) {
         zq::server::PracticeServerOptions options;
         options.dataDir = (paths.DataDir() / "practice-server").string();
         options.logLevel = settings.logLevel == "info" ? "warn" : settings.logLevel;
-        // The resource address names the cached textures: last run's port keeps that cache valid.
-        const std::filesystem::path portFile = std::filesystem::path(options.dataDir) / "resource-port";
-        if (std::ifstream kept(portFile); kept >> options.resourcePort) {
-            if (options.resourcePort < 1024 || options.resourcePort > 65535) options.resourcePort = 0;
-        }
-        practice = std::make_unique<zq::server::PracticeServer>(options);
-        try {
-            try {
-                practice->Start();
-            } catch (const std::exception&) {
-                if (options.resourcePort == 0) throw;
-                options.resourcePort = 0;  // taken by another run meanwhile
-                practice = std::make_unique<zq::server::PracticeServer>(options);
-                practice->Start();
+        practiceStarting = std::async(std::launch::async, [options]() mutable -> std::unique_ptr<zq::server::PracticeServer> {
+            // The resource address names the cached textures: last run's port keeps that cache valid.
+            const std::filesystem::path portFile = std::filesystem::path(options.dataDir) / "resource-port";
+            if (std::ifstream kept(portFile); kept >> options.resourcePort) {
+                if (options.resourcePort < 1024 || options.resourcePort > 65535) options.resourcePort = 0;
             }
-            const std::string resources = practice->ResourceUrl();
-            if (std::ofstream keep(portFile, std::ios::trunc); keep) keep << resources.substr(resources.rfind(':') + 1) << "\n";
-            gatewayUrl = practice->GatewayUrl();
-            if (settings.resourcesUrl.empty()) settings.resourcesUrl = practice->ResourceUrl();
-            LOG.Info("embedded practice server: gateway " + gatewayUrl + ", resources " + settings.resourcesUrl);
-        } catch (const std::exception& e) {
-            LOG.Error("the embedded practice server did not start", e);
-            practice.reset();
-        }
+            auto server = std::make_unique<zq::server::PracticeServer>(options);
+            try {
+                try {
+                    server->Start();
+                } catch (const std::exception&) {
+                    if (options.resourcePort == 0) throw;
+                    options.resourcePort = 0;  // taken by another run meanwhile
+                    server = std::make_unique<zq::server::PracticeServer>(options);
+                    server->Start();
+                }
+                const std::string resources = server->ResourceUrl();
+                if (std::ofstream keep(portFile, std::ios::trunc); keep)
+                    keep << resources.substr(resources.rfind(':') + 1) << "\n";
+                return server;
+            } catch (const std::exception& e) {
+                LOG.Error("the embedded practice server did not start", e);
+                return nullptr;
+            }
+        });
     }
 #endif
-
-    std::string practiceGateway;
+    // Waits for the embedded server and takes its addresses.
+    const auto practiceStarted = [&] {
 #ifdef ZQ_HAVE_PRACTICE_SERVER
-    if (practice) practiceGateway = gatewayUrl;
+        if (!practiceStarting.valid()) return;
+        practice = practiceStarting.get();
+        if (!practice) return;
+        gatewayUrl = practice->GatewayUrl();
+        if (settings.resourcesUrl.empty()) settings.resourcesUrl = practice->ResourceUrl();
+        LOG.Info("embedded practice server: gateway " + gatewayUrl + ", resources " + settings.resourcesUrl);
 #endif
-    const auto googleSignIn = zq::SignInEndpoints::Google(settings, practiceGateway);
-    const auto facebookSignIn = zq::SignInEndpoints::Facebook(settings, practiceGateway);
-    if (!flags.signIn.empty())
+    };
+    std::string practiceGateway;
+    const auto signInEndpoints = [&] {
+#ifdef ZQ_HAVE_PRACTICE_SERVER
+        if (practice) practiceGateway = gatewayUrl;
+#endif
+        return std::make_pair(zq::SignInEndpoints::Google(settings, practiceGateway),
+                              zq::SignInEndpoints::Facebook(settings, practiceGateway));
+    };
+    if (!flags.signIn.empty()) {
+        practiceStarted();
+        const auto [googleSignIn, facebookSignIn] = signInEndpoints();
         return zq::SignInCommand::Run(
             flags.signIn, gatewayUrl, googleSignIn, facebookSignIn, [] { return static_cast<int>(stopSignal); },
             settings.gatewayRevokesOnLogout || !practiceGateway.empty());
+    }
 
     // A window when the machine has a display; headless otherwise.
     std::unique_ptr<zq::Renderer> renderer;
@@ -408,6 +433,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!renderer) renderer = zq::HeadlessRenderer::Create(width, height);
+    practiceStarted();
+    const auto [googleSignIn, facebookSignIn] = signInEndpoints();
+
     // Counting pixels goes between the game and the renderer only when asked for.
     std::unique_ptr<zq::PixelCountingRenderer> pixelCounter;
     if (flags.frameStats == "pixels") pixelCounter = std::make_unique<zq::PixelCountingRenderer>(*renderer);
@@ -441,6 +469,7 @@ int main(int argc, char** argv) {
     appOptions.connection.platformToken = settings.platformToken;
     appOptions.connection.caFile = flags.caFile;
     appOptions.revisionCode = settings.revisionCode;
+    appOptions.fontFiles = fontFiles.get();
     appOptions.window = windowed;
     appOptions.language = settings.language;
     appOptions.embeddedGateway = settings.UsesEmbeddedServer();

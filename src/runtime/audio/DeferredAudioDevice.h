@@ -47,8 +47,8 @@ private:
 
     // Shared with the worker, under `mutex_`.
     std::mutex mutex_;
-    std::vector<std::string> paths_;    // every sound asked for, by our id
-    std::vector<SoundId> decodedIds_;   // the opened device's ids of paths_[0..n)
+    std::vector<std::string> paths_;   // every sound asked for, by our id
+    std::vector<SoundId> decodedIds_;  // the opened device's ids of paths_[0..n)
     std::unique_ptr<AudioDevice> opened_;
     bool finished_ = false;
 

@@ -100,6 +100,8 @@ std::unique_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, st
         if (error) *error = "image data too large";
         return nullptr;
     }
+    // The decoders' one-time set-up happens once, so that images can decode on several threads.
+    [[maybe_unused]] static const int DECODERS = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SurfacePtr decoded(rw ? IMG_LoadTyped_RW(rw, 1, header->type) : nullptr);
     if (!decoded) {

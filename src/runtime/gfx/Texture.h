@@ -26,6 +26,7 @@ public:
     static constexpr std::uint64_t MAX_DECODED_BYTES = 32ull << 20;
     // Decodes PNG or JPEG bytes; nullptr (and `error` set) when the bytes are not an image or
     // their header declares a size past the limits (refused before anything is decoded).
+    // Any thread may decode, several at once.
     static std::unique_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
     // Writes the pixels as a PNG file; false (and `error` set) on failure.
     bool SavePng(const std::string& path, std::string* error = nullptr) const;

@@ -20,10 +20,10 @@ const std::shared_ptr<LogChannel>& LOG() {
 
 void FontLibrary::FontCloser::operator()(_TTF_Font* f) const { TTF_CloseFont(f); }
 
-std::string FontLibrary::Locate(const std::string& pattern) {
+namespace {
+// fontconfig's file for a pattern such as "DejaVu Sans:bold"; empty when nothing matches.
+std::string Locate(FcConfig* config, const std::string& pattern) {
     std::string found;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return found;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (pat) {
         FcConfigSubstitute(config, pat, FcMatchPattern);
@@ -39,26 +39,32 @@ std::string FontLibrary::Locate(const std::string& pattern) {
         }
         FcPatternDestroy(pat);
     }
-    FcConfigDestroy(config);
     return found;
 }
+}  // namespace
 
-FontLibrary::FontLibrary(const std::string& familyOrPath) {
-    if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
+FontLibrary::Files FontLibrary::Find(const std::string& familyOrPath) {
+    Files files;
+    files.asked = familyOrPath;
     std::error_code ec;
-    bool isFile = familyOrPath.find('/') != std::string::npos && std::filesystem::is_regular_file(familyOrPath, ec);
-    if (isFile) {
-        regularPath_ = boldPath_ = familyOrPath;
-    } else {
-        std::string family = familyOrPath.empty() ? DEFAULT_FAMILY : familyOrPath;
-        regularPath_ = Locate(family);
-        boldPath_ = Locate(family + ":bold");
-        if (boldPath_.empty()) boldPath_ = regularPath_;
+    if (familyOrPath.find('/') != std::string::npos && std::filesystem::is_regular_file(familyOrPath, ec)) {
+        files.regular = files.bold = familyOrPath;
+        return files;
     }
-    if (regularPath_.empty()) {
-        TTF_Quit();
-        throw std::runtime_error("no font found for \"" + familyOrPath + "\"");
-    }
+    const std::string family = familyOrPath.empty() ? DEFAULT_FAMILY : familyOrPath;
+    // One configuration for both faces: loading it is most of a lookup's cost.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return files;
+    files.regular = Locate(config, family);
+    files.bold = Locate(config, family + ":bold");
+    FcConfigDestroy(config);
+    if (files.bold.empty()) files.bold = files.regular;
+    return files;
+}
+
+FontLibrary::FontLibrary(const Files& files) : regularPath_(files.regular), boldPath_(files.bold) {
+    if (regularPath_.empty()) throw std::runtime_error("no font found for \"" + files.asked + "\"");
+    if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
     LOG()->Info("font " + regularPath_);
 }
 

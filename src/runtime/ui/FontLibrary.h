@@ -17,9 +17,20 @@ class FontLibrary {
 public:
     static constexpr const char* DEFAULT_FAMILY = "DejaVu Sans";
 
+    // The files of a family (or the one file a path names), found before the library opens:
+    // fontconfig's first lookup reads its whole configuration, which can happen on any thread
+    // while other start-up work goes on. `regular` is empty when nothing matches.
+    struct Files {
+        std::string asked;
+        std::string regular;
+        std::string bold;
+    };
+    static Files Find(const std::string& familyOrPath = DEFAULT_FAMILY);
+
     // `familyOrPath`: a fontconfig family name or a path to a .ttf/.otf file. Throws
     // std::runtime_error when SDL2_ttf cannot start or no font file can be found.
-    explicit FontLibrary(const std::string& familyOrPath = DEFAULT_FAMILY);
+    explicit FontLibrary(const std::string& familyOrPath = DEFAULT_FAMILY) : FontLibrary(Find(familyOrPath)) {}
+    explicit FontLibrary(const Files& files);
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
@@ -33,9 +44,6 @@ public:
 
     const std::string& RegularPath() const { return regularPath_; }
     const std::string& BoldPath() const { return boldPath_; }
-
-    // fontconfig's file for a pattern such as "DejaVu Sans:bold"; empty when nothing matches.
-    static std::string Locate(const std::string& pattern);
 
 private:
     struct FontCloser {
