@@ -1,7 +1,6 @@
 #pragma once
 // One timed power of a worm, keyed by its type in the worm's ability dictionary.
 #include <cstdint>
-#include <map>
 
 namespace zq {
 
@@ -27,8 +26,5 @@ struct Ability {
     bool enabled = false;
     float percentDone = 0.0f;
 };
-
-// Ordered by type so that iteration (icons, traces) is stable.
-using AbilitiesDict = std::map<std::uint8_t, Ability>;
 
 }  // namespace zq

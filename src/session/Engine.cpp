@@ -87,13 +87,24 @@ std::unique_ptr<Portion> Engine::CreatePortion(std::string_view name) {
     return std::make_unique<Portion>(*this, Portion::SceneName(name), Portion::PhasesFromBits(portionPhaseRandom_.Next()));
 }
 
-Portion& Engine::StorePortion(std::int32_t id, const Portion::SceneName& name, Portion** replaced) {
+Portion& Engine::StorePortion(std::int32_t id, const Portion::SceneName& name) {
     const Portion::Phases phases = Portion::PhasesFromBits(portionPhaseRandom_.Next());
-    if (Portion* spare = portionsDict.StoreSpare(id, replaced)) {
+    if (Portion* spare = portionsDict.StoreSpare(id)) {
         spare->Reuse(name, phases);
         return *spare;
     }
-    return portionsDict.InsertOrAssign(id, std::make_unique<Portion>(*this, name, phases), replaced);
+    return portionsDict.InsertOrAssign(id, std::make_unique<Portion>(*this, name, phases));
+}
+
+Portion& Engine::ShowNewPortion(const PortionConfig& config) {
+    const Portion::Phases phases = Portion::PhasesFromBits(portionPhaseRandom_.Next());
+    const Portion::SceneName name = Portion::SceneName::OfPortionId(static_cast<std::uint32_t>(config.id));
+    Portion* replaced = nullptr;
+    Portion* portion = portionsDict.StoreSpare(config.id, &replaced);
+    if (!portion) portion = &portionsDict.InsertOrAssign(config.id, std::make_unique<Portion>(*this, name, phases), &replaced);
+    if (replaced) replaced->WillBeDeleted();
+    portion->Show(name, phases, config);
+    return *portion;
 }
 
 bool Engine::Prepare() {

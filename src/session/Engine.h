@@ -109,10 +109,12 @@ public:
     std::unique_ptr<Worm> CreateWorm(std::string name, bool isWormThis);
     // A portion outside the world (tests, tools).
     std::unique_ptr<Portion> CreatePortion(std::string_view name);
-    // A new portion named `name`, stored under `id` in place of the one there (given in
-    // `replaced` when asked for; it is kept as a spare); a spare one is reused, so creating
-    // portions allocates nothing once the world has reached its size.
-    Portion& StorePortion(std::int32_t id, const Portion::SceneName& name, Portion** replaced = nullptr);
+    // A new portion named `name`, stored under `id` in place of the one there; a spare one is
+    // reused, so creating portions allocates nothing once the world has reached its size.
+    Portion& StorePortion(std::int32_t id, const Portion::SceneName& name);
+    // The portion a create record describes, stored as StorePortion does (the one it replaces is
+    // told it will be deleted first), placed and shown.
+    Portion& ShowNewPortion(const PortionConfig& config);
 
     // The wire forms, also used by tests and tools.
     static std::vector<std::uint8_t> BuildUserHello(const std::u16string& accessToken);

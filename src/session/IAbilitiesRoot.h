@@ -1,6 +1,6 @@
 #pragma once
 // Seam to the ability icons of the own worm (AbilitiesRoot), synced after each own move.
-#include "session/Ability.h"
+#include "session/AbilitiesDict.h"
 
 namespace zq {
 

@@ -155,13 +155,7 @@ void MessageProcessor::bin_createPortion(DataReader& r) {
     config.radius = CoordAt(p);
     config.skin = p[3];
 
-    Portion* replaced = nullptr;
-    Portion& portion =
-        engine.StorePortion(config.id, Portion::SceneName::OfPortionId(static_cast<std::uint32_t>(config.id)), &replaced);
-    if (replaced) replaced->WillBeDeleted();
-    portion.SetConfig(config);
-    portion.SetActive(true);
-    portion.SetVisible(true);
+    engine.ShowNewPortion(config);
 }
 
 void MessageProcessor::bin_deletePortion(DataReader& r) {
@@ -312,22 +306,32 @@ void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
     // One walk along the (ordered) dictionary instead of a search per type: entries passed over
     // are not listed and go off. A type listed out of order is found by search instead; one that
     // was switched off on the way is switched on again, so the end state is the same.
-    auto& abilities = worm->GetAbilities();
+    // The entries that are all there are read in one go; a cut entry throws after the whole ones
+    // before it took effect, as reading them one by one would.
+    const std::int32_t whole = m <= 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(m, r.Remaining() / 2));
+    const std::uint8_t* p = r.Take(2 * whole);
+    AbilitiesDict& abilities = worm->GetAbilities();
     auto it = abilities.begin();
-    for (std::int32_t i = 0; i < m; ++i) {
-        const std::uint8_t* p = r.Take(2);
+    for (const std::uint8_t* const stop = p + 2 * whole; p != stop; p += 2) {
         const std::uint8_t type = p[0];
         const float percent = PercentOf(p[1]);
-        while (it != abilities.end() && it->first < type) (it++)->second.enabled = false;
-        Ability* ability;
-        if (it != abilities.end() && it->first == type) {
-            ability = &(it++)->second;
-        } else {
-            ability = &abilities.try_emplace(it, type, Ability(type))->second;
+        const auto end = abilities.end();
+        while (it != end && it->first < type) (it++)->second.enabled = false;
+        if (it != end && it->first == type) {
+            it->second.enabled = true;
+            it->second.percentDone = percent;
+            ++it;
+            continue;
         }
-        ability->enabled = true;
-        ability->percentDone = percent;
+        const std::ptrdiff_t at = it - abilities.begin();
+        const std::size_t before = abilities.size();
+        Ability& ability = abilities.try_emplace(it, type, Ability(type))->second;
+        ability.enabled = true;
+        ability.percentDone = percent;
+        // Inserted here or further back: the walk's entry moved one on.
+        it = abilities.begin() + (abilities.size() != before ? at + 1 : at);
     }
+    if (whole < m) throw DataReader::EndOfStream();
     for (; it != abilities.end(); ++it) it->second.enabled = false;
 }
 

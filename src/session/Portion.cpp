@@ -49,6 +49,12 @@ void Portion::Reuse(const SceneName& name, Phases phases) {
     spinPhase = phases.spinPhase;
 }
 
+void Portion::Show(const SceneName& name, Phases phases, const PortionConfig& config) {
+    Reuse(name, phases);
+    SetConfig(config);
+    SetVisible(true);
+}
+
 void Portion::SetConfig(const PortionConfig& config) {
     bool was = visible_;
     config_ = config;

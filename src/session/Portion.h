@@ -57,6 +57,9 @@ public:
     Portion(const Portion&) = delete;
     // Makes this object a new portion, every field as a fresh one has it.
     void Reuse(const SceneName& name, Phases phases);
+    // Reuse, SetConfig(config), SetActive(true) and SetVisible(true) in one step: how a created
+    // portion comes into the world.
+    void Show(const SceneName& name, Phases phases, const PortionConfig& config);
 
     const PortionConfig& GetConfig() const { return config_; }
     // Stores the config and places the portion from its id.

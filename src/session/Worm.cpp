@@ -82,6 +82,8 @@ void Worm::SetWeight(float weight) {
     if (old > 0 && old < count) {
         auto i0 = static_cast<std::size_t>(old);
         auto i1 = static_cast<std::size_t>(count);
+        auto& pastPoints = chains_[past_];
+        auto& lastPoints = chains_[last_];
         std::fill(pastPoints.begin() + i0, pastPoints.begin() + i1, pastPoints[i0 - 1]);
         std::fill(lastPoints.begin() + i0, lastPoints.begin() + i1, lastPoints[i0 - 1]);
         std::fill(drawnPoints.begin() + i0, drawnPoints.begin() + i1, drawnPoints[i0 - 1]);
@@ -93,20 +95,28 @@ void Worm::SetWeight(float weight) {
 void Worm::Step(float x, float y, bool accelerating) {
     haste = accelerating;
     auto count = static_cast<std::size_t>(pointsCount);
-    std::copy_n(lastPoints.begin(), count, pastPoints.begin());
     if (count == 0) return;
-    Vector2 d = Vector2{x, y} - lastPoints[0];
+    // The newest chain becomes the previous one either way.
+    const auto& from = chains_[last_];
+    Vector2 d = Vector2{x, y} - from[0];
     float length = d.Length();
-    if (!(length > 0.0f)) return;
-    Vector2 p = lastPoints[0];
-    lastPoints[0] = {x, y};
+    if (!(length > 0.0f)) {
+        past_ = last_;
+        return;
+    }
+    const std::uint8_t into = past_ != last_ ? past_ : static_cast<std::uint8_t>(1 - last_);
+    auto& to = chains_[into];
+    Vector2 p = from[0];
+    to[0] = {x, y};
     float k = radius / (length + radius);
     float c = 1.0f - 2.0f * k;
     for (std::size_t i = 1; i < count; ++i) {
-        Vector2 q = lastPoints[i];
-        lastPoints[i] = (p + q) * k + lastPoints[i - 1] * c;
+        Vector2 q = from[i];
+        to[i] = (p + q) * k + to[i - 1] * c;
         p = q;
     }
+    past_ = last_;
+    last_ = into;
 }
 
 void Worm::UpdateKinematics(float t, const Rect& viewBorder) {
@@ -115,6 +125,8 @@ void Worm::UpdateKinematics(float t, const Rect& viewBorder) {
         float dt = engine_.Clock().DeltaTimeSec();
         float a = std::pow(SMOOTHING_BASE, dt / 0.095f);
         auto count = static_cast<std::size_t>(pointsCount);
+        const auto& pastPoints = chains_[past_];
+        const auto& lastPoints = chains_[last_];
         for (std::size_t i = 0; i < count; ++i) {
             Vector2 target = pastPoints[i] + (lastPoints[i] - pastPoints[i]) * t;
             drawnPoints[i] = target + (drawnPoints[i] - target) * a;

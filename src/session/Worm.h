@@ -9,7 +9,7 @@
 
 #include "runtime/Rect.h"
 #include "runtime/Vector2.h"
-#include "session/Ability.h"
+#include "session/AbilitiesDict.h"
 #include "session/IWormLabel.h"
 #include "session/IWormMeshManager.h"
 #include "session/WormConfig.h"
@@ -49,6 +49,8 @@ public:
         if (count < 0) count = 0;
         if (count > MAX_CONTROL_POINTS) count = MAX_CONTROL_POINTS;
         pointsCount = count;
+        auto& pastPoints = chains_[past_];
+        auto& lastPoints = chains_[last_];
         for (int i = 0; i < count; ++i) {
             Vector2 p = getPoint();
             pastPoints[static_cast<std::size_t>(i)] = p;
@@ -85,8 +87,8 @@ public:
     IWormLabel* GetWormLabel() const { return wormLabel.get(); }
     const IWormMeshManager& MeshManager() const { return *meshManager; }
 
-    const std::array<Vector2, MAX_CONTROL_POINTS>& PastPoints() const { return pastPoints; }
-    const std::array<Vector2, MAX_CONTROL_POINTS>& LastPoints() const { return lastPoints; }
+    const std::array<Vector2, MAX_CONTROL_POINTS>& PastPoints() const { return chains_[past_]; }
+    const std::array<Vector2, MAX_CONTROL_POINTS>& LastPoints() const { return chains_[last_]; }
     const std::array<Vector2, MAX_CONTROL_POINTS>& DrawnPoints() const { return drawnPoints; }
 
     bool alive = true;
@@ -111,8 +113,12 @@ private:
     // What the sizes were last worked out from, and the count they gave (SetPoints may set another).
     float sizedWeight_ = -1.0f, sizedWeightMax_ = 0.0f, sizedWeightSigma_ = 0.0f;
     int sizedCount_ = -1;
-    std::array<Vector2, MAX_CONTROL_POINTS> pastPoints{};
-    std::array<Vector2, MAX_CONTROL_POINTS> lastPoints{};
+    // The chains after the previous and after the newest server step. A step writes the newest
+    // into the array the previous one leaves instead of copying one chain over the other; a
+    // step that does not move makes both the same array. Points past pointsCount hold no meaning.
+    std::array<std::array<Vector2, MAX_CONTROL_POINTS>, 2> chains_{};
+    std::uint8_t past_ = 0;
+    std::uint8_t last_ = 1;
     std::array<Vector2, MAX_CONTROL_POINTS> drawnPoints{};
     float drawnOpacity = 1.0f;
     float drawnGlowExpand = 0.0f;

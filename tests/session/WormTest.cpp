@@ -57,6 +57,76 @@ TEST_F(WormTest, GrowingCopiesTheOldLastPoint) {
     }
 }
 
+// The previous and the newest chain, checked against plain copies of them through steps that
+// move and steps that do not, growth and shrinking in between, and points placed anew.
+TEST_F(WormTest, ChainsKeepThePreviousStepThroughEveryKindOfChange) {
+    auto worm = NewWorm();
+    std::vector<Vector2> past, last;
+    auto place = [&](std::vector<Vector2> pts) {
+        Place(*worm, pts);
+        past = last = pts;
+    };
+    auto weigh = [&](float weight) {
+        const std::size_t old = static_cast<std::size_t>(worm->GetPointsCount());
+        worm->SetWeight(weight);
+        const std::size_t count = static_cast<std::size_t>(worm->GetPointsCount());
+        past.resize(count, past[old - 1]);
+        last.resize(count, last[old - 1]);
+    };
+    auto step = [&](float x, float y) {
+        worm->Step(x, y, false);
+        past = last;
+        const float length = (Vector2{x, y} - last[0]).Length();
+        if (!(length > 0.0f)) return;
+        const float k = worm->GetSegmentRadius() / (length + worm->GetSegmentRadius()), c = 1.0f - 2.0f * k;
+        Vector2 p = last[0];
+        last[0] = {x, y};
+        for (std::size_t i = 1; i < last.size(); ++i) {
+            const Vector2 q = last[i];
+            last[i] = (p + q) * k + last[i - 1] * c;
+            p = q;
+        }
+    };
+    auto check = [&](const char* what) {
+        ASSERT_EQ(static_cast<std::size_t>(worm->GetPointsCount()), last.size()) << what;
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            ASSERT_EQ(worm->PastPoints()[i], past[i]) << what << " point " << i;
+            ASSERT_EQ(worm->LastPoints()[i], last[i]) << what << " point " << i;
+        }
+    };
+    worm->SetWeight(0.25f);
+    place({{0, 0}, {-1, 0}, {-2, 0}});
+    check("placed");
+    step(1, 0);
+    check("moved");
+    step(2, 1);
+    check("moved again");
+    step(2, 1);
+    check("standing");
+    weigh(10.0f);
+    check("grown while standing");
+    step(3, 1);
+    check("moved after standing");
+    step(3, 1);
+    step(3, 1);
+    check("standing twice");
+    weigh(1000.0f);
+    step(4, 2);
+    step(5, 2);
+    check("grown, moved twice");
+    weigh(1.0f);
+    step(5, 2);
+    step(6, 3);
+    check("shrunk, stood, moved");
+    place({{9, 9}, {8, 9}, {7, 9}, {6, 9}, {5, 9}, {4, 9}});
+    check("placed anew");
+    step(10, 9);
+    step(10, 9);
+    weigh(1000.0f);
+    step(11, 9);
+    check("placed, moved, stood, grown, moved");
+}
+
 TEST_F(WormTest, StepPullsEachPointTowardsItsPredecessor) {
     auto worm = NewWorm();
     worm->SetWeight(0.25f);
