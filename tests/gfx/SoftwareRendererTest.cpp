@@ -84,30 +84,40 @@ TEST(SoftwareRenderer, AlphaAndAdditiveBlending) {
     EXPECT_TRUE(PixelIs(r, 24, 8, {151, 51, 51, 255}));
 }
 
-// A draw whose every tint is fully transparent is left out (it could not change a pixel); one
-// transparent corner is not enough, and premultiplied draws add their colour whatever alpha.
-TEST(SoftwareRenderer, OnlyDrawsThatCannotChangeAPixelAreLeftOut) {
+// Triangles that cannot change a pixel (every tint fully transparent, or beside the output) are
+// left out, a draw of nothing else is left out whole; one seen corner keeps a triangle.
+TEST(SoftwareRenderer, OnlyTrianglesThatCannotChangeAPixelAreLeftOut) {
     struct Case {
         const char* what;
         std::array<std::uint8_t, 4> alphas;
         BlendMode blend;
-        bool skipped;
+        float x;
+        unsigned skipped, dropped;
+        int seenX, seenY;  // a pixel that changes, when any does
     };
     const Case cases[] = {
-        {"alpha, all clear", {0, 0, 0, 0}, BlendMode::Alpha, true},
-        {"additive, all clear", {0, 0, 0, 0}, BlendMode::Additive, true},
-        {"alpha, one corner seen", {0, 0, 255, 0}, BlendMode::Alpha, false},
-        {"alpha, opaque", {255, 255, 255, 255}, BlendMode::Alpha, false},
+        {"alpha, all clear", {0, 0, 0, 0}, BlendMode::Alpha, 0, 1, 0, -1, -1},
+        {"additive, all clear", {0, 0, 0, 0}, BlendMode::Additive, 0, 1, 0, -1, -1},
+        {"one triangle clear", {0, 0, 0, 255}, BlendMode::Alpha, 0, 0, 1, 1, 14},
+        {"one corner seen by both", {0, 0, 255, 0}, BlendMode::Alpha, 0, 0, 0, 14, 14},
+        {"beside the output", {255, 255, 255, 255}, BlendMode::Alpha, 16, 1, 0, -1, -1},
     };
     for (const Case& k : cases) {
         SoftwareRenderer r(16, 16);
         r.BeginFrame(Color::Black());
-        auto q = Quad(0, 0, 16, 16, {200, 100, 50, 0});
+        auto q = Quad(k.x, 0, k.x + 16, 16, {200, 100, 50, 0});
         for (int i = 0; i < 4; ++i) q[static_cast<std::size_t>(i)].tint.a = k.alphas[static_cast<std::size_t>(i)];
         Draw(r, nullptr, q, k.blend);
         r.Present();
-        EXPECT_EQ(r.SkippedDraws(), k.skipped ? 1u : 0u) << k.what;
-        EXPECT_EQ(PixelIs(r, 14, 14, {0, 0, 0, 255}), k.skipped) << k.what;
+        EXPECT_EQ(r.SkippedDraws(), k.skipped) << k.what;
+        EXPECT_EQ(r.DroppedTriangles(), k.dropped) << k.what;
+        if (k.seenX >= 0) {
+            EXPECT_FALSE(PixelIs(r, k.seenX, k.seenY, {0, 0, 0, 255})) << k.what;
+        }
+        // The top-right corner lies in the first triangle only.
+        if (k.dropped > 0) {
+            EXPECT_TRUE(PixelIs(r, 14, 1, {0, 0, 0, 255})) << k.what;
+        }
     }
 }
 

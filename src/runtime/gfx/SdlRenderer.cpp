@@ -1,5 +1,6 @@
 #include "runtime/gfx/SdlRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -46,21 +47,6 @@ SDL_BlendMode ToSdl(BlendMode blend) {
         case BlendMode::Alpha: break;
     }
     return SDL_BLENDMODE_BLEND;
-}
-
-// Alpha and additive blending leave the frame as it was where the source alpha is zero, and a
-// tint alpha of zero at every corner is zero everywhere between them.
-bool ChangesNothing(const Vertex* attrs, int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) {
-    if (blend == BlendMode::Premultiplied) return false;
-    for (int i = 0; i < indexCount; ++i)
-        if (indices[i] >= vertexCount || attrs[indices[i]].tint.a != 0) return false;
-    return true;
-}
-
-bool TintsOpaque(const Vertex* attrs, int vertexCount, const std::uint16_t* indices, int indexCount) {
-    for (int i = 0; i < indexCount; ++i)
-        if (indices[i] >= vertexCount || attrs[indices[i]].tint.a != 255) return false;
-    return true;
 }
 
 bool AllOpaque(std::span<const std::uint8_t> rgba) {
@@ -159,12 +145,61 @@ SDL_Texture* SdlRenderer::WhiteTexture() {
     return white_;
 }
 
+int SdlRenderer::KeepVisible(const float* xy, int xyStride, const Vertex* attrs, int vertexCount, const std::uint16_t* indices,
+                             int indexCount, BlendMode blend, bool* opaqueTints) {
+    // Alpha and additive blending leave the frame as it was where the source alpha is zero, and
+    // a tint alpha of zero at three corners is zero between them; a triangle beside the output
+    // covers none of its pixels. Such triangles are left out, the rest kept in order.
+    const bool clearIsNothing = blend != BlendMode::Premultiplied;
+    const auto w = static_cast<float>(width_), h = static_cast<float>(height_);
+    const auto* base = reinterpret_cast<const unsigned char*>(xy);
+    auto at = [&](std::uint16_t i) {
+        return reinterpret_cast<const float*>(base + static_cast<std::size_t>(i) * static_cast<std::size_t>(xyStride));
+    };
+    int kept = 0;
+    bool opaque = true;
+    bool copying = false;
+    for (int t = 0; t + 2 < indexCount; t += 3) {
+        const std::uint16_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
+        bool keep = true;
+        if (i0 < vertexCount && i1 < vertexCount && i2 < vertexCount) {
+            const std::uint8_t a0 = attrs[i0].tint.a, a1 = attrs[i1].tint.a, a2 = attrs[i2].tint.a;
+            const float* p0 = at(i0);
+            const float* p1 = at(i1);
+            const float* p2 = at(i2);
+            const bool beside = std::max({p0[0], p1[0], p2[0]}) <= 0.0f || std::min({p0[0], p1[0], p2[0]}) >= w ||
+                                std::max({p0[1], p1[1], p2[1]}) <= 0.0f || std::min({p0[1], p1[1], p2[1]}) >= h;
+            keep = !beside && !(clearIsNothing && (a0 | a1 | a2) == 0);
+            if (keep) opaque = opaque && (a0 & a1 & a2) == 255;
+        } else {
+            opaque = false;  // SDL refuses the draw; keep it whole so that it does
+        }
+        if (!keep && !copying) {
+            kept_.assign(indices, indices + t);
+            copying = true;
+        }
+        if (keep) {
+            if (copying) kept_.insert(kept_.end(), {i0, i1, i2});
+            kept += 3;
+        }
+    }
+    *opaqueTints = opaque;
+    return copying ? kept : indexCount;
+}
+
 void SdlRenderer::DrawGeometry(const Texture* texture, const float* xy, int xyStride, const Vertex* attrs,
                                int vertexCount, const std::uint16_t* indices, int indexCount, BlendMode blend) {
     if (!renderer_ || vertexCount <= 0 || indexCount <= 0 || !xy || !attrs || !indices) return;
-    if (ChangesNothing(attrs, vertexCount, indices, indexCount, blend)) {
+    bool opaqueTints = true;
+    const int kept = KeepVisible(xy, xyStride, attrs, vertexCount, indices, indexCount, blend, &opaqueTints);
+    if (kept == 0) {
         ++skippedDraws_;
         return;
+    }
+    if (kept < indexCount) {
+        droppedTriangles_ += static_cast<std::uint64_t>(indexCount - kept) / 3;
+        indices = kept_.data();
+        indexCount = kept;
     }
     SDL_BlendMode mode = ToSdl(blend);
     constexpr int stride = static_cast<int>(sizeof(Vertex));
@@ -174,7 +209,7 @@ void SdlRenderer::DrawGeometry(const Texture* texture, const float* xy, int xySt
     int uvStride = 0;
     // Alpha blending of an opaque source gives the source: drawn unblended, the rasteriser
     // need not read the frame under it.
-    const bool opaqueTints = blend == BlendMode::Alpha && TintsOpaque(attrs, vertexCount, indices, indexCount);
+    opaqueTints = opaqueTints && blend == BlendMode::Alpha;
     if (opaqueTints && !texture) mode = SDL_BLENDMODE_NONE;
     if (texture) {
         sdlTexture = Upload(*texture);

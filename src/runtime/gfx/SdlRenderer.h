@@ -31,8 +31,10 @@ public:
     // Number of texture uploads so far (tests and stats: a texture that did not change must not
     // be uploaded again).
     std::uint64_t UploadCount() const { return uploads_; }
-    // Draws left out because they could not change a pixel (every tint fully transparent).
+    // Draws left out whole, and triangles left out of draws, because they could not change a
+    // pixel (every tint fully transparent, or beside the output).
     std::uint64_t SkippedDraws() const { return skippedDraws_; }
+    std::uint64_t DroppedTriangles() const { return droppedTriangles_; }
     // The driver SDL picked ("software", "opengl", ...).
     std::string DriverName() const;
 
@@ -48,6 +50,10 @@ protected:
 private:
     SDL_Texture* Upload(const Texture& texture);
     SDL_Texture* WhiteTexture();
+    // The number of `indices` worth drawing (0: none), in `kept_` when some were left out;
+    // `opaqueTints` tells whether every kept tint is opaque.
+    int KeepVisible(const float* xy, int xyStride, const Vertex* attrs, int vertexCount, const std::uint16_t* indices,
+                    int indexCount, BlendMode blend, bool* opaqueTints);
 
     SDL_Renderer* renderer_ = nullptr;
     // Untextured geometry samples this white texture in SDL's software renderer, which turns
@@ -68,6 +74,8 @@ private:
     int height_ = 0;
     std::uint64_t uploads_ = 0;
     std::uint64_t skippedDraws_ = 0;
+    std::uint64_t droppedTriangles_ = 0;
+    std::vector<std::uint16_t> kept_;  // indices of the triangles kept, reused
     bool rejectionLogged_ = false;
 };
 
