@@ -30,20 +30,25 @@ namespace {
 
 using RegionList = std::shared_ptr<const std::vector<RegionPtr>>;
 
-// An atlas with soft discs in eight 32 x 32 cells and regions on them.
+// An atlas with soft discs in eight cells of 32 x 32 texels, two texels apart as a packed
+// catalogue keeps them, and regions on them. Cell 2 fades as the catalogue's glows do, to a
+// rim of alpha 1 or less.
 struct BenchAtlas {
-    Texture texture{256, 32};
+    static constexpr int CELL = 36, SIDE = 32, PAD = 2;
+    Texture texture{8 * CELL, CELL};
     std::vector<RegionPtr> cells;
     BenchAtlas() {
+        texture.Fill({0, 0, 0, 0});
         for (int c = 0; c < 8; ++c) {
-            for (int y = 0; y < 32; ++y) {
-                for (int x = 0; x < 32; ++x) {
-                    const float d = std::hypot(x - 15.5f, y - 15.5f) / 16.0f;
-                    const auto a = static_cast<std::uint8_t>(d < 1 ? 255 * (1 - d) : 0);
-                    texture.SetPixel(c * 32 + x, y, {static_cast<std::uint8_t>(60 + 25 * c), 200, 255, a});
+            for (int y = 0; y < SIDE; ++y) {
+                for (int x = 0; x < SIDE; ++x) {
+                    const float d = std::hypot(x + 0.5f - SIDE / 2.0f, y + 0.5f - SIDE / 2.0f) / (SIDE / 2.0f);
+                    const float fade = d >= 1 ? 0.0f : (c == 2 ? 0.9f * std::pow(1 - d, 1.6f) : 1 - d);
+                    const auto a = static_cast<std::uint8_t>(std::lround(255 * fade));
+                    texture.SetPixel(c * CELL + PAD + x, PAD + y, {static_cast<std::uint8_t>(60 + 25 * c), 200, 255, a});
                 }
             }
-            cells.push_back(std::make_shared<Region>("cell" + std::to_string(c), &texture, c * 32 + 1, 1, 30, 30,
+            cells.push_back(std::make_shared<Region>("cell" + std::to_string(c), &texture, c * CELL + PAD, PAD, SIDE, SIDE,
                                                      0.0f, 0.0f, 0, 0));
         }
     }
@@ -333,7 +338,8 @@ void BM_ClientFrame(benchmark::State& state) {
 BENCHMARK(BM_ClientFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Pixels the rasteriser shades per frame over the window's pixels (overdraw), counted from the
-// triangles drawn after clipping: the busy client world at the default view with its floor.
+// triangles drawn after clipping: the busy client world at the default view with its floor;
+// argument 1 as the client draws it, 0 with the worms' glow quads whole.
 // The counters are the figure; the time is only the counting.
 void BM_ShadedPixelsPerFrame(benchmark::State& state) {
     ClientWorld world;
@@ -348,6 +354,15 @@ void BM_ShadedPixelsPerFrame(benchmark::State& state) {
         world.clock.Tick();
         world.engine.UpdateDynamics();
     }
+    // Argument 0: glow quads whole, as they were drawn before being cut to their visible part.
+    if (state.range(0) == 0) {
+        for (auto& [id, worm] : world.engine.GetWormsDict()) {
+            auto* mesh = dynamic_cast<WormMeshManager*>(&worm->MeshManager());
+            if (!mesh) continue;
+            mesh->SetGlowCutToVisible(false);
+            mesh->UpdateMesh(world.engine.GetViewBorder());
+        }
+    }
     PixelCountingRenderer counter(1280, 720);
     for (auto _ : state) {
         counter.BeginFrame(Color(0, 0, 0));
@@ -360,7 +375,7 @@ void BM_ShadedPixelsPerFrame(benchmark::State& state) {
     state.counters["transparent_per_window_pixel"] = c.transparentPixels / window;
     state.counters["triangles"] = static_cast<double>(c.triangles) / static_cast<double>(c.frames);
 }
-BENCHMARK(BM_ShadedPixelsPerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShadedPixelsPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A busy view (a dozen long worms, two thousand portions) drawn at 1280 x 720 headless: in
 // software (argument 0) and with the window renderer on SDL's offscreen driver (argument 1).

@@ -6,6 +6,7 @@
 // those of the plain per-corner sum.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "assets/Region.h"
 #include "runtime/Color.h"
@@ -36,23 +37,39 @@ public:
         Float4 empty{};
     };
 
+    // Where a quad's corners and texture coordinates lie, in the region's terms: the corners in
+    // units of the scale vector, the texture coordinates as the corners' texels.
+    struct Frame {
+        float vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
+        float tx0 = 0, tx1 = 1, ty0 = 1, ty1 = 0;
+    };
+    static Frame FrameOf(const Region& r) { return {r.vx0, r.vx1, r.vy0, r.vy1, r.tx0, r.tx1, r.ty0, r.ty1}; }
+    // The region's frame cut down to whole texels around where sampling its atlas (bilinear,
+    // clamped at the atlas edges) can give an alpha above `invisibleAlpha` (of 255): a soft
+    // sprite's empty margin costs the rasteriser pixels that change nothing. Empty when it can
+    // nowhere; the full frame when the atlas keeps no pixels.
+    static std::optional<Frame> VisibleFrame(const Region& region, float invisibleAlpha);
+
     // An empty shape writes the invisible quad: every vertex zero.
     QuadShape() = default;
     // A region without an atlas (the empty region, or one whose resources were disposed) draws an
     // empty quad: its corner numbers would otherwise cover the whole texture.
     QuadShape(const Region* region, std::uint8_t opacity) {
+        if (region) *this = QuadShape(region, opacity, FrameOf(*region));
+    }
+    // The same with the region's frame replaced by `frame` (one of its VisibleFrame).
+    QuadShape(const Region* region, std::uint8_t opacity, const Frame& f) {
         if (!region || !region->atlas) return;
-        const Region& r = *region;
         // The one-texel margin of a region on the atlas edge reaches past [0, 1]; the edge texel
         // is what clamped sampling would show there anyway.
         auto clamp01 = [](float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
-        const float u0 = clamp01(r.tx0), u1 = clamp01(r.tx1), v0 = clamp01(r.ty0), v1 = clamp01(r.ty1);
+        const float u0 = clamp01(f.tx0), u1 = clamp01(f.tx1), v0 = clamp01(f.ty0), v1 = clamp01(f.ty1);
         const Color32 tint{255, 255, 255, opacity};
         const Vertex corners[4] = {{0, 0, u0, v1, tint}, {0, 0, u0, v0, tint}, {0, 0, u1, v0, tint}, {0, 0, u1, v1, tint}};
         static_assert(sizeof(corners) == sizeof(words_));
         std::memcpy(words_, corners, sizeof(words_));
-        along_ = Float4{r.vx0, r.vx0, r.vx1, r.vx1};
-        across_ = Float4{r.vy0, r.vy1, r.vy1, r.vy0};
+        along_ = Float4{f.vx0, f.vx0, f.vx1, f.vx1};
+        across_ = Float4{f.vy0, f.vy1, f.vy1, f.vy0};
         drawn_ = true;
     }
 

@@ -9,6 +9,7 @@
 #endif
 
 #include "render/SortingLayers.h"
+#include "runtime/gfx/Texture.h"
 #include "shell/Utils.h"
 
 namespace zq {
@@ -135,6 +136,8 @@ void WormMeshManager::Initialize(const WormLookResources& look) {
     // An empty list draws empty quads: one empty shape stands in for it.
     baseShapes_.assign(std::max<std::size_t>(1, skinBaseList_.size()), QuadShape{});
     glowShapes_.assign(std::max<std::size_t>(1, skinGlowList_.size()), QuadShape{});
+    glowFrames_.clear();
+    glowFrameSources_.clear();
 
     const Material fallback;
     const Material& sample = materialTemplate ? *materialTemplate : fallback;
@@ -185,6 +188,8 @@ void WormMeshManager::Dispose() {
     skinGlowList_.clear();
     baseShapes_.clear();
     glowShapes_.clear();
+    glowFrames_.clear();
+    glowFrameSources_.clear();
     wearQuads = 0;
     abilityQuads = 0;
     meshRenderer.SetMaterials({});
@@ -244,62 +249,59 @@ void WormMeshManager::WriteHeadQuads() {
     for (int i = 0; i < wearQuads; ++i) SetQuadVertexData(ABILITY_QUADS + i, h, d, wearOpacity, wearRegions_[i]);
 }
 
+void WormMeshManager::RefreshGlowFrames() {
+    glowFrames_.resize(skinGlowList_.size());
+    glowFrameSources_.resize(skinGlowList_.size());
+    for (std::size_t i = 0; i < skinGlowList_.size(); ++i) {
+        const Region* region = skinGlowList_[i];
+        const Texture* atlas = region ? region->atlas : nullptr;
+        const std::uint64_t version = atlas ? atlas->Version() : 0;
+        // Found again when the atlas or its pixels change.
+        if (atlas && glowFrameSources_[i].atlas == atlas && glowFrameSources_[i].version == version) continue;
+        glowFrameSources_[i] = {atlas, version};
+        glowFrames_[i] = region ? QuadShape::VisibleFrame(*region, GLOW_INVISIBLE_ALPHA) : std::nullopt;
+    }
+}
+
+void WormMeshManager::SetGlowCutToVisible(bool on) {
+    glowCutToVisible_ = on;
+    glowFrameSources_.assign(skinGlowList_.size(), {});
+}
+
 void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int frCP, int toCP, int& Q) {
     if (frCP <= toCP) return;
     const int n = 4 * (frCP - toCP) + 1;
     const int q0 = Q;
-    Q += 2 * n;
     const std::uint8_t baseOpacity = ColorComponentToByte(opacity);
     const std::uint8_t glowOpacity = ColorComponentToByte(opacity * opacity);
     for (std::size_t i = 0; i < skinBaseList_.size(); ++i) baseShapes_[i] = QuadShape(skinBaseList_[i], baseOpacity);
-    for (std::size_t i = 0; i < skinGlowList_.size(); ++i) glowShapes_[i] = QuadShape(skinGlowList_[i], glowOpacity);
-    const GlowTable& glowTable = GetGlowTable();
-    // Regions repeat along the body by inter point index; the walk counts the index down, so
-    // the region indices follow it down instead of taking a remainder per point.
-    const QuadShape* const base = baseShapes_.data();
-    const QuadShape* const glow = glowShapes_.data();
-    const std::size_t baseLast = baseShapes_.size() - 1, glowLast = glowShapes_.size() - 1;
-    int ip = 4 * frCP;
-    std::size_t bi = static_cast<std::size_t>(ip) % baseShapes_.size();
-    std::size_t gi = static_cast<std::size_t>(ip) % glowShapes_.size();
-
-    // The walk lists its points a chunk at a time and then writes them in two passes: the
-    // scale vectors of a whole chunk at once (no dependency from one to the next, so the
-    // square roots and divisions overlap), then the quads.
-    constexpr int CHUNK = 64;
-    // x[0], y[0]: the point before the chunk's first one.
-    float x[CHUNK + 4] = {}, y[CHUNK + 4] = {};
-    alignas(16) float sx[CHUNK], sy[CHUNK];
-    bool drawn[CHUNK];
-    int count = 0;
-    const float radius = radius_;
-    auto flush = [&] {
-        ScaleVectors(x, y, sx, sy, count, radius);
-        for (int j = 0; j < count; ++j) {
-            const int i = 4 * frCP - ip;
-            const int baseQuad = q0 + BaseIndexOffset(i, n), glowQuad = q0 + GlowIndexOffset(i);
-            if (drawn[j]) {
-                const Vector2 p{x[j + 1], y[j + 1]}, s{sx[j], sy[j]};
-                WriteQuad(baseQuad, base[bi], p, s);
-                WriteQuad(glowQuad, glow[gi], p, s * GlowMultiplier(glowTable, ip));
-            } else {
-                SetQuadVertexDataEmpty(baseQuad);
-                SetQuadVertexDataEmpty(glowQuad);
-            }
-            --ip;
-            bi = bi ? bi - 1 : baseLast;
-            gi = gi ? gi - 1 : glowLast;
+    if (glowCutToVisible_) RefreshGlowFrames();
+    for (std::size_t i = 0; i < skinGlowList_.size(); ++i) {
+        const Region* region = skinGlowList_[i];
+        if (!glowCutToVisible_) {
+            glowShapes_[i] = QuadShape(region, glowOpacity);
+        } else {
+            glowShapes_[i] = glowFrames_[i] ? QuadShape(region, glowOpacity, *glowFrames_[i]) : QuadShape();
         }
-        x[0] = x[count];
-        y[0] = y[count];
-        count = 0;
-    };
-    // The next inter point of the walk; an empty one still passes its place to the next.
+    }
+    const GlowTable& glowTable = GetGlowTable();
+
+    // First the walk lists the batch's points (x[i + 1], y[i + 1] for local index i; x[0], y[0]
+    // the point before the first) and which of them are drawn; then the scale vectors of all of
+    // them at once (no dependency from one to the next, so the square roots and divisions
+    // overlap); then both quads of every drawn point.
+    constexpr int CAPACITY = Worm::MAX_INTER_POINTS + 8;
+    float x[CAPACITY], y[CAPACITY];
+    alignas(16) float sx[CAPACITY], sy[CAPACITY];
+    // drawnBefore[i]: the drawn points of local index below i.
+    std::int16_t drawnBefore[CAPACITY];
+    int count = 0, drawnCount = 0;
     auto push = [&](bool isDrawn, Vector2 p) {
-        drawn[count] = isDrawn;
-        x[count + 1] = p.x;
-        y[count + 1] = p.y;
-        if (++count == CHUNK) flush();
+        drawnBefore[count] = static_cast<std::int16_t>(drawnCount);
+        drawnCount += isDrawn ? 1 : 0;
+        ++count;
+        x[count] = p.x;
+        y[count] = p.y;
     };
 
     // The first point's predecessor is inter point 4 frCP + 1, with a stand-in for P(frCP + 2).
@@ -324,7 +326,44 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
         }
         push(h, P(k));
     }
-    flush();
+    drawnBefore[count] = static_cast<std::int16_t>(drawnCount);
+    // The vector pass reads up to three points past the last one.
+    for (int j = count + 1; j < count + 4; ++j) x[j] = y[j] = 0.0f;
+    ScaleVectors(x, y, sx, sy, count, radius_);
+
+    // Only drawn points take slots, in the order the full layout gives them: glows 0 to 8,
+    // then base i before glow i + 9, then the last bases. So base i lands after the drawn
+    // glows up to i + 8 and the drawn bases before it; glow i after the drawn glows before
+    // it and the drawn bases up to i - 9.
+    const QuadShape* const base = baseShapes_.data();
+    const QuadShape* const glow = glowShapes_.data();
+    const std::size_t baseLast = baseShapes_.size() - 1, glowLast = glowShapes_.size() - 1;
+    int ip = 4 * frCP;
+    std::size_t bi = static_cast<std::size_t>(ip) % baseShapes_.size();
+    std::size_t gi = static_cast<std::size_t>(ip) % glowShapes_.size();
+    for (int i = 0; i < n; ++i, --ip) {
+        if (drawnBefore[i + 1] != drawnBefore[i]) {
+            const int baseQuad = q0 + drawnBefore[std::min(n, i + 9)] + drawnBefore[i];
+            const int glowQuad = q0 + drawnBefore[i] + drawnBefore[std::max(0, i - 8)];
+            const Vector2 p{x[i + 1], y[i + 1]}, s{sx[i], sy[i]};
+            WriteQuad(baseQuad, base[bi], p, s);
+            WriteQuad(glowQuad, glow[gi], p, s * GlowMultiplier(glowTable, ip));
+        }
+        bi = bi ? bi - 1 : baseLast;
+        gi = gi ? gi - 1 : glowLast;
+    }
+    Q += 2 * drawnCount;
+}
+
+void WormMeshManager::UpdateMeshOutOfView(const Rect& viewBorder) {
+    if (!isInitialized) return;
+    RefreshTextures();
+    if (lastQuadCount_ != 0) {
+        subMeshDescriptors = {};
+        for (int i = 0; i < 3; ++i) mesh->SetSubMesh(i, subMeshDescriptors[static_cast<std::size_t>(i)], DONT_EVERYTHING);
+        lastQuadCount_ = 0;
+    }
+    mesh->SetBounds(viewBorder);
 }
 
 void WormMeshManager::UpdateMesh(const Rect& viewBorder) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     static constexpr float CP4 = -0.0625f;
     static constexpr float CP5 = 0.5625f;
     static constexpr int ABILITY_QUADS = 11;
+    // A body glow quad is cut to where its sprite samples to more than half a level of alpha:
+    // blending rounds such a sample away, so the glows, many deep, look the same.
+    static constexpr float GLOW_INVISIBLE_ALPHA = 0.5f;
     // Ability quads plus a glow and a base quad per inter point of the longest worm.
     static constexpr int FIXED_QUADS = ABILITY_QUADS + 2 * Worm::MAX_INTER_POINTS;
 
@@ -89,6 +93,7 @@ public:
     // Resolves the look from the config, the game mode and the current resources.
     void Initialize(const WormConfig& config, GameMode gameMode) override;
     void UpdateMesh(const Rect& viewBorder) override;
+    void UpdateMeshOutOfView(const Rect& viewBorder) override;
     void SetRendererEnabled(bool value) override { meshRenderer.SetEnabled(value); }
     void Dispose() override;
     bool IsInitialized() const override { return isInitialized; }
@@ -109,6 +114,8 @@ public:
     static int GlowIndexOffset(int i) { return i < 9 ? i : 2 * i - 8; }
     static int BaseIndexOffset(int i, int n) { return n - 1 - i < 9 ? i + n : 2 * i + 9; }
     float GlowMultiplier(int indexIP) const;
+    // Glow quads cut to their visible part (the default) or drawn whole, to compare the two.
+    void SetGlowCutToVisible(bool on);
 
     // Inspection, for the game view, tests and benchmarks.
     const Mesh* GetMesh() const { return mesh.get(); }
@@ -136,6 +143,7 @@ private:
     [[gnu::always_inline]] inline void SetQuadVertexDataEmpty(int quadIndex);
     [[gnu::always_inline]] inline void WriteQuad(int quadIndex, const QuadShape& shape, Vector2 position, Vector2 scale);
     void WriteHeadQuads();
+    void RefreshGlowFrames();
     void SetBatchVertexData(const Rect& viewBorder, float opacity, int frCP, int toCP, int& quadPointer);
     // P(k) for k in -2 .. pointsCount + 1, cached once per frame.
     Vector2 P(int k) const { return points_[static_cast<std::size_t>(k + 2)]; }
@@ -173,6 +181,14 @@ private:
     std::vector<const Region*> skinBaseList_, skinGlowList_;
     // The skin regions at this frame's opacities (sized at Initialize, at least one each).
     std::vector<QuadShape> baseShapes_, glowShapes_;
+    // The visible part of each glow region, and the atlas pixels it was found on.
+    std::vector<std::optional<QuadShape::Frame>> glowFrames_;
+    struct FrameSource {
+        const Texture* atlas = nullptr;
+        std::uint64_t version = 0;
+    };
+    std::vector<FrameSource> glowFrameSources_;
+    bool glowCutToVisible_ = true;
     float radius_ = 0.0f, boundingRadius_ = 0.0f;
     int lastQuadCount_ = 0;
 };

@@ -28,6 +28,9 @@ public:
     virtual void Initialize(const WormConfig& config, GameMode gameMode) = 0;
     // Rebuilds this frame's geometry from the worm's drawn points; nothing while not initialised.
     virtual void UpdateMesh(const Rect& viewBorder) = 0;
+    // This frame's geometry of a worm with no control point in view: what UpdateMesh would
+    // build, an empty mesh, without walking the points; nothing while not initialised.
+    virtual void UpdateMeshOutOfView(const Rect& viewBorder) = 0;
     virtual void SetRendererEnabled(bool value) = 0;
     // Frees materials and mesh; nothing while not initialised.
     virtual void Dispose() = 0;

@@ -16,6 +16,7 @@ public:
         ++initializationId_;
     }
     void UpdateMesh(const Rect&) override {}
+    void UpdateMeshOutOfView(const Rect&) override {}
     void SetRendererEnabled(bool value) override { rendererEnabled_ = value; }
     void Dispose() override { initialized_ = false; }
     bool IsInitialized() const override { return initialized_; }

@@ -121,18 +121,39 @@ void Worm::Step(float x, float y, bool accelerating) {
 
 void Worm::UpdateKinematics(float t, const Rect& viewBorder) {
     if (!visible_) return;
+    auto count = static_cast<std::size_t>(pointsCount);
+    // The drawn points' box, found on the way: a worm none of whose control points comes within
+    // its bounding radius of the view draws nothing, and its mesh needs no walk of them.
+    constexpr float FAR = std::numeric_limits<float>::infinity();
+    float minX = FAR, minY = FAR, maxX = -FAR, maxY = -FAR;
+    auto extend = [&](Vector2 p) {
+        // Comparisons leave a NaN point out, as the visibility test does.
+        minX = p.x < minX ? p.x : minX;
+        maxX = p.x > maxX ? p.x : maxX;
+        minY = p.y < minY ? p.y : minY;
+        maxY = p.y > maxY ? p.y : maxY;
+    };
     if (alive) {
         float dt = engine_.Clock().DeltaTimeSec();
         float a = std::pow(SMOOTHING_BASE, dt / 0.095f);
-        auto count = static_cast<std::size_t>(pointsCount);
         const auto& pastPoints = chains_[past_];
         const auto& lastPoints = chains_[last_];
         for (std::size_t i = 0; i < count; ++i) {
             Vector2 target = pastPoints[i] + (lastPoints[i] - pastPoints[i]) * t;
             drawnPoints[i] = target + (drawnPoints[i] - target) * a;
+            extend(drawnPoints[i]);
         }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) extend(drawnPoints[i]);
     }
-    meshManager->UpdateMesh(viewBorder);
+    const float r = boundingRadius;
+    const bool inView = viewBorder.xMin() < maxX + r && minX - r < viewBorder.xMin() + viewBorder.width &&
+                        viewBorder.yMin() < maxY + r && minY - r < viewBorder.yMin() + viewBorder.height;
+    if (inView) {
+        meshManager->UpdateMesh(viewBorder);
+    } else {
+        meshManager->UpdateMeshOutOfView(viewBorder);
+    }
 }
 
 void Worm::UpdateAppearance() {

@@ -86,6 +86,7 @@ public:
     bool HasWormLabel() const { return wormLabel != nullptr; }
     IWormLabel* GetWormLabel() const { return wormLabel.get(); }
     const IWormMeshManager& MeshManager() const { return *meshManager; }
+    IWormMeshManager& MeshManager() { return *meshManager; }
 
     const std::array<Vector2, MAX_CONTROL_POINTS>& PastPoints() const { return chains_[past_]; }
     const std::array<Vector2, MAX_CONTROL_POINTS>& LastPoints() const { return chains_[last_]; }

@@ -1,5 +1,6 @@
 #include "render/WormMeshManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,52 @@ protected:
     const Mesh::SubMeshDescriptor& Sub(int i) const { return manager->GetMesh()->GetSubMesh(i); }
     int HeadQuads() const { return WormMeshManager::ABILITY_QUADS + manager->GetWearQuads(); }
     static Rect Everything() { return {-1000, -1000, 2000, 2000}; }
+
+    // Checks the quads of one batch, control point `fr` down to `to`, from quad `q0` on, and
+    // returns how many there are: the slots of the full layout in their order, less those of the
+    // points that are not drawn (those failing the visibility test, and the three between two
+    // control points that both fail it).
+    int ExpectBatch(int q0, int fr, int to, const Rect& view) const {
+        const float r = worm->GetSegmentBoundingRadius();
+        auto visible = [&](Vector2 p) {
+            return view.xMin() < p.x + r && p.x - r < view.xMin() + view.width && view.yMin() < p.y + r &&
+                   p.y - r < view.yMin() + view.height;
+        };
+        auto point = [&](int k) { return worm->GetDrawnPoint(k); };
+        const int n = 4 * (fr - to) + 1;
+        struct Slot {
+            int slot;
+            bool glow;
+            Vector2 centre;
+        };
+        std::vector<Slot> slots;
+        for (int i = 0; i < n; ++i) {
+            const int ip = 4 * fr - i, k = ip / 4, j = ip % 4;
+            Vector2 p = point(k);
+            bool drawn = visible(p);
+            if (j != 0) {
+                const Vector2 a = point(k - 1), b = point(k), c = point(k + 1), d = point(k + 2);
+                p = j == 1 ? WormMeshManager::Curve1(a, b, c, d)
+                           : (j == 2 ? WormMeshManager::Curve2(a, b, c, d) : WormMeshManager::Curve3(a, b, c, d));
+                drawn = (visible(point(k)) || visible(point(k + 1))) && visible(p);
+            }
+            if (!drawn) continue;
+            slots.push_back({WormMeshManager::GlowIndexOffset(i), true, p});
+            slots.push_back({WormMeshManager::BaseIndexOffset(i, n), false, p});
+        }
+        std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.slot < b.slot; });
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            const int quad = q0 + static_cast<int>(s);
+            const Region& region = slots[s].glow ? *atlas.glow : *atlas.base;
+            const QuadInfo q = Quad(quad, region);
+            EXPECT_FALSE(q.empty) << "quad " << quad;
+            EXPECT_FLOAT_EQ(q.tx0, std::max(0.0f, region.tx0))
+                << "quad " << quad << (slots[s].glow ? " should be a glow" : " should be a base");
+            EXPECT_NEAR(q.centre.x, slots[s].centre.x, 1e-4) << "quad " << quad;
+            EXPECT_NEAR(q.centre.y, slots[s].centre.y, 1e-4) << "quad " << quad;
+        }
+        return static_cast<int>(slots.size());
+    }
 
     test::Atlas atlas;
     VirtualFrameClock engineClock, meshClock;
@@ -118,36 +165,29 @@ TEST_F(WormMeshTest, NothingVisibleGivesAnEmptyMesh) {
 
 TEST_F(WormMeshTest, HeadOffScreenPutsTheBodyFirstInSubMeshZero) {
     ShapeWorm(*worm, StraightLine(20, {0, 0}, {1, 0}));
-    manager->UpdateMesh({5, -2, 100, 4});  // P(0) .. P(4) are off to the left
-    // P(5) .. P(19) visible, flags 4 .. 19: one batch of 4 * 15 + 1 inter points at slot 0.
-    const int q = 2 * (4 * 15 + 1);
+    const Rect view{5, -2, 100, 4};  // P(0) .. P(4) are off to the left
+    manager->UpdateMesh(view);
+    // P(5) .. P(19) visible, flags 4 .. 19: one batch from slot 0, its points left of the view
+    // taking none.
+    const int q = ExpectBatch(0, 19, 4, view);
+    EXPECT_LT(q, 2 * (4 * 15 + 1));
     EXPECT_EQ(manager->GetQuadCount(), q);
     EXPECT_EQ(Sub(0).indexStart, 0);
     EXPECT_EQ(Sub(0).indexCount, 6 * q);
     EXPECT_EQ(Sub(1).indexCount, 0);
     EXPECT_EQ(Sub(2).indexCount, 0);
-    // Slot 0 is the glow of the batch's tail end, control point 19.
-    const QuadInfo first = Quad(0, *atlas.glow);
-    EXPECT_FALSE(first.empty);
-    EXPECT_NEAR(first.centre.x, 19.0f, 1e-4);
+    // Quad 0 is the glow of the batch's tail end, control point 19.
+    EXPECT_NEAR(Quad(0, *atlas.glow).centre.x, 19.0f, 1e-4);
 }
 
 TEST_F(WormMeshTest, OneVisiblePointMakesABatchOfThreeControlPoints) {
     ShapeWorm(*worm, StraightLine(10, {0, 0}, {1, 0}));
     const Rect view{4.9f, -1, 0.2f, 2};
     manager->UpdateMesh(view);
-    // Flags 4, 5, 6: N = 9 inter points, 18 quads; the slots of points that fail the test stay empty.
-    ASSERT_EQ(manager->GetQuadCount(), 18);
-    const float r = worm->GetSegmentBoundingRadius();
-    int wantFilled = 0;
-    for (int ip = 16; ip <= 24; ++ip) {
-        const float x = ip / 4.0f;
-        if (view.xMin() < x + r && x - r < view.xMax()) wantFilled += 2;
-    }
-    int filled = 0;
-    for (int s = 0; s < 18; ++s) filled += Quad(s, *atlas.base).empty ? 0 : 1;
-    EXPECT_EQ(filled, wantFilled);
-    EXPECT_EQ(wantFilled, 6);  // x = 4.75, 5, 5.25 with the bounding radius of weight 1
+    // Flags 4, 5, 6: N = 9 inter points, of which x = 4.75, 5, 5.25 pass the test with the
+    // bounding radius of weight 1: their three glows, then their three bases.
+    EXPECT_EQ(ExpectBatch(0, 6, 4, view), 6);
+    EXPECT_EQ(manager->GetQuadCount(), 6);
 }
 
 TEST_F(WormMeshTest, FullTwoHundredPointWormUsesExactlyTheCapacity) {
@@ -164,19 +204,16 @@ TEST_F(WormMeshTest, TwoStretchesGiveTwoBatchesTailSideFirst) {
     std::vector<Vector2> points = StraightLine(11, {0, 0}, {1, 0});
     for (int i = 10; i >= 0; --i) points.push_back({static_cast<float>(i), 3.0f});
     ShapeWorm(*worm, points);
-    manager->UpdateMesh({-1, -1, 3, 5});
+    const Rect view{-1, -1, 3, 5};
+    manager->UpdateMesh(view);
     // Visible: P0..P2 (head side) and P19..P21 (tail side); flags 0..3 and 18..21.
     const int q0 = HeadQuads();
-    const int n = 4 * 3 + 1;
-    ASSERT_EQ(manager->GetQuadCount(), q0 + 4 * n);
-    const QuadInfo tailFirst = Quad(q0, *atlas.glow);  // glow of control point 21, the tail
-    EXPECT_NEAR(tailFirst.centre.x, 0.0f, 1e-4);
-    EXPECT_NEAR(tailFirst.centre.y, 3.0f, 1e-4);
-    const QuadInfo headBatch = Quad(q0 + 2 * n, *atlas.glow);  // glow of control point 3
-    EXPECT_TRUE(headBatch.empty);  // P3 itself is outside the view
-    const QuadInfo headBatchP2 = Quad(q0 + 2 * n + 4, *atlas.glow);  // i = 4: control point 2
-    EXPECT_NEAR(headBatchP2.centre.x, 2.0f, 1e-4);
-    EXPECT_NEAR(headBatchP2.centre.y, 0.0f, 1e-4);
+    const int tail = ExpectBatch(q0, 21, 18, view);
+    const int head = ExpectBatch(q0 + tail, 3, 0, view);
+    EXPECT_EQ(manager->GetQuadCount(), q0 + tail + head);
+    EXPECT_NEAR(Quad(q0, *atlas.glow).centre.y, 3.0f, 1e-4);  // the tail, control point 21
+    EXPECT_NEAR(Quad(q0, *atlas.glow).centre.x, 0.0f, 1e-4);
+    EXPECT_NEAR(Quad(q0 + tail, *atlas.glow).centre.y, 0.0f, 1e-4);
 }
 
 TEST_F(WormMeshTest, SegmentWithBothEndsCulledDrawsNoneOfItsInterPoints) {
@@ -188,15 +225,58 @@ TEST_F(WormMeshTest, SegmentWithBothEndsCulledDrawsNoneOfItsInterPoints) {
     ASSERT_TRUE(strip.Contains(mid));
     manager->UpdateMesh(strip);
     const int q0 = HeadQuads();
-    ASSERT_EQ(manager->GetQuadCount(), q0 + 26);  // one batch, flags 0..3
-    for (int ip = 4; ip <= 8; ++ip) {
-        // P1 (ip 4) and P2 (ip 8) fail the test; 5, 6 and 7 are skipped without a test.
-        const int i = 12 - ip;
-        EXPECT_TRUE(Quad(q0 + WormMeshManager::GlowIndexOffset(i), *atlas.glow).empty) << "ip " << ip;
-        EXPECT_TRUE(Quad(q0 + WormMeshManager::BaseIndexOffset(i, 13), *atlas.base).empty) << "ip " << ip;
+    // One batch, flags 0..3: P1 (ip 4) and P2 (ip 8) fail the test and 5, 6 and 7 are skipped
+    // without one, so the gap sits where the delayed bases meet the glows.
+    const int q = ExpectBatch(q0, 3, 0, strip);
+    EXPECT_LE(q, 2 * (13 - 5));
+    EXPECT_EQ(manager->GetQuadCount(), q0 + q);
+    for (int s = 0; s < q; ++s) EXPECT_GT((Quad(q0 + s, *atlas.base).centre - mid).Length(), 1e-3f) << s;
+}
+
+// The worm's frame step builds its mesh only when a control point comes near the view; a worm
+// out of view draws nothing, also right after a frame in which it was drawn.
+TEST(WormMeshFrameStep, AWormOutOfViewIsNotWalkedAndDrawsNothing) {
+    test::Atlas atlas;
+    const std::shared_ptr<const AssetsResources> resources = test::SmallResources(atlas.texture);
+    VirtualFrameClock clock;
+    FrameLoop loop{clock};
+    Scheduler scheduler{loop};
+    WorldDrawList list;
+    WormMeshManager::Context context;
+    context.drawList = &list;
+    context.clock = &clock;
+    context.abilityRegions = atlas.Abilities();
+    context.currentResources = [&] { return resources; };
+    WormMeshManager::Factory factory(context);
+    Engine::Scene scene;
+    scene.clock = &clock;
+    scene.scheduler = &scheduler;
+    scene.wormMeshManagerFactory = &factory;
+    Engine engine(scene);
+    auto worm = engine.CreateWorm("worm 3", false);
+    ShapeWorm(*worm, StraightLine(10, {0, 0}, {1, 0}));  // head at x = 0, tail at x = 9
+    worm->SetVisible(true);
+    auto& mesh = dynamic_cast<WormMeshManager&>(worm->MeshManager());
+    ASSERT_TRUE(mesh.IsInitialized());
+    const float r = worm->GetSegmentBoundingRadius();
+    const struct {
+        Rect view;
+        bool drawn;
+    } cases[] = {
+        {{9 + r - 0.01f, -1, 5, 2}, true},                                     // the tail's circle just reaches in
+        {{9 + r + 0.01f, -1, 5, 2}, false},                                    // just past it
+        {{-1, -r + 0.01f - 5, 20, 5}, true},                                   // below, the body's circles reach in
+        {{-1, -r - 0.01f - 5, 20, 5}, false}, {{-1, r - 0.01f, 20, 5}, true},  // above
+        {{-1, r + 0.01f, 20, 5}, false},
+    };
+    for (const auto& c : cases) {
+        worm->UpdateKinematics(1.0f, c.view);
+        EXPECT_EQ(mesh.GetQuadCount() > 0, c.drawn) << c.view.xMin() << ", " << c.view.yMin();
+        if (!c.drawn) {
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(mesh.GetMesh()->GetSubMesh(i).indexCount, 0) << i;
+        }
+        EXPECT_EQ(mesh.GetMesh()->Bounds(), c.view);
     }
-    // The head's own point is drawn.
-    EXPECT_FALSE(Quad(q0 + WormMeshManager::GlowIndexOffset(12), *atlas.glow).empty);
 }
 
 TEST_F(WormMeshTest, MagnetRingsAtTimeZero) {

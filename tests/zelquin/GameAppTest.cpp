@@ -19,6 +19,7 @@
 #include "app/zelquin/UiDriver.h"
 #include "assets/PropertyManager.h"
 #include "render/WorldView.h"
+#include "render/WormMeshManager.h"
 #include "runtime/FileSecretStore.h"
 #include "runtime/FrameLoop.h"
 #include "runtime/Input.h"
@@ -395,6 +396,70 @@ TEST(GameApp, TheHudFromItsLayersLooksAsDrawnDirectly) {
     largestDifference(*direct, *changedDirect, &over);
     EXPECT_GT(over, 20) << "the new score shows";
     expectAlike(*changedDirect, *changed, "after a row changed");
+}
+
+// Glow quads cut to the part of the sprite that can show draw the picture the whole quads do:
+// the same frame drawn both ways by a rasteriser that samples at sub-pixel precision (SDL's
+// software one snaps corners to half pixels and texels to whole ones, so any change of corners
+// moves its picture) differs by rounding at most.
+TEST(GameApp, TheGlowCutToItsVisiblePartLooksAsTheWholeGlow) {
+    std::unique_ptr<Renderer> gl = HeadlessRenderer::Create(640, 360, HeadlessRenderer::Kind::Best);
+    if (dynamic_cast<SoftwareRenderer*>(gl.get())) GTEST_SKIP() << "no accelerated offscreen renderer here";
+    test::PracticeServerFixture server(SmallArena());
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
+    c.Autoplay(1, BotPlayer::Policy::CIRCLE);
+    Engine& engine = c.app->GetEngine();
+    GameViewHost& host = c.app->GetGameView();
+    ASSERT_TRUE(c.RunUntil("the round on screen", [&] {
+        return engine.GetState() == Engine::State::STATE_ONLINE && host.IsShown();
+    })) << c.Current();
+    for (int i = 0; i < 30 && engine.GetState() == Engine::State::STATE_ONLINE; ++i) c.loop.RunFrame();
+    ASSERT_EQ(engine.GetState(), Engine::State::STATE_ONLINE);
+
+    // Every worm's mesh rebuilt for this same frame, its glows cut or whole.
+    auto rebuild = [&](bool cut) {
+        std::vector<Worm*> worms{&engine.GetWormThis()};
+        for (auto& [id, worm] : engine.GetWormsDict()) worms.push_back(worm.get());
+        int built = 0;
+        for (Worm* worm : worms) {
+            auto* mesh = dynamic_cast<WormMeshManager*>(&worm->MeshManager());
+            if (!mesh || !mesh->IsInitialized()) continue;
+            mesh->SetGlowCutToVisible(cut);
+            mesh->UpdateMesh(engine.GetViewBorder());
+            built += mesh->GetQuadCount() > 0 ? 1 : 0;
+        }
+        return built;
+    };
+    auto picture = [&](const std::string& name) {
+        gl->BeginFrame(host.View().ClearColor());
+        host.Render(*gl);
+        gl->Present();
+        const auto path = dir.path() / name;
+        std::string error;
+        EXPECT_TRUE(gl->SaveScreenshot(path.string(), &error)) << error;
+        auto pixels = test::DecodePictureFile(path, &error);
+        EXPECT_NE(pixels, nullptr) << error;
+        return pixels;
+    };
+    ASSERT_GT(rebuild(true), 0) << "no worm in view";
+    const auto cut = picture("cut.png");
+    rebuild(false);
+    const auto whole = picture("whole.png");
+    rebuild(true);
+    ASSERT_TRUE(cut && whole);
+    int differing = 0, largest = 0, changed = 0;
+    const auto a = cut->Pixels(), b = whole->Pixels();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (k % 4 == 3) continue;
+        const int d = std::abs(a[k] - b[k]);
+        largest = std::max(largest, d);
+        if (d > 2) ++differing;
+        if (d > 0) ++changed;
+    }
+    EXPECT_EQ(differing, 0) << "largest channel difference " << largest << ", " << changed << " channels changed";
 }
 
 TEST(GameApp, ResultTextsFollowTheRank) {
