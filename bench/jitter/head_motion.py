@@ -17,8 +17,9 @@ floor) and on the window (which adds the camera's own lag). Printed per file and
   uneven        mean |motion - previous motion| / median motion: frame-to-frame speed change
   wobble p99    99th percentile of |speed - mean speed of the 31 frames around it| / median speed,
                 speed being the motion over the board per second of the frame clock: surging and
-                dragging a player sees, apart from uneven frame times (the autopilot's own
-                speed-ups change the mean slowly)
+                dragging a player sees, apart from uneven frame times; frames within 15 of a
+                start or end of speeding up (the haste column) are left out of it
+  haste         share of frames in which the worm was speeding up
   frame ms      longest frame of the clock (a window's real frame times vary; headless: fixed)
   window jump   largest motion on the window, px
   t>1, t<0      shares of frames drawn past the newest server frame (extrapolated) or before
@@ -64,13 +65,14 @@ def ReadTrace(path):
             "scale": abs(float(r["px_per_unit"])),
             "server": int(r["server_frame"]),
             "t": float(r["lerp_t"]),
+            "haste": r.get("haste", "0") == "1",
         })
     return out
 
 
 def Motions(rows, stop_px):
     """Per-frame figures of the stretches in which the worm lives, after the settling frames."""
-    steps = []  # (board px, window px, backward, t, speed wobble px/s, frame s)
+    steps = []  # (board px, window px, backward, t, speed wobble px/s or None, frame s, haste)
     stretch = []
     stretches = []
     for r in rows:
@@ -93,11 +95,15 @@ def Motions(rows, stop_px):
             ux, uy = s[hi]["wx"] - s[lo]["wx"], s[hi]["wy"] - s[lo]["wy"]
             backward = dx * ux + dy * uy < 0 and board >= stop_px
             dt = b["clock"] - a["clock"]
-            steps.append([board, window, backward, b["t"], 0.0, dt])
-        speed = [st[0] / st[5] if st[5] > 0 else 0.0 for st in steps[first:]]
+            steps.append([board, window, backward, b["t"], None, dt, b["haste"]])
+        own = steps[first:]
+        speed = [st[0] / st[5] if st[5] > 0 else 0.0 for st in own]
         for k in range(len(speed)):
-            around = speed[max(0, k - WOBBLE_SPAN):k + WOBBLE_SPAN + 1]
-            steps[first + k][4] = abs(speed[k] - sum(around) / len(around))
+            lo, hi = max(0, k - WOBBLE_SPAN), k + WOBBLE_SPAN + 1
+            if len({st[6] for st in own[lo:hi]}) > 1:
+                continue  # the speed changes on purpose here
+            around = speed[lo:hi]
+            own[k][4] = abs(speed[k] - sum(around) / len(around))
     return steps
 
 
@@ -119,7 +125,9 @@ def Figures(steps, stop_px):
         "p95": Percentile(board, 95),
         "p99": Percentile(board, 99),
         "uneven": (sum(changes) / len(changes)) / median if changes and median > 0 else float("nan"),
-        "wobble": Percentile([s[4] for s in steps], 99) / medianSpeed if medianSpeed > 0 else float("nan"),
+        "wobble": Percentile([s[4] for s in steps if s[4] is not None], 99) / medianSpeed
+                  if medianSpeed > 0 else float("nan"),
+        "haste": sum(1 for s in steps if s[6]) / len(steps),
         "frame": 1000 * max(s[5] for s in steps),
         "window": max(s[1] for s in steps),
         "tover": sum(1 for t in ts if t > 1.01) / len(ts),
@@ -129,14 +137,14 @@ def Figures(steps, stop_px):
     }
 
 
-COLUMNS = ("frames", "jump max", "max/median", "stops", "backward", "p50", "p95", "p99", "uneven", "wobble p99", "frame ms", "window jump",
+COLUMNS = ("frames", "jump max", "max/median", "stops", "backward", "p50", "p95", "p99", "uneven", "wobble p99", "haste", "frame ms", "window jump",
            "t>1", "t<0", "t range", "clock drift")
 
 
 def Row(name, f, drift):
     return [name, str(f["frames"]), f"{f['jump']:.2f}", f"{f['ratio']:.2f}", f"{100 * f['stops']:.1f} %",
             f"{100 * f['backward']:.1f} %", f"{f['p50']:.2f}", f"{f['p95']:.2f}", f"{f['p99']:.2f}",
-            f"{f['uneven']:.3f}", f"{f['wobble']:.3f}", f"{f['frame']:.1f}", f"{f['window']:.2f}", f"{100 * f['tover']:.1f} %", f"{100 * f['tunder']:.1f} %",
+            f"{f['uneven']:.3f}", f"{f['wobble']:.3f}", f"{100 * f['haste']:.0f} %", f"{f['frame']:.1f}", f"{f['window']:.2f}", f"{100 * f['tover']:.1f} %", f"{100 * f['tunder']:.1f} %",
             f"{f['tmin']:.2f}..{f['tmax']:.2f}", drift]
 
 

@@ -1,5 +1,6 @@
 // A round played through the delaying proxy: the gateway names the proxy, the engine connects
-// through it, and every frame arrives once and in order although each was held back on its own.
+// through it, every frame arrives once and in order although each was held back on its own, and
+// leaving closes the connection through it.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ TEST(JitterProxyRound, EngineGetsEveryFrameInOrderThroughTheProxy) {
     EXPECT_GT(s.messagesDelayed, frames.size());  // the handshake answer and the params besides the frames
     EXPECT_GT(s.bytesForwarded, 0u);              // the hello and the steering went the other way
     EXPECT_GT(server->Stats().steeringMessages, 0u);
+
+    // Leaving closes the connection on both sides of the proxy, which then lets it go.
+    engine.Leave();
+    EXPECT_TRUE(test::RunUntil(loop, "the proxy to let the connection go", [&] { return proxy.GetStats().connectionsOpen == 0; },
+                               {.pause = std::chrono::milliseconds(4)}));
 }
 
 }  // namespace

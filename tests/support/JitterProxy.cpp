@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -70,6 +71,7 @@ struct JitterProxy::Connection {
     std::deque<std::pair<Clock::time_point, std::string>> queue;
     Clock::time_point lastRelease{};
     bool readerDone = false;
+    std::atomic<int> threadsDone{0};  // of 3: then the connection may go
 
     ~Connection() {
         for (int fd : {clientFd, upstreamFd})
@@ -106,7 +108,9 @@ void JitterProxy::SetUpstream(const std::string& host, int port) {
 
 JitterProxy::Stats JitterProxy::GetStats() const {
     std::lock_guard lock(mutex_);
-    return stats_;
+    Stats s = stats_;
+    s.connectionsOpen = connections_.size();
+    return s;
 }
 
 void JitterProxy::Stop() {
@@ -146,6 +150,7 @@ Clock::duration JitterProxy::DrawDelay() {
 
 void JitterProxy::AcceptLoop() {
     while (!stopping_) {
+        ReapFinished();
         pollfd p{listenFd_, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
         const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -172,10 +177,34 @@ void JitterProxy::AcceptLoop() {
             ++stats_.connections;
             connections_.push_back(std::move(c));
         }
-        conn.reader = std::thread([this, &conn] { ReadDown(conn); });
-        conn.upPump = std::thread([this, &conn] { PumpUp(conn); });
-        conn.writer = std::thread([this, &conn] { WriteDown(conn); });
+        conn.reader = std::thread([this, &conn] {
+            ReadDown(conn);
+            ++conn.threadsDone;
+        });
+        conn.upPump = std::thread([this, &conn] {
+            PumpUp(conn);
+            ++conn.threadsDone;
+        });
+        conn.writer = std::thread([this, &conn] {
+            WriteDown(conn);
+            ++conn.threadsDone;
+        });
     }
+}
+
+void JitterProxy::ReapFinished() {
+    // A connection both sides have closed keeps neither its descriptors nor its threads.
+    std::list<std::unique_ptr<Connection>> finished;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            auto next = std::next(it);
+            if ((*it)->threadsDone == 3) finished.splice(finished.end(), connections_, it);
+            it = next;
+        }
+    }
+    for (auto& c : finished)
+        for (std::thread* t : {&c->reader, &c->upPump, &c->writer}) t->join();
 }
 
 void JitterProxy::PumpUp(Connection& c) {

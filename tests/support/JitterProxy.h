@@ -27,6 +27,7 @@ public:
 
     struct Stats {
         std::uint64_t connections = 0;
+        std::uint64_t connectionsOpen = 0;  // not yet closed on both sides
         std::uint64_t messagesDelayed = 0;  // server-to-client frames (the handshake answer counts as one)
         std::uint64_t bytesDelayed = 0;
         std::uint64_t bytesForwarded = 0;  // client to server
@@ -52,6 +53,7 @@ public:
 private:
     struct Connection;
     void AcceptLoop();
+    void ReapFinished();
     void Serve(Connection& c);
     void PumpUp(Connection& c);
     void ReadDown(Connection& c);

@@ -29,10 +29,11 @@ void HeadTrace::OnPresented() {
     const Vector2 pixel = camera.WorldToPixel(head);
     const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     char line[256];
-    std::snprintf(line, sizeof line, "%llu,%.6f,%.6f,%d,%.5f,%.5f,%.3f,%.3f,%.4f,%lld,%.4f\n",
+    std::snprintf(line, sizeof line, "%llu,%.6f,%.6f,%d,%.5f,%.5f,%.3f,%.3f,%.4f,%lld,%.4f,%d\n",
                   static_cast<unsigned long long>(loop_.Clock().FrameCount()), loop_.Clock().TimeSecPrecise(), real,
                   own.alive ? 1 : 0, head.x, head.y, pixel.x, pixel.y, camera.Scale().x,
-                  static_cast<long long>(engine.GetServerFrameSequential()), engine.InterpolationParameter());
+                  static_cast<long long>(engine.GetServerFrameSequential()), engine.InterpolationParameter(),
+                  own.IsHaste() ? 1 : 0);
     out_ << line;
 }
 
