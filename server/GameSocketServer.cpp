@@ -5,8 +5,10 @@
 #include "server/ServerLog.h"
 #include "server/Utf8Text.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <unordered_map>
 
@@ -66,43 +69,60 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
     class SessionBase;
     template <class Stream>
     class Session;
+    using Strand = asio::strand<asio::io_context::executor_type>;
+
+    // One open arena. The arena itself and the tick's own fields belong to its strand: every
+    // call into the arena is posted there, so arenas tick side by side on the pool and no
+    // arena's tick waits for another's.
+    struct Room {
+        Room(asio::io_context& io, std::string p, std::string m, std::shared_ptr<Arena> a)
+            : path(std::move(p)), mode(std::move(m)), strand(asio::make_strand(io)), ticker(strand), arena(std::move(a)) {}
+        const std::string path;
+        const std::string mode;
+        Strand strand;
+        // On the strand.
+        asio::steady_timer ticker;
+        std::shared_ptr<Arena> arena;
+        Clock::time_point nextTick;
+        bool stopped = false;
+        // Published by the strand after every change, for placement and the operator.
+        std::atomic<std::size_t> players{0};
+        std::atomic<std::size_t> worms{0};
+        std::atomic<std::uint64_t> framesSent{0};
+        std::atomic<std::uint64_t> bytesSent{0};
+        std::atomic<int> connections{0};  // sessions past their upgrade hold the arena too
+        // Under roomsMutex.
+        std::deque<Clock::time_point> seats;  // places held for players on their way
+        Clock::time_point emptySince = Clock::now();
+    };
 
     asio::io_context& io;
     Options options;
     Listener listener;
-    asio::steady_timer ticker;
-    Clock::time_point nextTick;
-    // Every open arena by path; the first of each mode ("/arena", "/team2") never closes.
-    struct Room {
-        std::string path;
-        std::string mode;
-        std::shared_ptr<Arena> arena;
-        std::deque<Clock::time_point> seats;  // places held for players on their way
-        Clock::time_point emptySince = Clock::now();
-    };
-    std::map<std::string, Room> rooms;
-    std::uint64_t roomsOpened = 0;
-    Room& Open(const std::string& mode, const std::string& path);
-    int Capacity() const;
-    std::size_t Taken(Room& room, Clock::time_point now);
-    void CloseEmptyRooms(Clock::time_point now);
-    std::shared_ptr<Arena> ArenaAt(const std::string& path);
-    std::string Place(const std::string& mode);
-    // A placed player arrived: its held seat is free again.
-    void SeatTaken(const Arena* arena);
+    Strand housekeeping;  // closes empty arenas
+    asio::steady_timer closeTimer;
     spdlog::logger& log;
-    std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
     Stats stats;
-    bool stopped = false;
-    std::uint64_t nextSessionId = 1;
-    // Since the last line of tick statistics.
+    std::atomic<bool> stopped{false};
+    std::atomic<std::uint64_t> nextSessionId{1};
+
+    // Every open arena by path; the first of each mode ("/arena", "/team2") never closes.
+    std::mutex roomsMutex;
+    std::map<std::string, std::shared_ptr<Room>> rooms;
+    std::uint64_t roomsOpened = 0;
+    bool ticking = false;  // between Start() and Stop(): a new arena starts its ticks at once
+
+    std::mutex sessionsMutex;
+    std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
+
+    // Since the last line of tick statistics, over every arena.
+    std::mutex periodMutex;
     struct Period {
         Clock::time_point start = Clock::now();
         std::uint64_t ticks = 0, late = 0;
         std::int64_t maxLateUs = 0;
         double busyUs = 0, maxBusyUs = 0;
     } period;
-    void LogTickStatistics(Clock::time_point now);
 
     static Arena::Options ForMode(Arena::Options o, std::uint8_t mode, std::uint64_t seedOffset) {
         o.mode = mode;
@@ -113,25 +133,53 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
     Impl(asio::io_context& ctx, Options opts)
         : io(ctx),
           options(std::move(opts)),
-          listener(ctx, options.bindAddress, options.port, "game server", false),
-          ticker(ctx),
+          listener(ctx, options.bindAddress, options.port, "game server", true),
+          housekeeping(asio::make_strand(ctx)),
+          closeTimer(housekeeping),
           log(ServerLog::Get("GameSocketServer")) {
-        Open("ARENA", ARENA_PATH);
-        Open("TEAM2", TEAM2_PATH);
+        std::lock_guard lock(roomsMutex);
+        OpenLocked("ARENA", ARENA_PATH);
+        OpenLocked("TEAM2", TEAM2_PATH);
     }
 
     void OnAccepted(tcp::socket socket);
-    void ScheduleTick();
-    void OnTick();
+    void Forget(SessionBase* session);
+
+    // With roomsMutex held.
+    std::shared_ptr<Room> OpenLocked(const std::string& mode, const std::string& path);
+    std::shared_ptr<Room> PlaceLocked(const std::string& mode, Clock::time_point now);
+    std::size_t TakenLocked(Room& room, Clock::time_point now);
+    int Capacity() const;
+
+    std::string Place(const std::string& mode);
+    // The arena a connection's path leads to, counted as held by it; nothing for an unknown path.
+    std::shared_ptr<Room> Attach(const std::string& path);
+    // On the room's strand, just before a join: a placed player arrived, its held seat is free
+    // again and it counts as a player.
+    void SeatTaken(Room& room);
+    // On the room's strand: what the operator and the placement read without it.
+    static void Publish(Room& room);
+
+    void StartTicking(const std::shared_ptr<Room>& room);
+    void ScheduleTick(const std::shared_ptr<Room>& room);
+    void OnTick(Room& room);
+    void StopRoom(const std::shared_ptr<Room>& room);
+    void ScheduleHousekeeping();
+    void CloseEmptyRooms(Clock::time_point now);
+    void CountTick(std::int64_t lateUs, bool isLate, double busyUs, Clock::time_point done);
+    void LogTickStatistics(Clock::time_point now);  // with periodMutex held
 };
 
 class GameSocketServer::Impl::SessionBase {
 public:
     virtual ~SessionBase() = default;
+    // Closes the connection at once (server shutdown); any thread.
     virtual void Abort() = 0;
 };
 
-// Over a plain TCP stream or over TLS on it.
+// Over a plain TCP stream or over TLS on it. Runs on a strand of its own; what it asks of its
+// arena is posted to the arena's strand, and what the arena sends it lands in a bounded outbox
+// that the session's strand drains, so a tick never waits for a socket.
 template <class Stream>
 class GameSocketServer::Impl::Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
     static constexpr bool IS_TLS = !std::is_same_v<Stream, beast::tcp_stream>;
@@ -141,9 +189,13 @@ public:
     Session(std::shared_ptr<Impl> owner, std::uint64_t id, Args&&... args)
         : ws_(std::forward<Args>(args)...),
           server_(std::move(owner)),
-          timer_(server_->io),
-          throttle_(server_->io),
+          timer_(ws_.get_executor()),
+          throttle_(ws_.get_executor()),
           sessionId_(id) {}
+
+    ~Session() override {
+        if (room_) --room_->connections;
+    }
 
     void Run() {
         beast::get_lowest_layer(ws_).expires_after(HELLO_TIMEOUT);
@@ -158,21 +210,75 @@ public:
         }
     }
 
-    // Closes the connection at once (server shutdown).
-    void Abort() override { Finish(""); }
+    // Runs the session on its own strand.
+    void Start() {
+        asio::dispatch(ws_.get_executor(), [self = this->shared_from_this()] { self->Run(); });
+    }
 
-    // Called by the arena while it walks its players: never leave the arena from here.
-    void Send(std::vector<std::uint8_t> bytes) {
-        if (finished_ || closing_ || overflowed_) return;
-        if (queue_.size() >= server_->options.maxQueuedMessages) {
-            overflowed_ = true;
-            asio::post(server_->io, [self = this->shared_from_this()] {
+    void Abort() override {
+        asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Finish(""); });
+    }
+
+    // On the arena's strand, while it walks its players: queue and return.
+    void Offer(std::vector<std::uint8_t> bytes) {
+        std::lock_guard lock(outMutex_);
+        if (outClosed_) return;
+        if (pending_ >= server_->options.maxQueuedMessages) {
+            // Today's rule for a reader that cannot keep up: it is dropped, not waited for.
+            outClosed_ = true;
+            asio::post(ws_.get_executor(), [self = this->shared_from_this()] {
                 self->Reject("outgoing queue overflow (client too slow)", websocket::close_code::try_again_later);
             });
             return;
         }
-        queue_.push_back(std::move(bytes));
+        ++pending_;
+        outbox_.push_back(std::move(bytes));
+        KickLocked();
+    }
+
+    // On the arena's strand, just before the game over is offered: recorded before it is sent.
+    void OfferRoundResult(const Arena::RoundResult& result) {
+        std::lock_guard lock(outMutex_);
+        roundResult_ = result;
+        KickLocked();
+    }
+
+    // On the arena's strand.
+    void OfferGameOver() {
+        asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->GameOver(); });
+    }
+
+private:
+    void KickLocked() {
+        if (drainPosted_) return;
+        drainPosted_ = true;
+        asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Drain(); });
+    }
+
+    void Drain() {
+        std::optional<Arena::RoundResult> result;
+        std::deque<std::vector<std::uint8_t>> arrived;
+        {
+            std::lock_guard lock(outMutex_);
+            drainPosted_ = false;
+            result.swap(roundResult_);
+            arrived.swap(outbox_);
+        }
+        if (result && !accountId_.empty() && server_->options.roundFinished) {
+            try {
+                server_->options.roundFinished(accountId_, *result);
+            } catch (const std::exception& e) {
+                server_->log.error("Recording a round failed: {}", e.what());
+            }
+        }
+        if (finished_ || closing_) return Dropped(arrived.size());
+        for (auto& bytes : arrived) queue_.push_back(std::move(bytes));
         if (!writing_) WriteNext();
+    }
+
+    void Dropped(std::size_t count) {
+        std::lock_guard lock(outMutex_);
+        pending_ -= std::min(pending_, count);
     }
 
     void GameOver() {
@@ -187,7 +293,6 @@ public:
         });
     }
 
-private:
     void ReadUpgrade() {
         parser_.emplace();
         parser_->header_limit(MAX_HEADER_BYTES);
@@ -203,8 +308,8 @@ private:
         }
         std::string target(req.target());
         std::string path = target.substr(0, target.find('?'));
-        arena_ = server_->ArenaAt(path == "/" ? std::string(ARENA_PATH) : path);
-        if (!arena_) return RespondAndClose(http::status::not_found, "no such arena\n");
+        room_ = server_->Attach(path == "/" ? std::string(ARENA_PATH) : path);
+        if (!room_) return RespondAndClose(http::status::not_found, "no such arena\n");
         // The platform token identifies the client build; it is never logged.
         auto platform = req.find("ZQ-Platform");
         const char* platformState = platform == req.end() ? "missing" : IsPlatformToken(std::string(platform->value())) ? "ok" : "malformed";
@@ -290,34 +395,13 @@ private:
                 join.look = user->look;
                 accountId_ = user->accountId;
             }
-            auto weak = this->weak_from_this();
-            Arena::Callbacks callbacks;
-            callbacks.send = [weak](std::vector<std::uint8_t> bytes) {
-                if (auto self = weak.lock()) self->Send(std::move(bytes));
-            };
-            callbacks.gameOver = [weak] {
-                if (auto self = weak.lock()) self->GameOver();
-            };
-            handle_ = arena_->Join(join, std::move(callbacks));
-            server_->SeatTaken(arena_.get());
-            if (!accountId_.empty() && server_->options.roundFinished) {
-                arena_->OnRoundResult(handle_, [weak](const Arena::RoundResult& result) {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    try {
-                        self->server_->options.roundFinished(self->accountId_, result);
-                    } catch (const std::exception& e) {
-                        self->server_->log.error("Recording a round failed: {}", e.what());
-                    }
-                });
-            }
-            server_->log.info("Connection {}: {} hello, joined as worm {}", sessionId_,
-                              parsed->kind == ClientHello::Kind::GUEST ? "guest" : "user",
-                              arena_->PlayerWormId(handle_).value_or(0));
+            JoinArena(std::move(join), parsed->kind == ClientHello::Kind::GUEST ? "guest" : "user");
             ws_.read_message_max(MAX_STEERING_MESSAGE);
         } else {
             if (n != 1) return Reject("unexpected message of " + std::to_string(n) + " bytes after hello", websocket::close_code::policy_error);
-            arena_->Steer(handle_, data[0]);
+            asio::post(room_->strand, [self = this->shared_from_this(), control = data[0]] {
+                if (self->handle_ != 0) self->room_->arena->Steer(self->handle_, control);
+            });
             ++server_->stats.steering;
             inbox_.consume(inbox_.size());
             return ReadWithinBudget();
@@ -326,8 +410,38 @@ private:
         Read();
     }
 
+    // The arena takes the player on its own strand; what follows from this connection is
+    // posted after it there, so it lands in order.
+    void JoinArena(Arena::JoinRequest join, const char* kind) {
+        joined_ = true;
+        auto weak = this->weak_from_this();
+        Arena::Callbacks callbacks;
+        callbacks.send = [weak](std::vector<std::uint8_t> bytes) {
+            if (auto self = weak.lock()) self->Offer(std::move(bytes));
+        };
+        callbacks.gameOver = [weak] {
+            if (auto self = weak.lock()) self->OfferGameOver();
+        };
+        asio::post(room_->strand, [self = this->shared_from_this(), join = std::move(join), callbacks = std::move(callbacks),
+                                   kind, weak]() mutable {
+            Room& room = *self->room_;
+            // Seat to player before the game params can reach the client, so that a placement
+            // made once it has them counts it exactly once.
+            self->server_->SeatTaken(room);
+            self->handle_ = room.arena->Join(join, std::move(callbacks));
+            if (!self->accountId_.empty()) {
+                room.arena->OnRoundResult(self->handle_, [weak](const Arena::RoundResult& result) {
+                    if (auto s = weak.lock()) s->OfferRoundResult(result);
+                });
+            }
+            Impl::Publish(room);
+            self->server_->log.info("Connection {}: {} hello, joined as worm {}", self->sessionId_, kind,
+                                    room.arena->PlayerWormId(self->handle_).value_or(0));
+        });
+    }
+
     // A client steers at most once per display frame; one that floods is read no faster than
-    // STEER_PER_SECOND (after a burst), so that it cannot hold the thread every arena ticks on.
+    // STEER_PER_SECOND (after a burst), so that it cannot fill its arena's strand.
     void ReadWithinBudget() {
         const auto now = std::chrono::steady_clock::now();
         steerTokens_ = std::min(STEER_BURST, steerTokens_ + std::chrono::duration<double>(now - steerRefilled_).count() * STEER_PER_SECOND);
@@ -350,7 +464,10 @@ private:
         ws_.async_write(asio::buffer(queue_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
             self->writing_ = false;
             if (ec) return self->Finish(ec == asio::error::operation_aborted ? "" : "write failed: " + ec.message());
-            if (!self->queue_.empty()) self->queue_.pop_front();
+            if (!self->queue_.empty()) {
+                self->queue_.pop_front();
+                self->Dropped(1);
+            }
             self->WriteNext();
         });
     }
@@ -378,20 +495,32 @@ private:
         ws_.async_close(code, [self](beast::error_code) { self->Finish(""); });
     }
 
-    // Drops unsent messages but never the one a pending write is still reading from.
+    // Drops unsent messages but never the one a pending write is still reading from; the arena
+    // offers nothing more.
     void DropQueued() {
+        std::size_t dropped = queue_.size();
         if (writing_ && !queue_.empty()) {
             queue_.erase(queue_.begin() + 1, queue_.end());
+            --dropped;
         } else {
             queue_.clear();
         }
+        std::lock_guard lock(outMutex_);
+        outClosed_ = true;
+        dropped += outbox_.size();
+        outbox_.clear();
+        pending_ -= std::min(pending_, dropped);
     }
 
     void LeaveArena() {
-        if (handle_ != 0 && arena_) {
-            arena_->Leave(handle_);
-            handle_ = 0;
-        }
+        if (!joined_) return;
+        joined_ = false;
+        asio::post(room_->strand, [self = this->shared_from_this()] {
+            if (self->handle_ == 0) return;
+            self->room_->arena->Leave(self->handle_);
+            self->handle_ = 0;
+            Impl::Publish(*self->room_);
+        });
     }
 
     void Finish(const std::string& reason) {
@@ -400,11 +529,12 @@ private:
         if (!reason.empty()) server_->log.info("Connection {}: {}", sessionId_, reason);
         LeaveArena();
         timer_.cancel();
+        throttle_.cancel();
         DropQueued();
         beast::error_code ec;
         beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
         beast::get_lowest_layer(ws_).socket().close(ec);
-        server_->sessions.erase(this);
+        server_->Forget(this);
         if (server_->stats.active > 0) --server_->stats.active;
     }
 
@@ -419,16 +549,24 @@ private:
     beast::flat_buffer inbox_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::deque<std::vector<std::uint8_t>> queue_;
-    std::shared_ptr<Arena> arena_;
-    int handle_ = 0;
+    std::shared_ptr<Room> room_;
+    bool joined_ = false;  // a join was posted and no leave yet
+    int handle_ = 0;       // on the arena's strand only
     bool open_ = false;
     bool hello_ = false;
     bool listsSpawnGrace_ = false;
     std::string accountId_;  // a signed-in player
     bool writing_ = false;
     bool closing_ = false;
-    bool overflowed_ = false;
     bool finished_ = false;
+    // What the arena hands over, under outMutex_: messages not yet taken by the strand, and
+    // how many are queued in all (outbox and write queue), which the bound applies to.
+    std::mutex outMutex_;
+    std::deque<std::vector<std::uint8_t>> outbox_;
+    std::optional<Arena::RoundResult> roundResult_;
+    std::size_t pending_ = 0;
+    bool drainPosted_ = false;
+    bool outClosed_ = false;
 };
 
 void GameSocketServer::Impl::OnAccepted(tcp::socket socket) {
@@ -437,75 +575,123 @@ void GameSocketServer::Impl::OnAccepted(tcp::socket socket) {
     ++stats.accepted;
     ++stats.active;
     auto start = [this](auto session) {
-        sessions[session.get()] = session;
-        session->Run();
+        {
+            std::lock_guard lock(sessionsMutex);
+            sessions[session.get()] = session;
+        }
+        session->Start();
     };
+    const std::uint64_t id = nextSessionId++;
     if (options.tls) {
-        start(std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_from_this(), nextSessionId++,
-                                                                              std::move(socket), *options.tls));
+        start(std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_from_this(), id, std::move(socket),
+                                                                              *options.tls));
     } else {
-        start(std::make_shared<Session<beast::tcp_stream>>(shared_from_this(), nextSessionId++, std::move(socket)));
+        start(std::make_shared<Session<beast::tcp_stream>>(shared_from_this(), id, std::move(socket)));
     }
 }
 
-void GameSocketServer::Impl::ScheduleTick() {
-    ticker.expires_at(nextTick);
-    ticker.async_wait([self = shared_from_this()](beast::error_code ec) {
-        if (ec || self->stopped) return;
-        self->OnTick();
+void GameSocketServer::Impl::Forget(SessionBase* session) {
+    std::lock_guard lock(sessionsMutex);
+    sessions.erase(session);
+}
+
+void GameSocketServer::Impl::Publish(Room& room) {
+    const Arena& a = *room.arena;
+    room.players = a.PlayerCount();
+    room.worms = a.Worms().size();
+    room.framesSent = a.GetStats().messagesSent;
+    room.bytesSent = a.GetStats().bytesSent;
+}
+
+void GameSocketServer::Impl::StartTicking(const std::shared_ptr<Room>& room) {
+    asio::dispatch(room->strand, [self = shared_from_this(), room] {
+        room->nextTick = Clock::now() + std::chrono::milliseconds(self->options.arena.frameIntervalMs);
+        self->ScheduleTick(room);
     });
 }
 
-void GameSocketServer::Impl::OnTick() {
-    auto interval = std::chrono::milliseconds(options.arena.frameIntervalMs);
-    auto now = Clock::now();
-    auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - nextTick).count();
-    if (late > 0 && static_cast<std::uint64_t>(late) > stats.maxLateUs) stats.maxLateUs = static_cast<std::uint64_t>(late);
+void GameSocketServer::Impl::ScheduleTick(const std::shared_ptr<Room>& room) {
+    room->ticker.expires_at(room->nextTick);
+    room->ticker.async_wait([self = shared_from_this(), room](beast::error_code ec) {
+        if (ec || room->stopped || self->stopped) return;
+        self->OnTick(*room);
+        self->ScheduleTick(room);
+    });
+}
+
+void GameSocketServer::Impl::OnTick(Room& room) {
+    const auto interval = std::chrono::milliseconds(options.arena.frameIntervalMs);
+    const auto now = Clock::now();
+    const auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - room.nextTick).count();
     const bool isLate = late > std::chrono::duration_cast<std::chrono::microseconds>(interval).count() / 2;
-    if (isLate) ++stats.lateTicks;
-    for (auto& [path, room] : rooms) {
-        try {
-            room.arena->Tick();
-        } catch (const std::exception& e) {
-            log.error("Arena {} tick failed: {}", path, e.what());
-        }
+    try {
+        if (options.beforeTick) options.beforeTick(room.path);
+        room.arena->Tick();
+    } catch (const std::exception& e) {
+        log.error("Arena {} tick failed: {}", room.path, e.what());
     }
-    CloseEmptyRooms(now);
-    ++stats.ticks;
+    Publish(room);
     const auto done = Clock::now();
-    const double busyUs = std::chrono::duration<double, std::micro>(done - now).count();
+    CountTick(late, isLate, std::chrono::duration<double, std::micro>(done - now).count(), done);
+    // Fixed schedule: the next tick is one interval after the previous one's due time, so
+    // delays do not add up; after a long stall skip ahead instead of bursting.
+    room.nextTick += interval;
+    if (done - room.nextTick > 5 * interval) room.nextTick = done;
+}
+
+void GameSocketServer::Impl::CountTick(std::int64_t lateUs, bool isLate, double busyUs, Clock::time_point done) {
+    if (lateUs > 0) {
+        auto seen = stats.maxLateUs.load();
+        while (static_cast<std::uint64_t>(lateUs) > seen &&
+               !stats.maxLateUs.compare_exchange_weak(seen, static_cast<std::uint64_t>(lateUs))) {}
+    }
+    if (isLate) ++stats.lateTicks;
     stats.tickMicrosTotal += static_cast<std::uint64_t>(busyUs);
     for (std::size_t b = 0; b < std::size(Stats::TICK_BUCKETS_SEC); ++b)
         if (busyUs <= Stats::TICK_BUCKETS_SEC[b] * 1e6) ++stats.tickBuckets[b];
+    // Last, so that a reader who takes the count first never sees a bucket above it.
+    ++stats.ticks;
+    std::lock_guard lock(periodMutex);
     ++period.ticks;
     period.late += isLate ? 1 : 0;
-    period.maxLateUs = std::max<std::int64_t>(period.maxLateUs, late);
+    period.maxLateUs = std::max<std::int64_t>(period.maxLateUs, lateUs);
     period.busyUs += busyUs;
     period.maxBusyUs = std::max(period.maxBusyUs, busyUs);
     if (options.tickStatsLogSec > 0 && done - period.start >= std::chrono::seconds(options.tickStatsLogSec))
         LogTickStatistics(done);
-    // Fixed schedule: the next tick is one interval after the previous one's due time, so
-    // delays do not add up; after a long stall skip ahead instead of bursting.
-    nextTick += interval;
-    if (Clock::now() - nextTick > 5 * interval) nextTick = Clock::now();
-    ScheduleTick();
 }
 
 void GameSocketServer::Impl::LogTickStatistics(Clock::time_point now) {
+    std::size_t players = 0, arenas = 0;
+    {
+        std::lock_guard lock(roomsMutex);
+        for (const auto& [path, room] : rooms) players += room->players;
+        arenas = rooms.size();
+    }
     log.info(
         "Tick statistics: {} ticks in {} s, {} late (at most {:.1f} ms behind), tick time {:.2f} ms mean, {:.2f} ms "
-        "max, {} players, {} connections",
+        "max, {} players, {} connections, {} arenas",
         period.ticks, std::chrono::duration_cast<std::chrono::seconds>(now - period.start).count(), period.late,
         static_cast<double>(period.maxLateUs) / 1000.0, period.busyUs / 1000.0 / static_cast<double>(period.ticks),
-        period.maxBusyUs / 1000.0,
-        [this] {
-            std::size_t players = 0;
-            for (const auto& [path, room] : rooms) players += room.arena->PlayerCount();
-            return players;
-        }(),
-        stats.active.load());
+        period.maxBusyUs / 1000.0, players, stats.active.load(), arenas);
     period = Period{};
     period.start = now;
+}
+
+void GameSocketServer::Impl::StopRoom(const std::shared_ptr<Room>& room) {
+    asio::dispatch(room->strand, [room] {
+        room->stopped = true;
+        room->ticker.cancel();
+    });
+}
+
+void GameSocketServer::Impl::ScheduleHousekeeping() {
+    closeTimer.expires_after(std::chrono::milliseconds(options.arena.frameIntervalMs));
+    closeTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || self->stopped) return;
+        self->CloseEmptyRooms(Clock::now());
+        self->ScheduleHousekeeping();
+    });
 }
 
 GameSocketServer::GameSocketServer(asio::io_context& io, Options options)
@@ -519,48 +705,53 @@ const GameSocketServer::Stats& GameSocketServer::GetStats() const { return impl_
 
 std::vector<GameSocketServer::ArenaInfo> GameSocketServer::Arenas() const {
     std::vector<ArenaInfo> all;
-    for (const auto& [path, room] : impl_->rooms) {
-        const Arena& a = *room.arena;
-        all.push_back({path, room.mode, a.PlayerCount(), a.Worms().size(), a.GetStats().messagesSent, a.GetStats().bytesSent});
-    }
+    std::lock_guard lock(impl_->roomsMutex);
+    for (const auto& [path, room] : impl_->rooms)
+        all.push_back({path, room->mode, room->players, room->worms, room->framesSent, room->bytesSent});
     return all;
 }
 
 std::string GameSocketServer::Place(const std::string& mode) { return impl_->Place(mode); }
 
 std::string GameSocketServer::Impl::Place(const std::string& mode) {
-    Impl& s = *this;
-    const auto now = Clock::now();
-    const std::size_t capacity = static_cast<std::size_t>(s.Capacity());
+    std::lock_guard lock(roomsMutex);
+    return PlaceLocked(mode, Clock::now())->path;
+}
+
+std::shared_ptr<GameSocketServer::Impl::Room> GameSocketServer::Impl::PlaceLocked(const std::string& mode,
+                                                                                  Clock::time_point now) {
+    const std::size_t capacity = static_cast<std::size_t>(Capacity());
     // The fullest arena with room: a joining player meets the others rather than an empty field.
-    Impl::Room* best = nullptr;
+    std::shared_ptr<Room> best;
     std::size_t bestTaken = 0;
-    for (auto& [path, room] : s.rooms) {
-        if (room.mode != mode) continue;
-        const std::size_t taken = s.Taken(room, now);
+    for (auto& [path, room] : rooms) {
+        if (room->mode != mode) continue;
+        const std::size_t taken = TakenLocked(*room, now);
         if (taken < capacity && (!best || taken > bestTaken)) {
-            best = &room;
+            best = room;
             bestTaken = taken;
         }
     }
     if (!best) {
         const std::string base = mode == "TEAM2" ? TEAM2_PATH : ARENA_PATH;
         std::string path;
-        for (int n = 2; path.empty() || s.rooms.count(path); ++n) path = base + "/" + std::to_string(n);
-        best = &s.Open(mode, path);
-        s.log.info("Arena {} opened: every {} arena holds {} players", path, mode, capacity);
+        for (int n = 2; path.empty() || rooms.count(path); ++n) path = base + "/" + std::to_string(n);
+        best = OpenLocked(mode, path);
+        log.info("Arena {} opened: every {} arena holds {} players", path, mode, capacity);
     }
     best->seats.push_back(now + std::chrono::seconds(SEAT_HOLD_SEC));
-    return best->path;
+    return best;
 }
 
-GameSocketServer::Impl::Room& GameSocketServer::Impl::Open(const std::string& mode, const std::string& path) {
-    Room room;
-    room.path = path;
-    room.mode = mode;
-    room.arena = std::make_shared<Arena>(
+std::shared_ptr<GameSocketServer::Impl::Room> GameSocketServer::Impl::OpenLocked(const std::string& mode,
+                                                                                 const std::string& path) {
+    auto arena = std::make_shared<Arena>(
         ForMode(options.arena, mode == "TEAM2" ? MessageEncoder::MODE_TEAM2 : MessageEncoder::MODE_ARENA, roomsOpened++));
-    return rooms.emplace(path, std::move(room)).first->second;
+    auto room = std::make_shared<Room>(io, path, mode, std::move(arena));
+    Publish(*room);  // nobody else knows it yet
+    rooms.emplace(path, room);
+    if (ticking) StartTicking(room);
+    return room;
 }
 
 int GameSocketServer::Impl::Capacity() const {
@@ -569,56 +760,88 @@ int GameSocketServer::Impl::Capacity() const {
     return std::max(1, static_cast<int>(area / Arena::AREA_PER_WORM) - options.arena.bots);
 }
 
-std::size_t GameSocketServer::Impl::Taken(Room& room, Clock::time_point now) {
+std::size_t GameSocketServer::Impl::TakenLocked(Room& room, Clock::time_point now) {
     while (!room.seats.empty() && room.seats.front() <= now) room.seats.pop_front();
-    return room.arena->PlayerCount() + room.seats.size();
+    return room.players + room.seats.size();
 }
 
 void GameSocketServer::Impl::CloseEmptyRooms(Clock::time_point now) {
-    for (auto it = rooms.begin(); it != rooms.end();) {
-        Room& room = it->second;
-        const bool first = room.path == ARENA_PATH || room.path == TEAM2_PATH;
-        // Sessions past their upgrade hold the arena too.
-        if (Taken(room, now) > 0 || room.arena.use_count() > 1) room.emptySince = now;
-        if (!first && now - room.emptySince >= std::chrono::seconds(options.emptyArenaCloseSec)) {
-            log.info("Arena {} closed: empty for {} s", room.path, options.emptyArenaCloseSec);
-            it = rooms.erase(it);
-        } else {
-            ++it;
+    std::vector<std::shared_ptr<Room>> closed;
+    {
+        std::lock_guard lock(roomsMutex);
+        for (auto it = rooms.begin(); it != rooms.end();) {
+            Room& room = *it->second;
+            const bool first = room.path == ARENA_PATH || room.path == TEAM2_PATH;
+            if (TakenLocked(room, now) > 0 || room.connections > 0) room.emptySince = now;
+            if (!first && now - room.emptySince >= std::chrono::seconds(options.emptyArenaCloseSec)) {
+                log.info("Arena {} closed: empty for {} s", room.path, options.emptyArenaCloseSec);
+                closed.push_back(it->second);
+                it = rooms.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
+    for (const auto& room : closed) StopRoom(room);
 }
 
-void GameSocketServer::Impl::SeatTaken(const Arena* arena) {
-    for (auto& [path, room] : rooms)
-        if (room.arena.get() == arena && !room.seats.empty()) room.seats.pop_front();
+void GameSocketServer::Impl::SeatTaken(Room& room) {
+    std::lock_guard lock(roomsMutex);
+    if (!room.seats.empty()) room.seats.pop_front();
+    ++room.players;  // until the arena publishes its own count after the join
 }
 
-std::shared_ptr<Arena> GameSocketServer::Impl::ArenaAt(const std::string& path) {
-    if (auto it = rooms.find(path); it != rooms.end()) return it->second.arena;
-    // An arena that closed since its address was handed out: another of its mode.
-    for (const char* base : {TEAM2_PATH, ARENA_PATH}) {
-        const std::string prefix = std::string(base) + "/";
-        if (path.rfind(prefix, 0) == 0 && path.size() > prefix.size() &&
-            path.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
-            return rooms.at(Place(base == std::string(TEAM2_PATH) ? "TEAM2" : "ARENA")).arena;
+std::shared_ptr<GameSocketServer::Impl::Room> GameSocketServer::Impl::Attach(const std::string& path) {
+    std::lock_guard lock(roomsMutex);
+    std::shared_ptr<Room> room;
+    if (auto it = rooms.find(path); it != rooms.end()) {
+        room = it->second;
+    } else {
+        // An arena that closed since its address was handed out: another of its mode.
+        for (const char* base : {TEAM2_PATH, ARENA_PATH}) {
+            const std::string prefix = std::string(base) + "/";
+            if (path.rfind(prefix, 0) == 0 && path.size() > prefix.size() &&
+                path.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+                room = PlaceLocked(base == std::string(TEAM2_PATH) ? "TEAM2" : "ARENA", Clock::now());
+                break;
+            }
+        }
     }
-    return nullptr;
+    // Counted under the lock, so that it cannot close between finding and holding it.
+    if (room) ++room->connections;
+    return room;
 }
 
 void GameSocketServer::Start() {
     impl_->listener.Start([weak = std::weak_ptr<Impl>(impl_)](tcp::socket socket) {
         if (auto self = weak.lock()) self->OnAccepted(std::move(socket));
     });
-    impl_->nextTick = Clock::now() + std::chrono::milliseconds(impl_->options.arena.frameIntervalMs);
-    impl_->ScheduleTick();
+    std::vector<std::shared_ptr<Impl::Room>> rooms;
+    {
+        std::lock_guard lock(impl_->roomsMutex);
+        impl_->ticking = true;
+        for (const auto& [path, room] : impl_->rooms) rooms.push_back(room);
+    }
+    for (const auto& room : rooms) impl_->StartTicking(room);
+    asio::dispatch(impl_->housekeeping, [self = impl_] { self->ScheduleHousekeeping(); });
 }
 
 void GameSocketServer::Stop() {
     impl_->stopped = true;
     impl_->listener.Stop();
-    impl_->ticker.cancel();
-    auto sessions = impl_->sessions;
+    std::vector<std::shared_ptr<Impl::Room>> rooms;
+    {
+        std::lock_guard lock(impl_->roomsMutex);
+        impl_->ticking = false;
+        for (const auto& [path, room] : impl_->rooms) rooms.push_back(room);
+    }
+    for (const auto& room : rooms) impl_->StopRoom(room);
+    asio::dispatch(impl_->housekeeping, [self = impl_] { self->closeTimer.cancel(); });
+    std::unordered_map<Impl::SessionBase*, std::weak_ptr<Impl::SessionBase>> sessions;
+    {
+        std::lock_guard lock(impl_->sessionsMutex);
+        sessions = impl_->sessions;
+    }
     for (auto& [raw, weak] : sessions)
         if (auto s = weak.lock()) s->Abort();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The game server: WebSocket connections on asio, one arena per game mode, ticked on the io
-// thread every frame interval.
+// The game server: WebSocket connections on asio and the arenas of each game mode. Every arena
+// ticks on a strand of its own and every connection runs on its own, so with several threads
+// running the io context the arenas tick side by side and no tick waits for a socket.
 
 #include "server/Arena.h"
 #include "server/ArenaPlacement.h"
@@ -37,17 +38,19 @@ public:
         Arena::Options arena;  // template for both arenas (the mode is set per arena)
         int graceAfterGameOverMs = 6000;  // then the server closes the socket
         std::size_t maxQueuedMessages = 128;
-        int tickStatsLogSec = 60;
+        int tickStatsLogSec = 60;  // a line of tick statistics at info this often; 0: never
         // Players one arena takes before the next of its mode opens; 0: what the largest arena
         // holds at its designed density, less its bots.
         int playersPerArena = 0;
         int emptyArenaCloseSec = 120;  // an extra arena with nobody in it closes after this
-        std::shared_ptr<boost::asio::ssl::context>
-            tls;  // set: wss:// only  // a line of tick statistics at info this often; 0: never
+        std::shared_ptr<boost::asio::ssl::context> tls;  // set: wss:// only
         // A user hello's access token -> who plays; nothing refuses the hello. Without it every
         // user hello is refused.
         std::function<std::optional<UserPlayer>(const std::string& accessToken)> authenticateUser;
-        // A signed-in player's round ended (called on the io thread).
+        // Called on an arena's strand before each of its ticks (tests hold an arena with it).
+        std::function<void(const std::string& arenaPath)> beforeTick;
+        // A signed-in player's round ended (called on the player's connection, before its game
+        // over is sent; any thread).
         std::function<void(const std::string& accountId, const Arena::RoundResult&)> roundFinished;
     };
 
@@ -55,12 +58,12 @@ public:
         std::atomic<std::uint64_t> accepted{0};
         std::atomic<std::uint64_t> active{0};
         std::atomic<std::uint64_t> rejected{0};    // closed for bad input or a full queue
-        std::atomic<std::uint64_t> ticks{0};
-        std::atomic<std::uint64_t> lateTicks{0};   // more than half an interval behind schedule
+        std::atomic<std::uint64_t> ticks{0};       // of every arena
+        std::atomic<std::uint64_t> lateTicks{0};   // more than half an interval behind the arena's schedule
         std::atomic<std::uint64_t> maxLateUs{0};
         std::atomic<std::uint64_t> steering{0};           // steering messages applied
         std::atomic<std::uint64_t> steeringThrottled{0};  // times a flooding client was made to wait
-        // Tick durations: counts at or below each bound, and their sum.
+        // Durations of arena ticks: counts at or below each bound, and their sum.
         static constexpr double TICK_BUCKETS_SEC[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.25};
         std::atomic<std::uint64_t> tickBuckets[std::size(TICK_BUCKETS_SEC)] = {};
         std::atomic<std::uint64_t> tickMicrosTotal{0};
@@ -88,12 +91,13 @@ public:
 
     int Port() const;
     void Start();
-    // Stops accepting and ticking and closes every connection; call on the io thread.
+    // Stops accepting and ticking and closes every connection (the closes finish on the io
+    // threads); any thread.
     void Stop();
     const Stats& GetStats() const;
-    // Call on the io thread.
+    // Any thread; the counts are those of each arena's last tick.
     std::vector<ArenaInfo> Arenas() const;
-    // On the io thread.
+    // Any thread.
     std::string Place(const std::string& mode) override;
     // How long a placed player's seat is held for its connection.
     static constexpr int SEAT_HOLD_SEC = 20;

@@ -3,11 +3,14 @@
 #include "server/Listener.h"
 #include "server/ServerLog.h"
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
 #include <chrono>
+#include <mutex>
 #include <unordered_map>
 
 namespace zq::server {
@@ -33,6 +36,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     Handler handler;
     std::shared_ptr<asio::ssl::context> tls;
     spdlog::logger& log;
+    std::mutex sessionsMutex;  // sessions start and finish on their own strands
     std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
 
     Impl(asio::io_context& ctx, const std::string& bindAddress, int port, std::string n, Handler h,
@@ -49,7 +53,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 class HttpServer::Impl::SessionBase {
 public:
     virtual ~SessionBase() = default;
-    virtual void Close() = 0;
+    // Closes the connection on its strand; any thread.
+    virtual void Shut() = 0;
 };
 
 // Over a plain TCP stream or over TLS on it.
@@ -61,6 +66,15 @@ public:
     template <class... Args>
     Session(std::shared_ptr<Impl> owner, Args&&... args) : stream_(std::forward<Args>(args)...), server_(std::move(owner)) {}
 
+    // On the connection's strand from its first step.
+    void Start() {
+        asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] { self->Run(); });
+    }
+    void Shut() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->Close(); });
+    }
+
+private:
     void Run() {
         if constexpr (IS_TLS) {
             beast::get_lowest_layer(stream_).expires_after(IDLE_TIMEOUT);
@@ -72,13 +86,13 @@ public:
             Read();
         }
     }
-    void Close() override {
+
+    void Close() {
         beast::error_code ec;
         Socket().shutdown(tcp::socket::shutdown_both, ec);
         Socket().close(ec);
     }
 
-private:
     tcp::socket& Socket() { return beast::get_lowest_layer(stream_).socket(); }
 
     void Read() {
@@ -169,6 +183,7 @@ private:
 
     void Finish() {
         Close();
+        std::lock_guard lock(server_->sessionsMutex);
         server_->sessions.erase(this);
     }
 
@@ -181,8 +196,11 @@ private:
 
 void HttpServer::Impl::OnAccepted(tcp::socket socket) {
     auto start = [this](auto session) {
-        sessions[session.get()] = session;
-        session->Run();
+        {
+            std::lock_guard lock(sessionsMutex);
+            sessions[session.get()] = session;
+        }
+        session->Start();
     };
     if (tls) {
         start(std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_from_this(), std::move(socket), *tls));
@@ -207,9 +225,13 @@ void HttpServer::Start() {
 
 void HttpServer::Stop() {
     impl_->listener.Stop();
-    auto sessions = impl_->sessions;
+    std::unordered_map<Impl::SessionBase*, std::weak_ptr<Impl::SessionBase>> sessions;
+    {
+        std::lock_guard lock(impl_->sessionsMutex);
+        sessions = impl_->sessions;
+    }
     for (auto& [raw, weak] : sessions)
-        if (auto s = weak.lock()) s->Close();
+        if (auto s = weak.lock()) s->Shut();
 }
 
 }  // namespace zq::server

@@ -1,5 +1,6 @@
 #pragma once
-// A small HTTP/1.1 server on asio: each request goes to one handler function.
+// A small HTTP/1.1 server on asio: each request goes to one handler function. Every connection
+// runs on a strand of its own, so the handler may be called on several threads at once.
 
 #include "server/HttpExchange.h"
 
@@ -30,7 +31,7 @@ public:
 
     int Port() const;
     void Start();
-    // Stops accepting and closes open connections; call on the io thread.
+    // Stops accepting and closes open connections (on their strands); any thread.
     void Stop();
 
 private:

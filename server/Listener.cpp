@@ -2,6 +2,7 @@
 
 #include "server/ServerLog.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -14,8 +15,15 @@ namespace zq::server {
 namespace asio = boost::asio;
 
 struct Listener::State : std::enable_shared_from_this<Listener::State> {
-    State(asio::io_context& ctx, std::string name, bool strand)
-        : io(ctx), acceptor(ctx), retry(ctx), label(std::move(name)), strandPerConnection(strand) {}
+    // The acceptor and its retry timer live on a strand: accepts complete on any thread of the
+    // pool while Stop() may come from another.
+    State(asio::io_context& ctx, std::string name, bool strandEach)
+        : io(ctx),
+          strand(asio::make_strand(ctx)),
+          acceptor(strand),
+          retry(strand),
+          label(std::move(name)),
+          strandPerConnection(strandEach) {}
 
     // Out of descriptors (or memory) the next accept fails the same way at once: wait, so that
     // the connections already open keep their thread, and say so at most once a second.
@@ -57,6 +65,7 @@ struct Listener::State : std::enable_shared_from_this<Listener::State> {
     }
 
     asio::io_context& io;
+    asio::strand<asio::io_context::executor_type> strand;
     asio::ip::tcp::acceptor acceptor;
     asio::steady_timer retry;
     static constexpr std::chrono::milliseconds MIN_BACKOFF{50};
@@ -89,17 +98,21 @@ Listener::Listener(asio::io_context& io, const std::string& bindAddress, int por
 }
 
 void Listener::Start(OnAccept onAccept) {
-    state_->onAccept = std::move(onAccept);
-    state_->Accept();
+    asio::dispatch(state_->strand, [state = state_, onAccept = std::move(onAccept)]() mutable {
+        state->onAccept = std::move(onAccept);
+        state->Accept();
+    });
 }
 
 void Listener::Stop() {
-    state_->stopped = true;
-    state_->retry.cancel();
-    boost::system::error_code ec;
-    state_->acceptor.close(ec);
-    // The owner's callback may hold the owner; let it go with the last pending accept.
-    state_->onAccept = nullptr;
+    asio::dispatch(state_->strand, [state = state_] {
+        state->stopped = true;
+        state->retry.cancel();
+        boost::system::error_code ec;
+        state->acceptor.close(ec);
+        // The owner's callback may hold the owner; let it go with the last pending accept.
+        state->onAccept = nullptr;
+    });
 }
 
 }  // namespace zq::server

@@ -21,7 +21,7 @@ public:
     Listener& operator=(const Listener&) = delete;
 
     int Port() const { return port_; }
-    // Accepts until Stop(); call both on the io thread.
+    // Accepts until Stop(); both from any thread (they take effect on the listener's strand).
     void Start(OnAccept onAccept);
     void Stop();
 

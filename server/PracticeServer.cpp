@@ -84,7 +84,7 @@ struct PracticeServer::Impl {
     std::unique_ptr<GameSocketServer> gameServer;
     std::unique_ptr<HttpServer> metricsServer;
     ServerMetrics metrics;
-    std::thread thread;
+    std::vector<std::thread> threads;
     bool running = false;
     bool tls = false;
 
@@ -92,7 +92,7 @@ struct PracticeServer::Impl {
         return std::string(tls ? "https://" : "http://") + HostForUrl(options.bindAddress) + ":" +
                std::to_string(resourceServer ? resourceServer->Port() : 0);
     }
-    // On the io thread, where the arenas live.
+    // Any thread: the arenas publish what the page shows after each of their ticks.
     std::string MetricsPage() {
         using Family = ServerMetrics::Family;
         std::vector<Family> more;
@@ -108,21 +108,24 @@ struct PracticeServer::Impl {
             bytes.samples.push_back({labels, static_cast<double>(a.bytesSent)});
         }
         const auto& g = gameServer->GetStats();
-        Family ticks{"zelquin_ticks_total", "Simulation ticks", "counter", {{"", static_cast<double>(g.ticks.load())}}};
+        // Read once: the arenas go on ticking while the page is built, and the histogram's
+        // count must match its last bucket.
+        const auto tickCount = static_cast<double>(g.ticks.load());
+        Family ticks{"zelquin_ticks_total", "Simulation ticks of every arena", "counter", {{"", tickCount}}};
         Family late{"zelquin_late_ticks_total",
                     "Ticks that began more than half an interval late",
                     "counter",
                     {{"", static_cast<double>(g.lateTicks.load())}}};
-        Family duration{"zelquin_tick_duration_seconds", "Time one tick of every arena took", "histogram", {}};
+        Family duration{"zelquin_tick_duration_seconds", "Time one arena's tick took", "histogram", {}};
         for (std::size_t b = 0; b < std::size(GameSocketServer::Stats::TICK_BUCKETS_SEC); ++b) {
             char bound[32];
             std::snprintf(bound, sizeof bound, "%g", GameSocketServer::Stats::TICK_BUCKETS_SEC[b]);
             duration.samples.push_back(
                 {std::string("_bucket{le=\"") + bound + "\"}", static_cast<double>(g.tickBuckets[b].load())});
         }
-        duration.samples.push_back({"_bucket{le=\"+Inf\"}", static_cast<double>(g.ticks.load())});
+        duration.samples.push_back({"_bucket{le=\"+Inf\"}", tickCount});
         duration.samples.push_back({"_sum", static_cast<double>(g.tickMicrosTotal.load()) / 1e6});
-        duration.samples.push_back({"_count", static_cast<double>(g.ticks.load())});
+        duration.samples.push_back({"_count", tickCount});
         Family connections{
             "zelquin_game_connections", "Open game connections", "gauge", {{"", static_cast<double>(g.active.load())}}};
         Family rejected{"zelquin_game_connections_rejected_total",
@@ -214,6 +217,9 @@ void PracticeServer::Start() {
         if (std::string why = GameAddressError(o.advertiseGameAddress); !why.empty())
             throw std::runtime_error("advertised game address " + why);
     }
+    if (o.tickThreads < 0 || o.tickThreads > MAX_TICK_THREADS)
+        throw std::runtime_error("tick threads must be 0.." + std::to_string(MAX_TICK_THREADS));
+    const int threads = o.tickThreads > 0 ? o.tickThreads : DefaultTickThreads();
     if (o.refreshGraceSec < 0 || o.refreshGraceSec > AccountRoutes::MAX_REFRESH_GRACE_SEC)
         throw std::runtime_error("refresh grace must be 0.." + std::to_string(AccountRoutes::MAX_REFRESH_GRACE_SEC) + " s");
     if (!ServerLog::SetLevel(o.logLevel)) throw std::runtime_error("unknown log level " + o.logLevel);
@@ -232,13 +238,14 @@ void PracticeServer::Start() {
     auto tls = o.tlsCertFile.empty() ? nullptr : ServerTls::Load(o.tlsCertFile, o.tlsKeyFile);
     impl_->tls = tls != nullptr;
 
-    auto io = std::make_unique<boost::asio::io_context>(1);
+    auto io = std::make_unique<boost::asio::io_context>(threads);
     auto resources = std::make_unique<ResourceStore>(o.resourceRoot);
     GameSocketServer::Options game;
     game.bindAddress = o.bindAddress;
     game.port = o.gamePort;
     game.graceAfterGameOverMs = std::max(0, o.gameOverGraceMs);
     game.tickStatsLogSec = o.tickStatsLogSec;
+    game.beforeTick = o.beforeArenaTick;
     game.tls = tls;
     game.playersPerArena = o.playersPerArena;
     game.emptyArenaCloseSec = o.emptyArenaCloseSec;
@@ -358,15 +365,17 @@ void PracticeServer::Start() {
     if (impl_->metricsServer) impl_->metricsServer->Start();
     impl_->gameServer->Start();
     impl_->running = true;
-    impl_->thread = std::thread([io = impl_->io.get()] {
-        try {
-            io->run();
-        } catch (const std::exception& e) {
-            LOG().error("Server thread failed: {}", e.what());
-        }
-    });
-    LOG().info("Practice server started: gateway {}, resources {}, game {} (seed {})", GatewayUrl(), ResourceUrl(),
-               GameUrl(), o.seed);
+    for (int t = 0; t < threads; ++t) {
+        impl_->threads.emplace_back([io = impl_->io.get()] {
+            try {
+                io->run();
+            } catch (const std::exception& e) {
+                LOG().error("Server thread failed: {}", e.what());
+            }
+        });
+    }
+    LOG().info("Practice server started: gateway {}, resources {}, game {} (seed {}, {} threads)", GatewayUrl(), ResourceUrl(),
+               GameUrl(), o.seed, threads);
     if (!o.advertiseGameAddress.empty()) LOG().info("Rounds are sent to {}", o.advertiseGameAddress);
 }
 
@@ -391,7 +400,9 @@ void PracticeServer::Stop() {
         }
     }
     impl_->io->stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
+    for (auto& t : impl_->threads)
+        if (t.joinable()) t.join();
+    impl_->threads.clear();
     // Handlers still queued hold sessions; destroy them while the servers they use still exist.
     impl_->io->restart();
     impl_->io->poll();
@@ -411,6 +422,11 @@ void PracticeServer::Stop() {
 }
 
 bool PracticeServer::IsRunning() const { return impl_->running; }
+
+int PracticeServer::DefaultTickThreads() {
+    // Two at least, so that a slow arena never holds the gateway; eight cover thousands of players.
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
+}
 
 std::string PracticeServer::GatewayUrl() const {
     return std::string(impl_->tls ? "https://" : "http://") + HostForUrl(impl_->options.bindAddress) + ":" +

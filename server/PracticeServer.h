@@ -1,8 +1,9 @@
 #pragma once
-// The practice server: gateway, resource server and game server on loopback, run on a thread
-// of its own. Used by the zelquin-server binary and embedded by the client.
+// The practice server: gateway, resource server and game server on loopback, run on a small
+// pool of threads of its own. Used by the zelquin-server binary and embedded by the client.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,9 @@ struct PracticeServerOptions {
     float arenaRadius = 40.0f;  // small enough that the bots are met often
     float maxArenaRadius = 250.0f;  // the arena widens with its players up to this radius
     int frameIntervalMs = 100;
+    // Threads that run the arenas' ticks and every connection: each arena ticks on its own, so
+    // arenas tick side by side up to this many at once. 0: one per core, from 2 up to 8.
+    int tickThreads = 0;
     std::uint64_t seed = 0;  // 0: random
     std::string dataDir;     // accounts and the token key; created when given. Empty: in memory
     std::string tokenKey;    // signs the gateway's tokens (32+ characters); empty: generated into dataDir
@@ -45,6 +49,8 @@ struct PracticeServerOptions {
     // "host:port" the gateway's start-game answers name instead of the game port's own address,
     // for a proxy or port forward in front of it; the arena path stays. Empty: the own address.
     std::string advertiseGameAddress;
+    // Called on an arena's strand before each of its ticks, with its path (tests hold one arena).
+    std::function<void(const std::string& arenaPath)> beforeArenaTick;
 };
 
 struct PracticeServerStats {
@@ -69,9 +75,13 @@ public:
     PracticeServer(const PracticeServer&) = delete;
     PracticeServer& operator=(const PracticeServer&) = delete;
 
-    // Binds every port and starts the server thread; throws std::runtime_error on failure.
+    static constexpr int MAX_TICK_THREADS = 64;
+    // What tickThreads 0 stands for on this machine.
+    static int DefaultTickThreads();
+
+    // Binds every port and starts the server threads; throws std::runtime_error on failure.
     void Start();
-    // Closes every connection and joins the thread; safe to call twice.
+    // Closes every connection and joins the threads; safe to call twice.
     void Stop();
     bool IsRunning() const;
 

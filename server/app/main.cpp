@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
         .AddDouble("max-arena-radius", maxArenaRadius, "Radius up to which the arena widens as players join",
                    Options{.min = 10, .max = radiusLimit})
         .AddInt("frame-interval", o.frameIntervalMs, "Milliseconds between frames", Options{.min = 10, .max = 1000})
+        .AddInt("tick-threads", o.tickThreads,
+                "Threads running the arenas and the connections; every arena ticks on its own, so this many tick at "
+                "once (0: one per core, from 2 up to 8; " +
+                    std::to_string(zq::server::PracticeServer::DefaultTickThreads()) + " here)",
+                Options{.min = 0, .max = zq::server::PracticeServer::MAX_TICK_THREADS})
         .AddString("seed", seed, "Random seed (0: random)",
                    Options{.validate =
                                [](const std::string& v) {
