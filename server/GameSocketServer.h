@@ -42,7 +42,7 @@ public:
         // Players one arena takes before the next of its mode opens; 0: what the largest arena
         // holds at its designed density, less its bots.
         int playersPerArena = 0;
-        int emptyArenaCloseSec = 120;  // an extra arena with nobody in it closes after this
+        int emptyArenaCloseSec = 120;                    // an extra arena with nobody in it closes after this
         std::shared_ptr<boost::asio::ssl::context> tls;  // set: wss:// only
         // A user hello's access token -> who plays; nothing refuses the hello. Without it every
         // user hello is refused.
