@@ -1,11 +1,18 @@
-// The arena's per-frame cost: simulation plus one frame message per player.
+// The arena's per-frame cost: simulation plus one frame message per player, and many arenas
+// ticked side by side on a few threads.
 #include "server/Arena.h"
 #include "server/MessageEncoder.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -61,59 +68,106 @@ BENCHMARK(BM_ArenaTick)
     ->Args({1000, 1})
     ->Unit(benchmark::kMillisecond);
 
-// Many arenas as the gateway fills them (args: players in all, players per arena), ticked one
-// after another as one server thread does: the time per iteration is one tick of all of them.
+// Many arenas as the gateway fills them (args: players in all, players per arena, threads),
+// each arena ticked whole by one of `threads` workers as the server's pool does: the time per
+// iteration is the wall time until every arena has ticked once. Steering and rejoining the dead
+// happen on the arena's worker, as they do on its strand.
 void BM_ArenasTick(benchmark::State& state) {
     spdlog::set_level(spdlog::level::warn);
     const int total = static_cast<int>(state.range(0)), perArena = static_cast<int>(state.range(1));
-    std::size_t bytes = 0;
+    const int threads = static_cast<int>(state.range(2));
     struct Room {
         std::unique_ptr<Arena> arena;
         std::vector<int> handles;
+        std::size_t bytes = 0;
+        double maxTickMs = 0;
     };
     std::vector<Room> rooms;
-    auto join = [&bytes](Arena& a) {
+    rooms.reserve(static_cast<std::size_t>(total / perArena + 1));
+    auto join = [](Room& r) {
         Arena::Callbacks cb;
-        cb.send = [&bytes](std::vector<std::uint8_t> b) { bytes += b.size(); };
-        return a.Join({u"Bench", {}}, std::move(cb));
+        cb.send = [&r](std::vector<std::uint8_t> b) { r.bytes += b.size(); };
+        return r.arena->Join({u"Bench", {}}, std::move(cb));
     };
     for (int placed = 0; placed < total;) {
         Arena::Options o;
         o.bots = 12;
         o.seed = 5 + rooms.size();
         rooms.push_back({std::make_unique<Arena>(o), {}});
-        for (int i = 0; i < perArena && placed < total; ++i, ++placed) rooms.back().handles.push_back(join(*rooms.back().arena));
+        for (int i = 0; i < perArena && placed < total; ++i, ++placed) rooms.back().handles.push_back(join(rooms.back()));
     }
     for (int i = 0; i < 30; ++i)
         for (auto& r : rooms) r.arena->Tick();
-    bytes = 0;
+    for (auto& r : rooms) r.bytes = 0;
     int n = 0;
-    for (auto _ : state) {
-        for (auto& r : rooms) {
-            for (std::size_t k = 0; k < r.handles.size(); ++k) {
-                auto id = r.arena->PlayerWormId(r.handles[k]);
-                const auto* w = id ? r.arena->FindWorm(*id) : nullptr;
-                if (!w || !w->alive) {
-                    r.arena->Leave(r.handles[k]);
-                    r.handles[k] = join(*r.arena);
-                }
-                r.arena->Steer(r.handles[k], static_cast<std::uint8_t>((n + static_cast<int>(k) * 13) & 0x7F));
+    auto tickOne = [&](Room& r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t k = 0; k < r.handles.size(); ++k) {
+            auto id = r.arena->PlayerWormId(r.handles[k]);
+            const auto* w = id ? r.arena->FindWorm(*id) : nullptr;
+            if (!w || !w->alive) {
+                r.arena->Leave(r.handles[k]);
+                r.handles[k] = join(r);
             }
-            r.arena->Tick();
+            r.arena->Steer(r.handles[k], static_cast<std::uint8_t>((n + static_cast<int>(k) * 13) & 0x7F));
         }
+        r.arena->Tick();
+        r.maxTickMs =
+            std::max(r.maxTickMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
+    // Workers take arenas off a shared counter; two barriers frame each round of ticks.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> done{false};
+    std::barrier round(threads);
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < rooms.size();) tickOne(rooms[i]);
+    };
+    std::vector<std::jthread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (;;) {
+                round.arrive_and_wait();
+                if (done) return;
+                work();
+                round.arrive_and_wait();
+            }
+        });
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    for (auto _ : state) {
+        next = 0;
+        round.arrive_and_wait();
+        work();
+        round.arrive_and_wait();
         ++n;
     }
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    done = true;
+    round.arrive_and_wait();
+    workers.clear();
+    const double cpuSec = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    std::size_t bytes = 0;
+    double maxTickMs = 0;
+    for (const auto& r : rooms) {
+        bytes += r.bytes;
+        maxTickMs = std::max(maxTickMs, r.maxTickMs);
+    }
     state.counters["arenas"] = static_cast<double>(rooms.size());
-    // Per player and tick of CPU; bytes a player is sent a second at ten ticks a second.
-    state.counters["us/player-tick"] =
-        benchmark::Counter(static_cast<double>(n) * total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // CPU of every thread per player and tick; bytes a player is sent a second at ten ticks a second.
+    state.counters["cpu_us/player-tick"] = cpuSec * 1e6 / (static_cast<double>(n) * total);
     state.counters["bytes/player/s"] = static_cast<double>(bytes) / n / total * 10.0;
+    // The longest single arena tick: what one arena's players wait at worst.
+    state.counters["max_arena_tick_ms"] = maxTickMs;
 }
 BENCHMARK(BM_ArenasTick)
-    ->ArgNames({"players", "perArena"})
-    ->Args({1000, 300})
-    ->Args({5000, 300})
+    ->ArgNames({"players", "perArena", "threads"})
+    ->Args({1000, 300, 1})
+    ->Args({5000, 300, 1})
+    ->Args({5000, 300, 2})
+    ->Args({5000, 300, 4})
+    ->Args({5000, 300, 8})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->MinTime(3.0);
 
 void BM_FrameEncode(benchmark::State& state) {
