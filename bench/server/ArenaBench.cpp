@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <thread>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
