@@ -1,6 +1,8 @@
 // zq_jitter_server: the practice server with its rounds sent through a proxy that delays every
 // game message by a random time, for rounds played under network jitter. Prints its addresses,
 // then runs until SIGINT/SIGTERM and prints what the proxy held back.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
