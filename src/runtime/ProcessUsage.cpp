@@ -2,6 +2,9 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <filesystem>
 #include <sstream>
@@ -64,6 +67,14 @@ std::map<std::string, double> ProcessUsage::ThreadCpuSeconds() {
         out[stat.substr(open + 1, close - open - 1)] += static_cast<double>(utime + stime) / tick;
     }
     return out;
+}
+
+std::int64_t ProcessUsage::ReleaseFreeMemory() {
+    const std::uint64_t before = UssBytes();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return static_cast<std::int64_t>(before) - static_cast<std::int64_t>(UssBytes());
 }
 
 }  // namespace zq

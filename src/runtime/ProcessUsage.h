@@ -18,6 +18,10 @@ public:
     static std::uint64_t RssBytes();
     // CPU seconds (user and system) of this process's threads so far, summed by thread name.
     static std::map<std::string, double> ThreadCpuSeconds();
+    // Hands the heap's free pages back to the system (what start-up freed stays resident
+    // otherwise); returns the bytes no longer counted in the unique set size. Takes a few
+    // milliseconds: for moments between screens, not for frames.
+    static std::int64_t ReleaseFreeMemory();
 };
 
 }  // namespace zq

@@ -22,6 +22,7 @@
 #include "runtime/Input.h"
 #include "runtime/LocationService.h"
 #include "runtime/Paths.h"
+#include "runtime/ProcessUsage.h"
 #include "runtime/Screen.h"
 #include "runtime/audio/DeferredAudioDevice.h"
 #include "runtime/audio/NullAudioDevice.h"
@@ -650,6 +651,11 @@ void GameApp::InstallEngineCallbacks() {
         scenesManager->SetScene(errorWebSocketView.get());
     });
     engine->SetOnGameStarted([this] {
+        // What start-up and the menus freed would stay resident through the round.
+        if (options_.window) {
+            const std::int64_t released = ProcessUsage::ReleaseFreeMemory();
+            LOG.Debug("free memory handed back at the round start: " + std::to_string(released >> 10) + " KiB");
+        }
         const std::string mode(Utils::NameOfGameMode(mainMenuView->GetGameMode()));
         AnalyticsBridge::LogEvent("game_start", {{"gameMode", mode}});
         CrashReportsManager::Breadcrumb("round start " + mode);

@@ -31,6 +31,10 @@ WindowRenderer::WindowRenderer(const Options& options) : readBack_(options.readB
         throw std::runtime_error(std::string("no display: ") + SDL_GetError());
     }
     videoInit_ = true;
+    // Nothing is drawn with depth or stencil: a window without them spares a window-sized
+    // buffer that a software GL would keep in memory.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                options.width > 0 ? options.width : 1280, options.height > 0 ? options.height : 720,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
