@@ -68,8 +68,11 @@ bool DrawRecording::SameAs(const DrawRecording& other) const {
     }
     // Bit for bit: a vertex that moved by any amount may cover other pixels.
     static_assert(sizeof(Vertex) == 5 * 4, "vertices compare as bytes only without padding");
-    return std::memcmp(vertices_.data(), other.vertices_.data(), vertices_.size() * sizeof(Vertex)) == 0 &&
-           std::memcmp(indices_.data(), other.indices_.data(), indices_.size() * sizeof(std::uint16_t)) == 0;
+    // An empty list may have no storage, and memcmp must not be handed a null pointer.
+    return (vertices_.empty() ||
+            std::memcmp(vertices_.data(), other.vertices_.data(), vertices_.size() * sizeof(Vertex)) == 0) &&
+           (indices_.empty() ||
+            std::memcmp(indices_.data(), other.indices_.data(), indices_.size() * sizeof(std::uint16_t)) == 0);
 }
 
 bool DrawRecording::Bounds(PixelBox* box) const {
