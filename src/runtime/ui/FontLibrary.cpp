@@ -77,7 +77,14 @@ _TTF_Font* FontLibrary::Get(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 1, 512);
     auto key = std::make_pair(pixelSize, bold);
     auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second.get();
+    if (it != faces_.end()) {
+        it->second.lastUse = ++uses_;
+        return it->second.font.get();
+    }
+    if (faces_.size() >= MAX_OPEN_FACES) {
+        faces_.erase(std::min_element(faces_.begin(), faces_.end(),
+                                      [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; }));
+    }
     const std::string& path = bold ? boldPath_ : regularPath_;
     TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
     if (!f) {
@@ -86,8 +93,9 @@ _TTF_Font* FontLibrary::Get(int pixelSize, bool bold) {
         TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
         if (bold && boldPath_ == regularPath_) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
     }
-    auto& slot = faces_[key];
-    slot.reset(f);
+    Face& slot = faces_[key];
+    slot.font.reset(f);
+    slot.lastUse = ++uses_;
     return f;
 }
 

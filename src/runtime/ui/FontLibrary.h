@@ -2,6 +2,8 @@
 // FontLibrary: finds a font file through fontconfig (DejaVu Sans unless a setting names another
 // family or a file path), opens it with SDL2_ttf at each pixel size asked for, and keeps those
 // faces open. Regular and bold faces; DejaVu covers Latin and Cyrillic.
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +37,14 @@ public:
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
+    // Faces kept open at once; the least recently used is closed for a new one. Text is drawn
+    // at many sizes (zoom, animations), and every open face holds its own tables (~150 KB).
+    static constexpr std::size_t MAX_OPEN_FACES = 24;
+
     // The face at that pixel size (clamped to 1..512); null only when the file cannot be opened.
+    // Valid until the next call that asks for another face.
     _TTF_Font* Get(int pixelSize, bool bold);
+    std::size_t OpenFaces() const { return faces_.size(); }
     // Width and height in pixels of a single line of UTF-8 text.
     Vector2 Measure(int pixelSize, bool bold, const std::string& utf8);
     int LineHeight(int pixelSize);
@@ -51,7 +59,12 @@ private:
     };
     std::string regularPath_;
     std::string boldPath_;
-    std::map<std::pair<int, bool>, std::unique_ptr<_TTF_Font, FontCloser>> faces_;
+    struct Face {
+        std::unique_ptr<_TTF_Font, FontCloser> font;
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::pair<int, bool>, Face> faces_;
+    std::uint64_t uses_ = 0;
 };
 
 }  // namespace zq
