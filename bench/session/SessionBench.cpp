@@ -142,6 +142,51 @@ void BM_DecodeMovesFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeMovesFrame)->Unit(benchmark::kMicrosecond);
 
+// The same 300 moves, every worm a step further each time (two frames taken in turn), so that
+// every point of every body moves as in play.
+void BM_DecodeMovingFrames(benchmark::State& state) {
+    World world;
+    world.engine.Prepare();
+    world.processor.Process(SetupFrame());
+    std::vector<std::uint8_t> frames[2];
+    for (int f = 0; f < 2; ++f) {
+        Wire w;
+        w.u8(1);
+        w.i16(100);
+        for (int k = 0; k < 7; ++k) w.size(0);
+        w.size(WORMS);
+        for (int i = 0; i < WORMS; ++i) {
+            w.i16(i + 10);
+            w.u8(3);
+            w.f32(31.0f);
+            w.coord(static_cast<float>(i) + 0.5f * static_cast<float>(f + 1));
+            w.coord(static_cast<float>(i % 17));
+            w.size(3);
+            w.u8(0);
+            w.u8(50);
+            w.u8(2);
+            w.u8(20);
+            w.u8(6);
+            w.u8(90);
+        }
+        w.u8(0);
+        w.coord(0);
+        w.coord(0);
+        w.size(0);
+        frames[f] = w.v;
+    }
+    world.processor.Process(frames[1]);
+    int next = 0;
+    for (auto _ : state) {
+        DecodeOnce(world.processor, frames[next]);
+        next ^= 1;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(frames[0].size()));
+    state.counters["frameBytes"] = static_cast<double>(frames[0].size());
+}
+BENCHMARK(BM_DecodeMovingFrames)->Unit(benchmark::kMicrosecond);
+
 void BM_MemcpyHeavyFrame(benchmark::State& state) {
     std::vector<std::uint8_t> frame = HeavyFrame(1);
     std::vector<std::uint8_t> copy(frame.size());

@@ -140,7 +140,14 @@ void MessageProcessor::bin_frame(DataReader& r) {
     list([this](DataReader& rr) { bin_deleteWorm(rr); });
     list([this](DataReader& rr) { bin_showWorm(rr); });
     list([this](DataReader& rr) { bin_hideWorm(rr); });
-    list([this](DataReader& rr) { bin_moveWorm(rr); });
+    try {
+        list([this](DataReader& rr) { bin_moveWorm(rr); });
+    } catch (...) {
+        // The moves read before the cut took effect, as they would one by one.
+        FollowQueuedHeads();
+        throw;
+    }
+    FollowQueuedHeads();
     if (frame > 0) bin_moveWormThis(r);
     engine.OnFrame(frame, interval);
 }
@@ -339,6 +346,10 @@ void MessageProcessor::bin_moveWorm(DataReader& r) {
     const std::uint8_t* p = r.Take(3);
     auto id = static_cast<std::int16_t>(DataReader::UInt16At(p));
     Worm* worm = GetWorm(id, false);
+    // A worm moved twice in one list finishes its first step before its weight changes again.
+    for (std::size_t i = 0; i < queuedBodyCount_; ++i) {
+        if (queuedBodies_[i].worm == worm) FollowQueuedHeads();
+    }
     int flags = p[2];
     bool haste = (flags & 1) != 0;
     if (flags & 2) {
@@ -349,11 +360,18 @@ void MessageProcessor::bin_moveWorm(DataReader& r) {
     float x = CoordAt(p);
     float y = CoordAt(p + 3);
     if (worm) {
-        worm->Step(x, y, haste);
+        if (worm->StepHead(x, y, haste, queuedBodies_[queuedBodyCount_]) && ++queuedBodyCount_ == queuedBodies_.size()) {
+            FollowQueuedHeads();
+        }
         Worm& own = engine.GetWormThis();
         engine.FeedbackManager().OnWormMoved(engine.DistanceVolume((own.GetHeadPosition() - worm->GetHeadPosition()).Length()), id, haste);
     }
     ReadAbilities(r, worm);
+}
+
+void MessageProcessor::FollowQueuedHeads() {
+    Worm::FollowHeads(std::span<const Worm::BodyStep>(queuedBodies_.data(), queuedBodyCount_));
+    queuedBodyCount_ = 0;
 }
 
 void MessageProcessor::bin_moveWormThis(DataReader& r) {

@@ -10,11 +10,11 @@
 
 #include "session/DataReader.h"
 #include "session/ScoreTableModel.h"
+#include "session/Worm.h"
 
 namespace zq {
 
 class Engine;
-class Worm;
 class Portion;
 
 class MessageProcessor {
@@ -77,6 +77,9 @@ private:
     void bin_moveWorm(DataReader& r);
     void bin_moveWormThis(DataReader& r);
     void ReadAbilities(DataReader& r, Worm* worm);
+    // The bodies of moved worms follow their heads in fours (Worm::FollowHeads); nothing reads
+    // a body between its move record and the end of the move list.
+    void FollowQueuedHeads();
 
     Worm* GetWorm(std::int16_t id, bool allowThis);
     Portion* GetPortion(std::int32_t id);
@@ -94,6 +97,8 @@ private:
     DecodedListener onMessageDecoded_;
     ScoreTableModel lastScoreTableModel_;
     std::int32_t lastErrorCode_ = 0;
+    std::array<Worm::BodyStep, 4> queuedBodies_{};
+    std::size_t queuedBodyCount_ = 0;
 };
 
 }  // namespace zq

@@ -93,30 +93,55 @@ void Worm::SetWeight(float weight) {
 }
 
 void Worm::Step(float x, float y, bool accelerating) {
+    BodyStep body;
+    if (StepHead(x, y, accelerating, body)) FollowHeads({&body, 1});
+}
+
+bool Worm::StepHead(float x, float y, bool accelerating, BodyStep& body) {
     haste = accelerating;
     auto count = static_cast<std::size_t>(pointsCount);
-    if (count == 0) return;
+    if (count == 0) return false;
     // The newest chain becomes the previous one either way.
     const auto& from = chains_[last_];
     Vector2 d = Vector2{x, y} - from[0];
     float length = d.Length();
     if (!(length > 0.0f)) {
         past_ = last_;
-        return;
+        return false;
     }
     const std::uint8_t into = past_ != last_ ? past_ : static_cast<std::uint8_t>(1 - last_);
     auto& to = chains_[into];
-    Vector2 p = from[0];
     to[0] = {x, y};
     float k = radius / (length + radius);
-    float c = 1.0f - 2.0f * k;
-    for (std::size_t i = 1; i < count; ++i) {
-        Vector2 q = from[i];
-        to[i] = (p + q) * k + to[i - 1] * c;
-        p = q;
-    }
+    body = {this, from.data(), to.data(), k, 1.0f - 2.0f * k, count};
     past_ = last_;
     last_ = into;
+    return count > 1;
+}
+
+void Worm::FollowHeads(std::span<const BodyStep> bodies) {
+    constexpr std::size_t LANES = 4;
+    for (std::size_t first = 0; first < bodies.size(); first += LANES) {
+        const std::size_t used = std::min(LANES, bodies.size() - first);
+        const BodyStep* lane = bodies.data() + first;
+        std::size_t longest = 0;
+        std::array<Vector2, LANES> p{}, before{};
+        for (std::size_t l = 0; l < used; ++l) {
+            longest = std::max(longest, lane[l].count);
+            p[l] = lane[l].from[0];
+            before[l] = lane[l].to[0];
+        }
+        for (std::size_t i = 1; i < longest; ++i) {
+            for (std::size_t l = 0; l < LANES; ++l) {
+                if (l >= used || i >= lane[l].count) continue;
+                const Vector2 q = lane[l].from[i];
+                const Vector2 v = (p[l] + q) * lane[l].k + before[l] * lane[l].c;
+                lane[l].to[i] = v;
+                before[l] = v;
+                p[l] = q;
+            }
+        }
+    }
 }
 
 void Worm::UpdateKinematics(float t, const Rect& viewBorder) {

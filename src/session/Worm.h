@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "runtime/Rect.h"
@@ -59,6 +60,22 @@ public:
         }
     }
     void Step(float x, float y, bool haste);
+    // Step in two parts, so that the bodies of several worms can follow their heads together:
+    // a body's points follow one another, so only several bodies at once keep the processor busy.
+    struct BodyStep {
+        const Worm* worm;
+        const Vector2* from;
+        Vector2* to;
+        float k;
+        float c;
+        std::size_t count;
+    };
+    // The head's part of Step. True when the rest of the body is still to follow (told in `body`):
+    // FollowHeads must run before anything reads or changes this worm's points again.
+    bool StepHead(float x, float y, bool haste, BodyStep& body);
+    // The bodies' part of Step, up to four side by side (each worm at most once), each in exactly
+    // Step's arithmetic.
+    static void FollowHeads(std::span<const BodyStep> bodies);
     void UpdateAppearance();
     void UpdateKinematics(float t, const Rect& viewBorder);
     void WillBeDeleted();

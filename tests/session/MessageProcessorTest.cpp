@@ -269,6 +269,91 @@ TEST_F(ProtocolTest, MovesStepWormsAndReplaceTheirAbilities) {
     ASSERT_TRUE(Run(Frame({{}, {}, {}, {}, {}, {}, {}, ignored}, true)));
 }
 
+// Every move of a list ends as the worm's own steps one after another would leave it: worms moved
+// twice in one list (growing in between), and the moves before a record cut short.
+TEST_F(ProtocolTest, MovesOfOneListEndAsStepsOneAfterAnother) {
+    Run(Params(0, 1));
+    struct Twin {
+        std::unique_ptr<Worm> worm;
+        int id;
+    };
+    std::vector<Twin> twins;
+    Bytes worms = Bytes{}.u8(6);
+    for (int i = 0; i < 6; ++i) {
+        Bytes w = WormRecord(10 + i, false, "w");
+        worms.v.insert(worms.v.end(), w.v.begin(), w.v.end());
+    }
+    ASSERT_TRUE(Run(Frame({{}, {}, {}, worms})));
+    for (int i = 0; i < 6; ++i) {
+        std::vector<std::pair<float, float>> pts;
+        for (int j = 0; j < 5; ++j) pts.push_back({-0.3f * static_cast<float>(j), static_cast<float>(i)});
+        Bytes show = Bytes{}.u8(1);
+        Bytes sh = Show(10 + i, 10.0f, pts);
+        show.v.insert(show.v.end(), sh.v.begin(), sh.v.end());
+        ASSERT_TRUE(Run(Frame({{}, {}, {}, {}, {}, show}, true)));
+        Twin t{engine.CreateWorm("twin", false), 10 + i};
+        t.worm->SetWeight(10.0f);
+        const Worm& decoded = *engine.GetWormsDict().at(static_cast<std::int16_t>(10 + i));
+        std::size_t k = 0;
+        t.worm->SetPoints([&] { return decoded.LastPoints()[k++]; }, decoded.GetPointsCount());
+        twins.push_back(std::move(t));
+    }
+    struct Move {
+        int id;
+        float x, y, weight;  // weight 0: none
+    };
+    auto play = [&](const std::vector<Move>& moves, std::size_t cutAfter) {
+        Bytes list = Bytes{}.u8(static_cast<int>(moves.size()));
+        for (const Move& m : moves) {
+            list.i16(m.id).u8(m.weight > 0 ? 2 : 0);
+            if (m.weight > 0) list.f32(m.weight);
+            list.coord(m.x).coord(m.y).u8(0);
+        }
+        Bytes frame = Frame({{}, {}, {}, {}, {}, {}, {}, list}, true);
+        if (cutAfter < frame.v.size()) frame.v.resize(cutAfter);
+        Run(frame);
+    };
+    // A coordinate as the wire carries it.
+    auto wire = [](float c) {
+        Bytes b;
+        b.coord(c);
+        return MessageProcessor::Int24ToFloat32(b.v[0], b.v[1], b.v[2]);
+    };
+    auto stepTwins = [&](const std::vector<Move>& moves) {
+        for (const Move& m : moves) {
+            Worm& w = *twins[static_cast<std::size_t>(m.id - 10)].worm;
+            if (m.weight > 0) w.SetWeight(m.weight);
+            w.Step(wire(m.x), wire(m.y), false);
+        }
+    };
+    auto expectTwins = [&](const char* what) {
+        for (const Twin& t : twins) {
+            const Worm& decoded = *engine.GetWormsDict().at(static_cast<std::int16_t>(t.id));
+            ASSERT_EQ(decoded.GetPointsCount(), t.worm->GetPointsCount()) << what << " worm " << t.id;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(decoded.GetPointsCount()); ++i) {
+                ASSERT_EQ(decoded.PastPoints()[i], t.worm->PastPoints()[i]) << what << " worm " << t.id << " point " << i;
+                ASSERT_EQ(decoded.LastPoints()[i], t.worm->LastPoints()[i]) << what << " worm " << t.id << " point " << i;
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        const float f = static_cast<float>(k);
+        const std::vector<Move> moves = {{10, 1 + f, 0, 0}, {11, 1 + f, 1, 0},  {10, 1.5f + f, 0.2f, 30 + f},
+                                         {12, 1 + f, 2, 0}, {13, 1 + f, 3, 50}, {11, 1.2f + f, 1, 0},
+                                         {14, f, 4, 0},     {15, f, 5, 0},      {12, 1 + f, 2, 0}};  // the last one does not move
+        play(moves, SIZE_MAX);
+        stepTwins(moves);
+        expectTwins("whole list");
+    }
+    // Cut inside the sixth record: the five before it took effect.
+    const std::vector<Move> cut = {{10, 9, 0, 0}, {11, 9, 1, 0}, {12, 9, 2, 60}, {13, 9, 3, 0}, {14, 9, 4, 0}, {15, 9, 5, 0}};
+    std::size_t bytes = 3 + 7;  // frame header and the six empty lists before the moves
+    for (std::size_t i = 0; i < 5; ++i) bytes += 2 + 1 + (cut[i].weight > 0 ? 4 : 0) + 6 + 1;
+    play(cut, bytes + 1 + 4);
+    stepTwins({cut.begin(), cut.begin() + 5});
+    expectTwins("list cut short");
+}
+
 // Whatever order the server lists abilities in, the listed ones end up enabled with their
 // percent (the last of a repeated type wins) and every other entry disabled.
 TEST_F(ProtocolTest, AbilityListsInAnyOrderLeaveExactlyTheListedOnesEnabled) {
