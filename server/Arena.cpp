@@ -187,23 +187,33 @@ float Arena::PathClearance(Point a, Point b, float r, float floor) const {
     return best;
 }
 
-Arena::Spawn Arena::SafeSpawn(float weight) {
+Arena::Spawn Arena::SafeSpawn(float weight, bool nearOthers) {
     // Candidates over most of the disc, each with a few headings. A candidate's laid body and
     // the way ahead of it should keep SPAWN_CLEARANCE from every live body and from the border;
     // among those that do, the one with the most room around its head (up to SPAWN_ROOM) wins,
-    // as a player turns long before it has gone that way. Failing both, the one that keeps furthest.
+    // as a player turns long before it has gone that way; with `nearOthers`, one with another
+    // worm within SPAWN_MEET_RANGE counts half that room more. Failing all, the one that keeps furthest.
     const float radius = WormBody::RadiusForWeight(weight);
     const float length = radius * 0.8f * static_cast<float>(WormBody::PointsForWeight(weight));
     const float ahead = BASE_SPEED * SPAWN_LOOKAHEAD_SEC;
     // Room is the gap around a circle SPAWN_CLEARANCE short of SPAWN_ROOM, which PathClearance
     // measures up to SPAWN_CLEARANCE.
     const float roomCircle = SPAWN_ROOM - SPAWN_CLEARANCE;
+    const float meetBonus = nearOthers ? SPAWN_ROOM / 2 : 0.0f;
+    std::vector<std::int16_t> near;
+    auto meetsOthers = [&](Point head) {
+        CollectNearWorms(head, SPAWN_MEET_RANGE, near);
+        return std::any_of(near.begin(), near.end(), [this](std::int16_t id) {
+            const Worm* w = WormAt(id);
+            return w && w->alive;
+        });
+    };
     std::uniform_real_distribution<float> u01(0, 1);
     // Most of the disc, but not so near the border that one wrong turn meets it.
     const float spread = std::max(options_.radius * 0.5f, std::min(options_.radius * 0.8f, options_.radius - SPAWN_BORDER_ROOM));
     Spawn best{{0, 0}, 0};
     float bestScore = -1e9f;
-    for (int i = 0; i < 48 && bestScore < SPAWN_CLEARANCE + SPAWN_ROOM; ++i) {
+    for (int i = 0; i < 48 && bestScore < SPAWN_CLEARANCE + SPAWN_ROOM + meetBonus; ++i) {
         const float r = spread * std::sqrt(u01(rng_)), a = u01(rng_) * PI2;
         const Point head{r * std::cos(a), r * std::sin(a)};
         const float inward = std::atan2(-head.y, -head.x);
@@ -214,7 +224,11 @@ Arena::Spawn Arena::SafeSpawn(float weight) {
             const Point front{head.x + std::cos(h) * ahead, head.y + std::sin(h) * ahead};
             float score = PathClearance(tail, front, radius, std::min(bestScore, SPAWN_CLEARANCE * 0.999f));
             if (score >= SPAWN_CLEARANCE) {
-                if (!room) room = roomCircle + PathClearance(head, head, roomCircle, bestScore - SPAWN_CLEARANCE - roomCircle);
+                if (!room) {
+                    const float bonus = nearOthers && meetsOthers(head) ? meetBonus : 0.0f;
+                    room = bonus + roomCircle +
+                           PathClearance(head, head, roomCircle, bestScore - SPAWN_CLEARANCE - roomCircle - bonus);
+                }
                 score += std::max(0.0f, *room);
             }
             if (score > bestScore) {
@@ -363,7 +377,7 @@ int Arena::Join(const JoinRequest& request, Callbacks callbacks) {
     int population = 1;
     for (const auto& [id, w] : worms_) population += w.alive ? 1 : 0;
     GrowFor(population);
-    Spawn s = SafeSpawn(START_WEIGHT);
+    Spawn s = SafeSpawn(START_WEIGHT, true);
     std::u16string name = request.name.empty() ? u"Guest" : request.name;
     std::int16_t id = SpawnWorm(name, request.look, PickTeam(), s.at.x, s.at.y, s.heading, START_WEIGHT, Control::PLAYER);
     Player player;
@@ -684,6 +698,36 @@ void Arena::CollectPlayerWays() {
     }
 }
 
+void Arena::SendBotsToLonelyPlayers() {
+    meetings_.clear();
+    for (const auto& [handle, p] : players_) {
+        if (p.finished || p.frames == 0) continue;
+        const Worm* own = FindWorm(p.wormId);
+        if (!own || !own->alive) continue;
+        if (std::any_of(p.knownWorms.begin(), p.knownWorms.end(), [](const auto& k) { return k.second.shown; })) continue;
+        // A point a little ahead of the player: a bot that made for its head would trail behind it.
+        const Point at{own->body.Head().x + std::cos(own->heading) * BASE_SPEED * MEET_LEAD_SEC,
+                       own->body.Head().y + std::sin(own->heading) * BASE_SPEED * MEET_LEAD_SEC};
+        const Worm* nearest = nullptr;
+        float best = MEET_REACH * MEET_REACH;
+        for (const auto& [id, w] : worms_) {
+            if (w.control != Control::BOT || !w.alive || meetings_.count(id)) continue;
+            const float d2 = Dist2(w.body.Head().x, w.body.Head().y, at.x, at.y);
+            if (d2 < best) {
+                best = d2;
+                nearest = &w;
+            }
+        }
+        if (nearest) meetings_[nearest->id] = at;
+    }
+}
+
+std::optional<Point> Arena::MeetingPoint(std::int16_t botId) const {
+    auto it = meetings_.find(botId);
+    if (it == meetings_.end()) return std::nullopt;
+    return it->second;
+}
+
 float Arena::PlayerWayClearance(float x, float y, float r) const {
     float best = 50.0f;  // far enough not to matter to a bot
     for (const PlayerWay& w : playerWays_) {
@@ -934,6 +978,7 @@ void Arena::Tick() {
     diedThisTick_.clear();
     RebuildBodyGrid();
     CollectPlayerWays();
+    if (frameNumber_ % SCORE_PERIOD_FRAMES == 0) SendBotsToLonelyPlayers();
     MoveWorms(dt);
     EatFood();
     FindCollisions();

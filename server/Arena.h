@@ -50,12 +50,20 @@ public:
     static constexpr float SPAWN_CLEARANCE = 3.0f;      // a spawn path this far from everything is clear
     static constexpr float SPAWN_ROOM = 14.0f;          // radius around a spawn point best clear to turn in
     static constexpr float SPAWN_BORDER_ROOM = 15.0f;   // spawn points keep this far from the border where they can
+    // A joining player is placed, where the arena allows, with another worm about this near
+    // (just past what it is sent at the start), so that it meets the game in a wide, sparse arena.
+    static constexpr float SPAWN_MEET_RANGE = 16.0f;
+    // A player who sees no other worm has the nearest bot within MEET_REACH sent to the point
+    // its head reaches in MEET_LEAD_SEC.
+    static constexpr float MEET_REACH = 80.0f;
+    static constexpr float MEET_LEAD_SEC = 3.0f;
     // Bots keep this far out of where a player's head goes in the next PLAYER_WAY_SEC (at its
     // present rate of turn): a practice player meets bots but is not cut off by them.
     static constexpr float PLAYER_WAY_SEC = 8.0f;
     static constexpr float PLAYER_WAY_MARGIN = 4.0f;
-    static constexpr float NEWCOMER_SEC = 6.0f;  // and further from a player this new
-    static constexpr float NEWCOMER_MARGIN = 8.0f;
+    // And further from a player this new; a bot held off by it is still in the newcomer's view.
+    static constexpr float NEWCOMER_SEC = 6.0f;
+    static constexpr float NEWCOMER_MARGIN = 6.0f;
     static constexpr float SPAWN_GRACE_SEC = 2.0f;  // a joined worm can neither die on a body nor kill this long
 
     struct Options {
@@ -179,6 +187,8 @@ public:
     // player's way ahead (PLAYER_WAY_SEC); bots keep out of it.
     float PlayerWayClearance(float x, float y, float r) const;
     const Portion* BestPortionNear(float x, float y, float range) const;
+    // Where a bot is sent to meet a player who has no other worm in view, if it is the bot sent.
+    std::optional<Point> MeetingPoint(std::int16_t botId) const;
 
     // Direct placement, for tests and tools: a worm that keeps its heading (IDLE) or plays as a bot.
     std::int16_t SpawnWorm(const std::u16string& name, const MessageEncoder::Look& look, std::uint8_t team, float x,
@@ -226,7 +236,7 @@ private:
         Point at;
         float heading;
     };
-    Spawn SafeSpawn(float weight);
+    Spawn SafeSpawn(float weight, bool nearOthers = false);
     // Smallest gap between the capsule a-b of radius r and any live body (or the way ahead of
     // its head), or the border, at most SPAWN_CLEARANCE. Stops measuring once the gap is at or
     // below `floor`, as such a path cannot win.
@@ -296,6 +306,10 @@ private:
         float reach;
     };
     std::vector<PlayerWay> playerWays_;
+    // Once a second, the nearest free bot within MEET_REACH of each player who sees no other
+    // worm is sent towards it: a player in a wide, sparse arena still meets the game.
+    void SendBotsToLonelyPlayers();
+    std::unordered_map<std::int16_t, Point> meetings_;
     std::vector<std::int16_t> leaders_;
     Stats stats_;
 };

@@ -44,6 +44,13 @@ BotBrain::Decision BotBrain::Decide(const Arena& arena, std::int16_t selfId, con
         return {bestHeading, false};
     }
 
+    // Sent to meet a player who sees nobody: go there (keeping out of its way, as above).
+    if (const auto meeting = arena.MeetingPoint(selfId)) {
+        wanderFrames_ = 0;
+        boostFrames_ = 0;
+        return {std::atan2(meeting->y - head.y, meeting->x - head.x), false};
+    }
+
     // Food: head for the most worthwhile portion nearby; chase power-ups with a burst.
     if (const Arena::Portion* p = arena.BestPortionNear(head.x, head.y, 6.0f + 6.0f * r)) {
         float h = std::atan2(p->y - head.y, p->x - head.x);

@@ -127,6 +127,49 @@ TEST(SpawnSafety, GraceLetsANewWormPassBodiesUnharmedAndIsListedOnlyToThoseWhoAs
               0.0f);
 }
 
+TEST(SpawnSafety, JoinersInAWideSparseArenaMeetAnotherWormWithinSeconds) {
+    // Twelve bots in an arena of radius 100 (a host's setting, or one widened for a crowd that
+    // has gone): four players join at once and say when they are first shown another worm.
+    int joined = 0, late = 0, unmet = 0;
+    std::vector<float> firstSight;
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        Arena::Options o;
+        o.radius = 100;
+        o.seed = seed;
+        Arena arena(o);
+        for (int i = 0; i < 100; ++i) arena.Tick();
+        struct Joiner {
+            std::vector<Bytes> sent;
+            std::int16_t id = 0;
+        };
+        std::vector<Joiner> joiners(4);
+        for (Joiner& j : joiners) {
+            const int h = arena.Join({u"P", {}}, {[&j](Bytes b) { j.sent.push_back(std::move(b)); }, [] {}});
+            j.id = *arena.PlayerWormId(h);
+        }
+        for (int i = 0; i < 120; ++i) arena.Tick();
+        for (const Joiner& j : joiners) {
+            float seen = -1;
+            std::size_t frames = 0;
+            for (const Bytes& m : j.sent) {
+                if (m[0] != 1 || seen >= 0) continue;
+                const WireFrame f = DecodeFrame(m, false, frames++ > 0);
+                for (const auto& shown : f.showWorms)
+                    if (shown.id != j.id) seen = static_cast<float>(frames) * 0.1f;
+            }
+            ++joined;
+            late += seen < 0 || seen > 5.0f ? 1 : 0;
+            unmet += seen < 0 || seen > 10.0f ? 1 : 0;
+            firstSight.push_back(seen);
+        }
+    }
+    std::printf("[ meet     ] first sight of another worm (s, -1: none in 12 s):");
+    for (float s : firstSight) std::printf(" %.1f", s);
+    std::printf("; %d of %d joiners saw none within 5 s, %d within 10 s\n", late, joined, unmet);
+    EXPECT_LE(late * 8, joined) << late << " of " << joined << " joiners saw no other worm within 5 s";
+    EXPECT_LE(unmet, 1) << unmet << " of " << joined << " joiners saw no other worm within 10 s";
+}
+
 // A default arena after minutes of play: its bots have eaten and grown as they do in a server
 // that has been up for a while, and a new player meets them as they are then.
 constexpr int WARM_TICKS = 3 * 60 * 10;
