@@ -50,22 +50,37 @@ void Portion::Reuse(const SceneName& name, Phases phases) {
 }
 
 void Portion::Show(const SceneName& name, Phases phases, const PortionConfig& config) {
-    Reuse(name, phases);
-    SetConfig(config);
-    SetVisible(true);
+    // Every field as Reuse, SetConfig and SetVisible(true) leave it, written once.
+    name_ = name;
+    config_ = config;
+    visible_ = true;
+    active_ = true;
+    alive = true;
+    targetPosition = drawnPosition = PositionOf(config.id);
+    drawnBaseRadius = 0.0f;
+    drawnGlowRadius = 0.0f;
+    boundingRadius = 0.0f;
+    drawnOpacity = 1.0f;
+    glowPhase = phases.glowPhase;
+    spinPhase = phases.spinPhase;
+    targetRadius = IsPowerUp() ? 1.0f : config_.radius;
+    targetOpacity = 1.0f;
+    engine_->PortionsClusterMeshManager().AddPortion(*this);
+}
+
+Vector2 Portion::PositionOf(std::int32_t portionId) const {
+    auto id = static_cast<std::uint32_t>(portionId);
+    float u = static_cast<float>(id & 0xFFFFu);
+    float v = static_cast<float>((id >> 16) & 0xFFFFu);
+    float r = engine_->GetGameParams().GetWorldRadiusBordered();
+    constexpr float SCALE = 1.0f / 32768.0f;
+    return {(u * SCALE - 1.0f) * r, (v * SCALE - 1.0f) * r};
 }
 
 void Portion::SetConfig(const PortionConfig& config) {
     bool was = visible_;
     config_ = config;
-    auto id = static_cast<std::uint32_t>(config.id);
-    float u = static_cast<float>(id & 0xFFFFu);
-    float v = static_cast<float>((id >> 16) & 0xFFFFu);
-    float r = engine_->GetGameParams().GetWorldRadiusBordered();
-    constexpr float SCALE = 1.0f / 32768.0f;
-    Vector2 p{(u * SCALE - 1.0f) * r, (v * SCALE - 1.0f) * r};
-    targetPosition = p;
-    drawnPosition = p;
+    targetPosition = drawnPosition = PositionOf(config.id);
     AppearanceDidChange(was);
 }
 

@@ -58,7 +58,7 @@ public:
     // Makes this object a new portion, every field as a fresh one has it.
     void Reuse(const SceneName& name, Phases phases);
     // Reuse, SetConfig(config), SetActive(true) and SetVisible(true) in one step: how a created
-    // portion comes into the world.
+    // portion comes into the world. (A field added to those must be set here too.)
     void Show(const SceneName& name, Phases phases, const PortionConfig& config);
 
     const PortionConfig& GetConfig() const { return config_; }
@@ -91,6 +91,8 @@ public:
 
 private:
     void AppearanceDidChange(bool wasVisible);
+    // Where the id places a portion in the arena.
+    Vector2 PositionOf(std::int32_t portionId) const;
 
     Engine* engine_;
     SceneName name_;
