@@ -26,24 +26,26 @@ inline Vector2 SmallAngleCosSin(float a) {
 
 constexpr int PREFETCH_AHEAD = 8;
 
-// The shape of the last region and opacity asked for.
+// The shape of the last region and opacity asked for. The opacity is kept as a whole word: a
+// byte stored and read back wider stalls the loop on every portion.
 class CachedShape {
 public:
-    const QuadShape& For(const Region* region, std::uint8_t opacity) {
-        if (region != region_ || opacity != opacity_ || !made_) {
-            shape_ = QuadShape(region, opacity);
-            region_ = region;
-            opacity_ = opacity;
-            made_ = true;
-        }
+    [[gnu::always_inline]] const QuadShape& For(const Region* region, std::uint32_t opacity) {
+        if (region != region_ || opacity != opacity_) [[unlikely]] Make(region, opacity);
         return shape_;
     }
 
 private:
+    [[gnu::noinline]] void Make(const Region* region, std::uint32_t opacity) {
+        shape_ = QuadShape(region, static_cast<std::uint8_t>(opacity));
+        region_ = region;
+        opacity_ = opacity;
+    }
+
     QuadShape shape_;
     const Region* region_ = nullptr;
-    std::uint8_t opacity_ = 0;
-    bool made_ = false;
+    // Past any byte: the first call always makes a shape.
+    std::uint32_t opacity_ = 256;
 };
 
 }  // namespace
@@ -131,6 +133,11 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
             d.glowRegion = entry.glowRegion.get();
             d.sortingOrder = entry.sortingOrder;
             d.isPowerUp = entry.isPowerUp;
+            // A power-up's glow is brighter, smaller and swings wider; its base never turns.
+            d.glowOpacityFactor = entry.isPowerUp ? 0.8f : 0.3f;
+            d.glowRadiusFactor = entry.isPowerUp ? 0.6f : 1.0f;
+            d.glowAngleFactor = entry.isPowerUp ? -0.3f : -0.2f;
+            d.baseAngleFactor = entry.isPowerUp ? 0.0f : 0.1f;
             d.spinPhase = d.glowPhase = std::numeric_limits<float>::quiet_NaN();  // computed below
             sortedEntryList.push_back(d);
         }
@@ -179,7 +186,8 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
         // The portions live apart on the heap, in no particular order: fetch a few ahead.
         if (n + PREFETCH_AHEAD < count) {
             const auto* ahead = reinterpret_cast<const char*>(entries[n + PREFETCH_AHEAD].portion);
-            __builtin_prefetch(ahead);
+            // Every line of it: the values read here may straddle two.
+            for (std::size_t line = 0; line < sizeof(Portion); line += 64) __builtin_prefetch(ahead + line);
             __builtin_prefetch(ahead + sizeof(Portion) - 1);
         }
         DrawnEntry& e = sortedEntryList[static_cast<std::size_t>(n)];
@@ -191,8 +199,8 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
             continue;
         }
         const float o = portion.GetDrawnOpacity();
-        const std::uint8_t baseOpacity = ColorComponentToByte(o);
-        const std::uint8_t glowOpacity = ColorComponentToByte(o * o * (e.isPowerUp ? 0.8f : 0.3f));
+        const std::uint32_t baseOpacity = ColorComponentToByte(o);
+        const std::uint32_t glowOpacity = ColorComponentToByte(o * o * e.glowOpacityFactor);
         if (!(e.glowPhase == portion.GetGlowPhase())) {
             e.glowPhase = portion.GetGlowPhase();
             e.glowCos = std::cos(e.glowPhase);
@@ -204,16 +212,16 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
             e.spinSin = std::sin(e.spinPhase);
         }
         float glowRadius = portion.GetDrawnGlowRadius() * (1.0f + 0.3f * (e.glowCos * frameCos - e.glowSin * frameSin));
-        if (e.isPowerUp) glowRadius *= 0.6f;
+        glowRadius *= e.glowRadiusFactor;
         const float c = e.spinCos * frameCos - e.spinSin * frameSin;
-        const float glowAngle = e.isPowerUp ? -0.3f * c : -0.2f * c;
-        const float baseAngle = e.isPowerUp ? 0.0f : 0.1f * c;
+        // Both quads share the position lanes.
+        const QuadShape::Float4 at = QuadShape::Lanes(pos);
         glowShape.For(e.glowRegion, glowOpacity)
-            .Write(vertexData_ + 4 * j, pixels ? pixels + 8 * j : nullptr, pixelMap, pos,
-                   glowRadius * SmallAngleCosSin(glowAngle));
+            .Write(vertexData_ + 4 * j, pixels ? pixels + 8 * j : nullptr, pixelMap, at,
+                   glowRadius * SmallAngleCosSin(e.glowAngleFactor * c));
         baseShape.For(e.baseRegion, baseOpacity)
-            .Write(vertexData_ + 4 * (H + j), pixels ? pixels + 8 * (H + j) : nullptr, pixelMap, pos,
-                   portion.GetDrawnBaseRadius() * SmallAngleCosSin(baseAngle));
+            .Write(vertexData_ + 4 * (H + j), pixels ? pixels + 8 * (H + j) : nullptr, pixelMap, at,
+                   portion.GetDrawnBaseRadius() * SmallAngleCosSin(e.baseAngleFactor * c));
         ++j;
     }
     mesh.UnmapVertices(8 * j);

@@ -88,6 +88,7 @@ private:
         const Region* glowRegion = nullptr;
         float spinPhase = 0.0f, spinCos = 1.0f, spinSin = 0.0f;
         float glowPhase = 0.0f, glowCos = 1.0f, glowSin = 0.0f;
+        float glowOpacityFactor = 0.3f, glowRadiusFactor = 1.0f, glowAngleFactor = -0.2f, baseAngleFactor = 0.1f;
         std::int16_t sortingOrder = 0;
         bool isPowerUp = false;
     };

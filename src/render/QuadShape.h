@@ -25,17 +25,18 @@ public:
     struct PixelMap {
         PixelMap() = default;
         PixelMap(Vector2 scale, Vector2 offset)
-            : scaleX{scale.x, scale.x, scale.x, scale.x},
-              scaleY{scale.y, scale.y, scale.y, scale.y},
-              offsetX{offset.x, offset.x, offset.x, offset.x},
-              offsetY{offset.y, offset.y, offset.y, offset.y} {
+            : scale{scale.x, scale.y, scale.x, scale.y}, offset{offset.x, offset.y, offset.x, offset.y} {
             const float ex = 0.0f * scale.x + offset.x, ey = 0.0f * scale.y + offset.y;
             empty = Float4{ex, ey, ex, ey};
         }
-        Float4 scaleX{}, scaleY{}, offsetX{}, offsetY{};
+        // (x, y, x, y) lanes, as the corners' positions are held.
+        Float4 scale{}, offset{};
         // The pixel of an empty quad's corners, the world origin.
         Float4 empty{};
     };
+
+    // A position as (x, y, x, y), the lanes two corners are worked out in.
+    [[gnu::always_inline]] static Float4 Lanes(Vector2 p) { return Float4{p.x, p.y, p.x, p.y}; }
 
     // Where a quad's corners and texture coordinates lie, in the region's terms: the corners in
     // units of the scale vector, the texture coordinates as the corners' texels.
@@ -68,8 +69,12 @@ public:
         const Vertex corners[4] = {{0, 0, u0, v1, tint}, {0, 0, u0, v0, tint}, {0, 0, u1, v0, tint}, {0, 0, u1, v1, tint}};
         static_assert(sizeof(corners) == sizeof(words_));
         std::memcpy(words_, corners, sizeof(words_));
-        along_ = Float4{f.vx0, f.vx0, f.vx1, f.vx1};
-        across_ = Float4{f.vy0, f.vy1, f.vy1, f.vy0};
+        // Corners 0 1 | 2 3 in (x, y, x, y) lanes: x = (p.x + vx·s.x) − vy·s.y and
+        // y = (p.y + vx·s.y) + vy·s.x, with s and its swap (s.y, s.x) in the same lanes.
+        along01_ = Float4{f.vx0, f.vx0, f.vx0, f.vx0};
+        along23_ = Float4{f.vx1, f.vx1, f.vx1, f.vx1};
+        across01_ = Float4{-f.vy0, f.vy0, -f.vy1, f.vy1};
+        across23_ = Float4{-f.vy1, f.vy1, -f.vy0, f.vy0};
         drawn_ = true;
     }
 
@@ -78,39 +83,39 @@ public:
     // The four corners at `position`, spanned by `scale` (the quad's x axis) and its normal;
     // with `xy`, their output pixels there too (four x, y pairs).
     [[gnu::always_inline]] void Write(Vertex* v, float* xy, const PixelMap& map, Vector2 position, Vector2 scale) const {
+        Write(v, xy, map, Lanes(position), scale);
+    }
+    // The same with the position already in (x, y, x, y) lanes: quads at one point share it.
+    [[gnu::always_inline]] void Write(Vertex* v, float* xy, const PixelMap& map, Float4 position, Vector2 scale) const {
+        Write(v, xy, map, position, Float4{scale.x, scale.y, scale.x, scale.y}, Float4{scale.y, scale.x, scale.y, scale.x});
+    }
+    // And the scale too: `s` as (x, y, x, y), `swapped` as (y, x, y, x).
+    [[gnu::always_inline]] void Write(Vertex* v, float* xy, const PixelMap& map, Float4 position, Float4 s,
+                                      Float4 swapped) const {
         if (!drawn_) {
             WriteEmpty(v, xy, map);
             return;
         }
-        // Corner k: (p + vx_k·s) + vy_k·s⊥ with s⊥ = (−s.y, s.x).
-        const Float4 x = position.x + along_ * scale.x - across_ * scale.y;
-        const Float4 y = position.y + along_ * scale.y + across_ * scale.x;
-        const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-        const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-        // Five words of x y u v tint | x y u v tint | ...: positions into the prepared words.
-        const Float4 w0 = __builtin_shufflevector(xy01, words_[0], 0, 1, 6, 7);
-        const Float4 w1 = __builtin_shufflevector(xy01, words_[1], 4, 2, 3, 7);
-        const Float4 w2 = __builtin_shufflevector(xy23, words_[2], 4, 5, 0, 1);
-        const Float4 w3 = __builtin_shufflevector(xy23, words_[3], 4, 5, 6, 2);
-        const Float4 w4 = __builtin_shufflevector(xy23, words_[4], 3, 5, 6, 7);
+        // Corner k: (p + vx_k·s) + vy_k·s⊥ with s⊥ = (−s.y, s.x); a − b·c and a + (−b)·c are the
+        // same float operation.
+        const Float4 xy01 = (position + along01_ * s) + across01_ * swapped;
+        const Float4 xy23 = (position + along23_ * s) + across23_ * swapped;
+        // The prepared words, then each corner's x y over its placeholder: plain 8-byte stores
+        // instead of merging the positions into the words lane by lane.
         auto* out = reinterpret_cast<unsigned char*>(v);
-        std::memcpy(out, &w0, 16);
-        std::memcpy(out + 16, &w1, 16);
-        std::memcpy(out + 32, &w2, 16);
-        std::memcpy(out + 48, &w3, 16);
-        std::memcpy(out + 64, &w4, 16);
+        std::memcpy(out, words_, sizeof(words_));
+        const auto* p01 = reinterpret_cast<const unsigned char*>(&xy01);
+        const auto* p23 = reinterpret_cast<const unsigned char*>(&xy23);
+        std::memcpy(out, p01, 8);
+        std::memcpy(out + 20, p01 + 8, 8);
+        std::memcpy(out + 40, p23, 8);
+        std::memcpy(out + 60, p23 + 8, 8);
         if (xy) {
-            const Float4 px = x * map.scaleX + map.offsetX, py = y * map.scaleY + map.offsetY;
-            const Float4 p01 = __builtin_shufflevector(px, py, 0, 4, 1, 5);
-            const Float4 p23 = __builtin_shufflevector(px, py, 2, 6, 3, 7);
-            std::memcpy(xy, &p01, 16);
-            std::memcpy(xy + 4, &p23, 16);
+            const Float4 px01 = xy01 * map.scale + map.offset, px23 = xy23 * map.scale + map.offset;
+            std::memcpy(xy, &px01, 16);
+            std::memcpy(xy + 4, &px23, 16);
         }
     }
-    [[gnu::always_inline]] void Write(Vertex* v, Vector2 position, Vector2 scale) const {
-        Write(v, nullptr, PixelMap{}, position, scale);
-    }
-
     // The invisible quad: position (0, 0), texture coordinate (0, 0), tint (0, 0, 0, 0).
     [[gnu::always_inline]] static void WriteEmpty(Vertex* v, float* xy, const PixelMap& map) {
         std::memset(static_cast<void*>(v), 0, 4 * sizeof(Vertex));
@@ -124,7 +129,7 @@ public:
 private:
     static_assert(sizeof(Vertex) == 20, "five 16-byte words hold one quad");
     Float4 words_[5] = {};
-    Float4 along_ = {}, across_ = {};
+    Float4 along01_ = {}, along23_ = {}, across01_ = {}, across23_ = {};
     bool drawn_ = false;
 };
 

@@ -216,6 +216,10 @@ void WormMeshManager::WriteQuad(int q, const QuadShape& shape, Vector2 p, Vector
     shape.Write(vertexData_ + 4 * q, pixelData_ ? pixelData_ + 8 * q : nullptr, pixelMap_, p, s);
 }
 
+void WormMeshManager::WriteQuad(int q, const QuadShape& shape, QuadShape::Float4 p, Vector2 s) {
+    shape.Write(vertexData_ + 4 * q, pixelData_ ? pixelData_ + 8 * q : nullptr, pixelMap_, p, s);
+}
+
 Vector2 WormMeshManager::ScaleVector(Vector2 p, Vector2 prev) const {
     const Vector2 d = p - prev;
     const float len = d.Length();
@@ -345,7 +349,9 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
         if (drawnBefore[i + 1] != drawnBefore[i]) {
             const int baseQuad = q0 + drawnBefore[std::min(n, i + 9)] + drawnBefore[i];
             const int glowQuad = q0 + drawnBefore[i] + drawnBefore[std::max(0, i - 8)];
-            const Vector2 p{x[i + 1], y[i + 1]}, s{sx[i], sy[i]};
+            // Both quads of the point share its position lanes.
+            const QuadShape::Float4 p{x[i + 1], y[i + 1], x[i + 1], y[i + 1]};
+            const Vector2 s{sx[i], sy[i]};
             WriteQuad(baseQuad, base[bi], p, s);
             WriteQuad(glowQuad, glow[gi], p, s * GlowMultiplier(glowTable, ip));
         }

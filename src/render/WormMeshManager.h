@@ -142,6 +142,8 @@ private:
                                                          std::uint8_t opacity, const Region* region);
     [[gnu::always_inline]] inline void SetQuadVertexDataEmpty(int quadIndex);
     [[gnu::always_inline]] inline void WriteQuad(int quadIndex, const QuadShape& shape, Vector2 position, Vector2 scale);
+    [[gnu::always_inline]] inline void WriteQuad(int quadIndex, const QuadShape& shape, QuadShape::Float4 position,
+                                                 Vector2 scale);
     void WriteHeadQuads();
     void RefreshGlowFrames();
     void SetBatchVertexData(const Rect& viewBorder, float opacity, int frCP, int toCP, int& quadPointer);
