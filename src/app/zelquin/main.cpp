@@ -161,6 +161,8 @@ void PrintRounds(const zq::EventLog& events, int signal) {
 int main(int argc, char** argv) {
     // Before SDL, libsecret or GIO look for a session bus: none of them may start one.
     zq::SessionBus::PreventAutolaunch();
+    // The environment is settled before any thread starts: a setenv beside a getenv can crash.
+    zq::WindowRenderer::NameWindows(zq::AppIdentity::APP_ID);
     zq::ClientSettings settings;
     ProgramFlags flags;
     const zq::Paths envPaths = zq::Paths::FromEnvironment(zq::AppIdentity::NAME);

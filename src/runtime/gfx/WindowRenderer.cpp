@@ -7,6 +7,8 @@
 #include <SDL_image.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include "runtime/gfx/Texture.h"
 
 #include "runtime/Log.h"
@@ -21,12 +23,16 @@ const LogChannel& Log() {
 
 }  // namespace
 
+void WindowRenderer::NameWindows(const std::string& appId) {
+    if (appId.empty()) return;
+    // SDL reads these when the video system starts; a value the user set wins. Only a missing
+    // one touches the environment.
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
+        if (!std::getenv(name)) ::setenv(name, appId.c_str(), 0);
+}
+
 WindowRenderer::WindowRenderer(const Options& options) : readBack_(options.readBack) {
-    if (!options.appId.empty()) {
-        // SDL reads these when the video system starts; a value the user set wins.
-        ::setenv("SDL_VIDEO_X11_WMCLASS", options.appId.c_str(), 0);
-        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.appId.c_str(), 0);
-    }
+    NameWindows(options.appId);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(std::string("no display: ") + SDL_GetError());
     }

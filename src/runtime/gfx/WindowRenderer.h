@@ -28,6 +28,11 @@ public:
         bool readBack = true;
     };
 
+    // Names the program's windows for the desktop after its application id. It changes the
+    // environment, which no other thread may read meanwhile: call it before starting threads
+    // (the constructor does it too, and then finds nothing left to change).
+    static void NameWindows(const std::string& appId);
+
     // Throws std::runtime_error with SDL's reason when there is no display or no renderer.
     explicit WindowRenderer(const Options& options);
     ~WindowRenderer() override;
