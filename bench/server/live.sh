@@ -16,13 +16,16 @@ Usage: bench/server/live.sh [OPTIONS]
   --warmup S        seconds for every bot to join before measuring (default 20)
   --seconds S       seconds measured (default 60)
   --nice N          niceness of the bot processes, so they do not starve the server (default 10)
+  --server-nice N   niceness of the server (default 0; below 0 needs root: on a shared machine
+                    it measures the server rather than its neighbours)
+  --policy P        the bots' steering: food (default), circle or heading (zelquin-bot --policy)
   --build DIR       build folder with server/zelquin-server and src/app/bot/zelquin-bot
                     (default build/release)
   --keep            keep the folder with the logs (printed at the end)
 EOF
 }
 
-players=5000 perProcess=500 perArena=300 threads=0 warmup=20 seconds=60 niceness=10 build=build/release keep=0
+players=5000 perProcess=500 perArena=300 threads=0 warmup=20 seconds=60 niceness=10 serverNice=0 policy=food build=build/release keep=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --players) players=$2; shift 2 ;;
@@ -32,6 +35,8 @@ while [ $# -gt 0 ]; do
         --warmup) warmup=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --nice) niceness=$2; shift 2 ;;
+        --server-nice) serverNice=$2; shift 2 ;;
+        --policy) policy=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
         --keep) keep=1; shift ;;
         -h|--help) usage; exit 0 ;;
@@ -41,6 +46,7 @@ done
 for n in "$players" "$perProcess" "$perArena" "$threads" "$warmup" "$seconds" "$niceness"; do
     case "$n" in ''|*[!0-9]*) echo "live.sh: '$n' is not a whole number" >&2; exit 2 ;; esac
 done
+case "$serverNice" in ''|-|*[!0-9-]*|?*-*) echo "live.sh: '$serverNice' is not a whole number" >&2; exit 2 ;; esac
 [ "$players" -gt 0 ] && [ "$perProcess" -gt 0 ] && [ "$seconds" -gt 0 ] || { echo "live.sh: players, per-process and seconds must be above 0" >&2; exit 2; }
 cd "$(dirname "$0")/../.."
 server=$build/server/zelquin-server bot=$build/src/app/bot/zelquin-bot
@@ -59,7 +65,7 @@ trap cleanup EXIT
 # Each bot needs a descriptor; so does each player on the server.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
-"$server" --gateway-rate 0 --players-per-arena "$perArena" --tick-threads "$threads" --metrics-port 0 \
+nice -n "$serverNice" "$server" --gateway-rate 0 --players-per-arena "$perArena" --tick-threads "$threads" --metrics-port 0 \
     --tick-stats-interval 10 --log-level info >"$dir/server.out" 2>"$dir/server.log" &
 spid=$!
 pids+=("$spid")
@@ -74,18 +80,18 @@ cpu() { awk '{ print $14 + $15 }' "/proc/$spid/stat"; }  # user + system clock t
 hz=$(getconf CLK_TCK)
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-echo "server $server, gateway $gateway; $(grep -o '[0-9]* threads' "$dir/server.log" | head -1)"
+echo "server $server (nice $serverNice), gateway $gateway; $(grep -o '[0-9]* threads' "$dir/server.log" | head -1)"
 echo "load average at start: $(load)"
 procs=$(((players + perProcess - 1) / perProcess))
 left=$players
 for i in $(seq "$procs"); do
     n=$((left < perProcess ? left : perProcess))
     left=$((left - n))
-    nice -n "$niceness" "$bot" --gateway "$gateway" --count "$n" --seconds $((warmup + seconds + 15)) --policy food \
+    nice -n "$niceness" "$bot" --gateway "$gateway" --count "$n" --seconds $((warmup + seconds + 15)) --policy "$policy" \
         >"$dir/bot$i.log" 2>&1 &
     pids+=("$!")
 done
-echo "$procs zelquin-bot processes (nice $niceness) for $players players"
+echo "$procs zelquin-bot processes (nice $niceness, --policy $policy) for $players players"
 
 for s in $(seq "$warmup"); do
     sleep 1
