@@ -378,7 +378,8 @@ void BM_ShadedPixelsPerFrame(benchmark::State& state) {
 BENCHMARK(BM_ShadedPixelsPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A busy view (a dozen long worms, two thousand portions) drawn at 1280 x 720 headless: in
-// software (argument 0) and with the window renderer on SDL's offscreen driver (argument 1).
+// software (argument 0) and with the window renderer on SDL's offscreen driver (argument 1),
+// the worms' glows cut to what shows (second argument 1) or whole (0).
 void BM_HeadlessFrame1280x720(benchmark::State& state) {
     World world;
     world.AddWorms(12, 100, 40.0f);
@@ -394,7 +395,11 @@ void BM_HeadlessFrame1280x720(benchmark::State& state) {
     camera.SetOrthographic(35.5f, 20.0f);  // the default 40-unit view height
     camera.SetPosition({0, 0});
     const Rect view = camera.ViewRect();
-    for (auto& m : world.meshes) m->UpdateMesh(view);
+    // Second argument 0: the worms' glow quads whole, as before they were cut to what shows.
+    for (auto& m : world.meshes) {
+        m->SetGlowCutToVisible(state.range(1) != 0);
+        m->UpdateMesh(view);
+    }
     world.portionsManager->UpdateMesh(view);
     for (auto _ : state) {
         out->BeginFrame(Color(0.05f, 0.06f, 0.1f));
@@ -407,7 +412,7 @@ void BM_HeadlessFrame1280x720(benchmark::State& state) {
     state.counters["draw_calls"] = world.list.LastStats().drawCalls;
     state.counters["triangles"] = static_cast<double>(world.list.LastStats().triangles);
 }
-BENCHMARK(BM_HeadlessFrame1280x720)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeadlessFrame1280x720)->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace zq
