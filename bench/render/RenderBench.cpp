@@ -48,8 +48,8 @@ struct BenchAtlas {
                     texture.SetPixel(c * CELL + PAD + x, PAD + y, {static_cast<std::uint8_t>(60 + 25 * c), 200, 255, a});
                 }
             }
-            cells.push_back(std::make_shared<Region>("cell" + std::to_string(c), &texture, c * CELL + PAD, PAD, SIDE, SIDE,
-                                                     0.0f, 0.0f, 0, 0));
+            cells.push_back(std::make_shared<Region>("cell" + std::to_string(c), &texture, c * CELL + PAD, PAD, SIDE, SIDE, 0.0f,
+                                                     0.0f, 0, 0));
         }
     }
     RegionList List(std::initializer_list<int> ids) const {

@@ -31,7 +31,8 @@ constexpr int PREFETCH_AHEAD = 8;
 class CachedShape {
 public:
     [[gnu::always_inline]] const QuadShape& For(const Region* region, std::uint32_t opacity) {
-        if (region != region_ || opacity != opacity_) [[unlikely]] Make(region, opacity);
+        if (region != region_ || opacity != opacity_) [[unlikely]]
+            Make(region, opacity);
         return shape_;
     }
 

@@ -14,7 +14,8 @@ namespace {
 struct Axis {
     int first = 0, last = -1;
     Axis(float lo, float hi, int size)
-        : first(std::max(0, static_cast<int>(std::floor(lo)) - 2)), last(std::min(size - 1, static_cast<int>(std::ceil(hi)) + 1)) {}
+        : first(std::max(0, static_cast<int>(std::floor(lo)) - 2)),
+          last(std::min(size - 1, static_cast<int>(std::ceil(hi)) + 1)) {}
     bool Reaches(int k, int size, float lo, float hi) const {
         // Clamped sampling repeats the edge texels past the atlas's edges.
         const float low = k == 0 ? lo : static_cast<float>(k) - 0.5f;
