@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/gfx/HeadlessRenderer.h"
+#include "runtime/gfx/SoftwareRenderer.h"
 #include "runtime/gfx/Texture.h"
 #include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
@@ -50,6 +52,24 @@ TEST_F(WindowRendererTest, DrawsAndScreenshotsThePresentedFrame) {
     EXPECT_EQ(img->Width(), 48);
     EXPECT_EQ(img->GetPixel(16, 16), (Color32{0, 0, 255, 255}));
     EXPECT_EQ(img->GetPixel(2, 2), (Color32{0, 0, 0, 255}));
+}
+
+// A layer counts as held only by the renderer that drew it, once drawn: a renderer made anew
+// (maybe at the same address) must not show an old layer's texture as if it held its pixels.
+TEST_F(WindowRendererTest, ALayerIsHeldOnlyByTheRendererThatDrewIt) {
+    auto layer = Texture::Target(16, 16);
+    {
+        std::unique_ptr<Renderer> r = HeadlessRenderer::Create(32, 32);
+        if (dynamic_cast<SoftwareRenderer*>(r.get())) GTEST_SKIP() << "no accelerated offscreen renderer for layers here";
+        EXPECT_FALSE(r->HoldsLayer(*layer));
+        r->BeginFrame(Color::Black());
+        ASSERT_TRUE(r->BeginLayer(*layer));
+        r->EndLayer();
+        r->Present();
+        EXPECT_TRUE(r->HoldsLayer(*layer));
+    }
+    std::unique_ptr<Renderer> again = HeadlessRenderer::Create(32, 32);
+    EXPECT_FALSE(again->HoldsLayer(*layer));
 }
 
 }  // namespace

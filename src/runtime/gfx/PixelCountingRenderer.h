@@ -38,6 +38,7 @@ public:
     // Pixels drawn into a layer count as shaded: the rasteriser does that work too.
     bool BeginLayer(const Texture& target) override;
     void EndLayer() override;
+    bool HoldsLayer(const Texture& target) const override { return inner_ && inner_->HoldsLayer(target); }
     void Present() override;
     bool SaveScreenshot(const std::string& path, std::string* error) override;
 

@@ -49,6 +49,12 @@ public:
     }
     // Back to the frame, unclipped.
     virtual void EndLayer() {}
+    // Whether `target` still holds what was last drawn into it by this renderer (a renderer
+    // made anew, or a texture it never drew into, holds nothing).
+    virtual bool HoldsLayer(const Texture& target) const {
+        (void)target;
+        return false;
+    }
     virtual void Present() = 0;
     // Reads back the last presented frame as a PNG; false with `error` on failure.
     virtual bool SaveScreenshot(const std::string& path, std::string* error) = 0;

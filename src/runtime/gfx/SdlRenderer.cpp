@@ -28,6 +28,7 @@ struct TextureEntry {
     int width = 0;
     int height = 0;
     bool opaque = false;  // every texel's alpha is 255
+    bool filled = false;  // a target drawn into
 
     TextureEntry() = default;
     TextureEntry(const TextureEntry&) = delete;
@@ -267,11 +268,18 @@ bool SdlRenderer::BeginLayer(const Texture& target) {
     }
     frameTarget_ = frame;
     inLayer_ = true;
+    static_cast<TextureEntry*>(target.backendData.get())->filled = true;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     return true;
+}
+
+bool SdlRenderer::HoldsLayer(const Texture& target) const {
+    const auto* entry = static_cast<const TextureEntry*>(target.backendData.get());
+    return target.IsTarget() && entry && entry->texture && entry->filled && !entry->owner.owner_before(alive_) &&
+           !alive_.owner_before(entry->owner);
 }
 
 void SdlRenderer::EndLayer() {

@@ -27,6 +27,7 @@ public:
     void SetClip(const Rect* pixels) override;
     bool BeginLayer(const Texture& target) override;
     void EndLayer() override;
+    bool HoldsLayer(const Texture& target) const override;
 
     // Number of texture uploads so far (tests and stats: a texture that did not change must not
     // be uploaded again).

@@ -31,8 +31,7 @@ void CachedGroup::Show(Renderer& out) {
     }
     DrawRecording::PixelBox box;
     if (!now.Bounds(&box)) return;
-    const bool fresh =
-        same && layerValid_ && box == box_ && layerRenderer_ == &out && layer_ && layer_->backendData.get() == layerEntry_;
+    const bool fresh = same && layerValid_ && box == box_ && layerRenderer_ == &out && layer_ && out.HoldsLayer(*layer_);
     if (fresh) {
         ++hits_;
         Composite(out);
@@ -54,7 +53,6 @@ void CachedGroup::Show(Renderer& out) {
     box_ = box;
     layerValid_ = true;
     layerRenderer_ = &out;
-    layerEntry_ = layer_->backendData.get();
     ++renders_;
     Composite(out);
 }

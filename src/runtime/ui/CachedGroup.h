@@ -35,9 +35,8 @@ private:
     DrawRecording current_, previous_;
     std::unique_ptr<Texture> layer_;
     DrawRecording::PixelBox box_;
-    // What the layer holds is valid for this renderer and this texture backend entry only.
+    // What the layer holds was drawn by this renderer (which must still hold it).
     const Renderer* layerRenderer_ = nullptr;
-    const void* layerEntry_ = nullptr;
     bool layerValid_ = false;
     bool changedLastFrame_ = false;
     std::uint64_t hits_ = 0, renders_ = 0;
