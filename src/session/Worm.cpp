@@ -132,14 +132,20 @@ void Worm::FollowHeads(std::span<const BodyStep> bodies) {
             before[l] = lane[l].to[0];
         }
         for (std::size_t i = 1; i < longest; ++i) {
-            for (std::size_t l = 0; l < LANES; ++l) {
-                if (l >= used || i >= lane[l].count) continue;
+            // Unrolled, so that each lane's values stay in registers.
+            auto follow = [&](std::size_t l) {
+                if (l >= used || i >= lane[l].count) return;
                 const Vector2 q = lane[l].from[i];
                 const Vector2 v = (p[l] + q) * lane[l].k + before[l] * lane[l].c;
                 lane[l].to[i] = v;
                 before[l] = v;
                 p[l] = q;
-            }
+            };
+            static_assert(LANES == 4);
+            follow(0);
+            follow(1);
+            follow(2);
+            follow(3);
         }
     }
 }
