@@ -4,8 +4,14 @@
 #   decode-instructions.sh [bench binary] [benchmark filter]
 # Defaults: build/release/bench/session/zq_session_bench, DecodeHeavy.
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  sed -n '2,5s/^# \{0,1\}//p' "$0"
+  exit 0
+fi
+# A binary named by the caller is taken from the caller's folder.
+if [ -n "${1:-}" ]; then bin=$(realpath -- "$1"); fi
 cd "$(dirname "$0")/../.."
-bin=${1:-build/release/bench/session/zq_session_bench}
+bin=${bin:-build/release/bench/session/zq_session_bench}
 filter=${2:-DecodeHeavy}
 command -v valgrind >/dev/null || { echo "decode-instructions: valgrind is not installed" >&2; exit 1; }
 [ -x "$bin" ] || { echo "decode-instructions: no benchmark binary at $bin (build zq_session_bench first)" >&2; exit 1; }
