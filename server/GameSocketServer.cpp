@@ -90,6 +90,8 @@ struct GameSocketServer::Impl : std::enable_shared_from_this<GameSocketServer::I
         std::atomic<std::size_t> worms{0};
         std::atomic<std::uint64_t> framesSent{0};
         std::atomic<std::uint64_t> bytesSent{0};
+        std::atomic<std::uint64_t> ticks{0};
+        std::atomic<std::uint64_t> lateTicks{0};
         std::atomic<int> connections{0};  // sessions past their upgrade hold the arena too
         // Under roomsMutex.
         std::deque<Clock::time_point> seats;  // places held for players on their way
@@ -631,6 +633,8 @@ void GameSocketServer::Impl::OnTick(Room& room) {
         log.error("Arena {} tick failed: {}", room.path, e.what());
     }
     Publish(room);
+    ++room.ticks;
+    if (isLate) ++room.lateTicks;
     const auto done = Clock::now();
     CountTick(late, isLate, std::chrono::duration<double, std::micro>(done - now).count(), done);
     // Fixed schedule: the next tick is one interval after the previous one's due time, so
@@ -707,7 +711,8 @@ std::vector<GameSocketServer::ArenaInfo> GameSocketServer::Arenas() const {
     std::vector<ArenaInfo> all;
     std::lock_guard lock(impl_->roomsMutex);
     for (const auto& [path, room] : impl_->rooms)
-        all.push_back({path, room->mode, room->players, room->worms, room->framesSent, room->bytesSent});
+        all.push_back(
+            {path, room->mode, room->players, room->worms, room->framesSent, room->bytesSent, room->ticks, room->lateTicks});
     return all;
 }
 

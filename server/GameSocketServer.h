@@ -77,6 +77,8 @@ public:
         std::size_t worms = 0;
         std::uint64_t framesSent = 0;
         std::uint64_t bytesSent = 0;
+        std::uint64_t ticks = 0;
+        std::uint64_t lateTicks = 0;  // which arena runs late, where Stats only has the sum
     };
 
     // Steering messages read per connection and second, after a burst of STEER_BURST.

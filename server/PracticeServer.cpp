@@ -100,12 +100,17 @@ struct PracticeServer::Impl {
         Family worms{"zelquin_worms", "Worms in an arena, bots included", "gauge", {}};
         Family frames{"zelquin_frames_sent_total", "Messages sent to players, by arena", "counter", {}};
         Family bytes{"zelquin_bytes_sent_total", "Bytes of messages sent to players, by arena", "counter", {}};
+        Family arenaTicks{"zelquin_arena_ticks_total", "Ticks of one arena", "counter", {}};
+        Family arenaLate{
+            "zelquin_arena_late_ticks_total", "Ticks of one arena that began more than half an interval late", "counter", {}};
         for (const auto& a : gameServer->Arenas()) {
             const std::string labels = "arena=\"" + ServerMetrics::Escape(a.name) + "\",mode=\"" + a.mode + "\"";
             players.samples.push_back({labels, static_cast<double>(a.players)});
             worms.samples.push_back({labels, static_cast<double>(a.worms)});
             frames.samples.push_back({labels, static_cast<double>(a.framesSent)});
             bytes.samples.push_back({labels, static_cast<double>(a.bytesSent)});
+            arenaTicks.samples.push_back({labels, static_cast<double>(a.ticks)});
+            arenaLate.samples.push_back({labels, static_cast<double>(a.lateTicks)});
         }
         const auto& g = gameServer->GetStats();
         // Read once: the arenas go on ticking while the page is built, and the histogram's
@@ -134,7 +139,7 @@ struct PracticeServer::Impl {
                         {{"", static_cast<double>(g.rejected.load())}}};
         Family accountsNow{
             "zelquin_accounts", "Accounts in the store", "gauge", {{"", static_cast<double>(accounts->CountAccounts())}}};
-        more = {players, worms, ticks, late, duration, frames, bytes, connections, rejected, accountsNow};
+        more = {players, worms, ticks, late, duration, frames, bytes, arenaTicks, arenaLate, connections, rejected, accountsNow};
         return metrics.Render(more);
     }
 

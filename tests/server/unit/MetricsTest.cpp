@@ -52,7 +52,8 @@ TEST(Metrics, CountRequestsRefusalsTicksAndPlayersPerArena) {
         EXPECT_NE(m.find(line), std::string::npos) << line << "\n" << m;
     // Counters that only grow, and a histogram whose last bucket holds every tick.
     for (const char* name : {"zelquin_ticks_total ", "zelquin_tick_duration_seconds_count ", "zelquin_frames_sent_total{",
-                             "zelquin_bytes_sent_total{"})
+                             "zelquin_bytes_sent_total{", "zelquin_arena_ticks_total{arena=\"/team2\",mode=\"TEAM2\"} ",
+                             "zelquin_arena_late_ticks_total{arena=\"/arena\",mode=\"ARENA\"} "})
         EXPECT_NE(m.find(std::string("\n") + name), std::string::npos) << name;
     auto value = [&](const std::string& sample) { return std::stoull(m.substr(m.find(sample) + sample.size())); };
     const auto ticks = value("\nzelquin_ticks_total ");
