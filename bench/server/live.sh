@@ -19,13 +19,15 @@ Usage: bench/server/live.sh [OPTIONS]
   --server-nice N   niceness of the server (default 0; below 0 needs root: on a shared machine
                     it measures the server rather than its neighbours)
   --policy P        the bots' steering: food (default), circle or heading (zelquin-bot --policy)
+  --no-rejoin       a bot player whose worm dies stays out (default: it joins again at once, so
+                    the number of players holds through the measured window)
   --build DIR       build folder with server/zelquin-server and src/app/bot/zelquin-bot
                     (default build/release)
   --keep            keep the folder with the logs (printed at the end)
 EOF
 }
 
-players=5000 perProcess=500 perArena=300 threads=0 warmup=20 seconds=60 niceness=10 serverNice=0 policy=food build=build/release keep=0
+players=5000 perProcess=500 perArena=300 threads=0 warmup=20 seconds=60 niceness=10 serverNice=0 policy=food build=build/release keep=0 rejoin=--rejoin
 while [ $# -gt 0 ]; do
     case "$1" in
         --players) players=$2; shift 2 ;;
@@ -37,6 +39,7 @@ while [ $# -gt 0 ]; do
         --nice) niceness=$2; shift 2 ;;
         --server-nice) serverNice=$2; shift 2 ;;
         --policy) policy=$2; shift 2 ;;
+        --no-rejoin) rejoin=; shift ;;
         --build) build=$2; shift 2 ;;
         --keep) keep=1; shift ;;
         -h|--help) usage; exit 0 ;;
@@ -87,11 +90,11 @@ left=$players
 for i in $(seq "$procs"); do
     n=$((left < perProcess ? left : perProcess))
     left=$((left - n))
-    nice -n "$niceness" "$bot" --gateway "$gateway" --count "$n" --seconds $((warmup + seconds + 15)) --policy "$policy" \
+    nice -n "$niceness" "$bot" --gateway "$gateway" --count "$n" --seconds $((warmup + seconds + 15)) --policy "$policy" $rejoin \
         >"$dir/bot$i.log" 2>&1 &
     pids+=("$!")
 done
-echo "$procs zelquin-bot processes (nice $niceness, --policy $policy) for $players players"
+echo "$procs zelquin-bot processes (nice $niceness, --policy $policy${rejoin:+, rejoining}) for $players players"
 
 for s in $(seq "$warmup"); do
     sleep 1

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::string platformToken = ClientSettings::DEFAULT_PLATFORM_TOKEN, caFile, appVersion = ZQ_VERSION;
     int skin = 0, count = 1, serverBots = 12;
     double seconds = 60.0, heading = 0.0, fps = 60.0;
-    bool tracePortions = false;
+    bool tracePortions = false, rejoin = false;
     bool window = false, human = false, mouseAsTouch = false;
     std::string screenshotDir, size = "1280x720", resources, dataDir, language;
     double screenshotEvery = 5.0;
@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
                     o.max = 1000;
                     return o;
                 }())
+        .AddBool("rejoin", rejoin,
+                 "a player whose worm dies joins again at once, so that --count players stay in the game until the "
+                 "time is up (load testing; not with --window, --trace or --screenshot-dir)",
+                 cli)
         .AddString("trace", trace, "write one JSON line per decoded server message to this file", cli)
         .AddBool("trace-portions", tracePortions, "add every portion to the frame lines of the trace", cli)
         .AddInt("server-bots", serverBots, "bots of the embedded practice server",
@@ -141,6 +145,9 @@ int main(int argc, char** argv) {
     if (!(fps >= 1 && fps <= 1000)) return Usage("--fps must be between 1 and 1000");
     if (!gateway.empty() && !server.empty()) return Usage("give --server or --gateway, not both");
     if ((human || mouseAsTouch) && !window) return Usage("--human and --mouse-as-touch need --window");
+    // A new round is a new player: the view and the trace follow only the first one.
+    if (rejoin && (window || !trace.empty() || !screenshotDir.empty()))
+        return Usage("--rejoin cannot be combined with --window, --trace or --screenshot-dir");
     if (!language.empty() && !Localisation::GetSystemLanguageCode(language))
         return Usage("unknown --language " + language + " (en, fr, de, ru, es, uk)");
     settings.name = Utf16(name);
@@ -237,9 +244,11 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::unique_ptr<BotPlayer>> bots;
+    std::vector<BotPlayer::Settings> botSettings;
     for (int i = 0; i < count; ++i) {
         BotPlayer::Settings s = settings;
         if (count > 1) s.name = Utf16(name + std::to_string(i + 1));
+        botSettings.push_back(s);
         if (i == 0 && viewer) s.installViews = [&viewer](Engine::Scene& scene) { viewer->InstallInto(scene); };
         if (i == 0 && viewer && human) s.steer = [&viewer] { return viewer->View().Controls().GetControlData(); };
         bots.push_back(std::make_unique<BotPlayer>(clock, scheduler, s));
@@ -253,28 +262,30 @@ int main(int argc, char** argv) {
         http.caFile = caFile;
         http.userAgent = AppIdentity::NAME;
         gatewayBridge = std::make_unique<GatewayBridgeManager>(scheduler, HttpClient(http), gateway);
-        GameMode gameMode = mode == "TEAM2" ? GameMode::TEAM2 : GameMode::ARENA;
-        for (auto& bot : bots) {
-            BotPlayer* player = bot.get();
-            player->SetPending(true);
-            gatewayBridge->Pub_Guest_Action_StartGame(
-                gameMode, 0,
-                [player](const std::string& text) {
-                    player->SetPending(false);
-                    player->MarkFailed("start game failed: " + text);
-                },
-                [player](std::int32_t code) {
-                    player->SetPending(false);
-                    player->MarkFailed("start game refused with code " + std::to_string(code));
-                },
-                [player](const JsonResult::StartGameResult& result) {
-                    player->SetPending(false);
-                    player->Connect(result.server_url);
-                });
-        }
-    } else {
-        for (auto& bot : bots) bot->Connect(server);
     }
+    const GameMode gameMode = mode == "TEAM2" ? GameMode::TEAM2 : GameMode::ARENA;
+    auto join = [&](BotPlayer* player) {
+        if (!gatewayBridge) {
+            player->Connect(server);
+            return;
+        }
+        player->SetPending(true);
+        gatewayBridge->Pub_Guest_Action_StartGame(
+            gameMode, 0,
+            [player](const std::string& text) {
+                player->SetPending(false);
+                player->MarkFailed("start game failed: " + text);
+            },
+            [player](std::int32_t code) {
+                player->SetPending(false);
+                player->MarkFailed("start game refused with code " + std::to_string(code));
+            },
+            [player](const JsonResult::StartGameResult& result) {
+                player->SetPending(false);
+                player->Connect(result.server_url);
+            });
+    };
+    for (auto& bot : bots) join(bot.get());
 
     // The time already spent loading the looks counts against --seconds.
     double startSec = clock.TimeSecPrecise();
@@ -289,10 +300,19 @@ int main(int argc, char** argv) {
         });
     }
     if (viewer) draw = loop.Add(FrameStage::RenderWorld, [&] { viewer->Render(); });
+    int rejoined = 0, earlierOver = 0, earlierStarted = 0;
     FrameLoop::Registration step = loop.Add(FrameStage::Update, [&] {
         if (viewer) viewer->Update();
         bool allFinished = true;
-        for (auto& bot : bots) {
+        for (std::size_t i = 0; i < bots.size(); ++i) {
+            auto& bot = bots[i];
+            if (rejoin && bot->IsGameOver()) {
+                earlierOver += bot->IsGameOver();
+                earlierStarted += bot->HasStarted();
+                ++rejoined;
+                bot = std::make_unique<BotPlayer>(clock, scheduler, botSettings[i]);
+                join(bot.get());
+            }
             if (!bot->IsFinished() && !bot->IsPending()) bot->Update();
             allFinished = allFinished && bot->IsFinished();
         }
@@ -302,7 +322,7 @@ int main(int argc, char** argv) {
     loop.SetFrameRateLimit(fps);
     loop.Run();
 
-    int failed = 0, over = 0, started = 0;
+    int failed = 0, over = earlierOver, started = earlierStarted;
     std::string firstFailure;
     for (auto& bot : bots) {
         if (bot->HasFailed()) {
@@ -313,6 +333,7 @@ int main(int argc, char** argv) {
     }
     std::printf("zelquin-bot: %d player(s) via %s: %d played, %d game over, %d failed, %.1f s\n", count,
                 (server.empty() ? gateway : server).c_str(), started, over, failed, clock.TimeSecPrecise() - startSec);
+    if (rejoin) std::printf("zelquin-bot: %d round(s) joined again after a game over\n", rejoined);
     // The first player's round, in a few lines a person reads at a glance.
     {
         const BotPlayer& first = *bots[0];
