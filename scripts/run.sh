@@ -26,7 +26,11 @@ fi
 # Headless: one autoplay round unless the arguments say what to play; theirs win over ours.
 extra=()
 has() { local name=$1; shift; for a in "$@"; do case "$a" in "$name"|"$name"=*) return 0 ;; esac; done; return 1; }
-if ! has --autoplay "$@" && ! has --script "$@" && ! has --seconds "$@"; then extra+=(--autoplay=1); fi
+# A worm that keeps winning never dies: the round is left after 3.5 minutes as a player would.
+if ! has --autoplay "$@" && ! has --script "$@" && ! has --seconds "$@"; then
+  extra+=(--autoplay=1)
+  has --round-limit "$@" || extra+=(--round-limit 210)
+fi
 has --log-level "$@" || extra+=(--log-level warn)
 if ! has --screenshot-dir "$@"; then
   parent=${ZQ_SCREENSHOT_DIR:-out/screenshots}
@@ -37,7 +41,7 @@ if ! has --screenshot-dir "$@"; then
   where=", screenshots in $shots"
 fi
 if [[ " ${extra[*]} " == *" --autoplay=1 "* ]]; then
-  echo "run: no display; playing one headless round (a round lasts about 1 to 3.5 minutes; progress every 10 s)${where:-}"
+  echo "run: no display; playing one headless round (a round lasts up to 3.5 minutes; progress every 10 s)${where:-}"
 else
   echo "run: no display; running headless with your arguments${where:-}"
 fi

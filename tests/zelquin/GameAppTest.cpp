@@ -87,10 +87,11 @@ struct Client {
         app.reset();
         ZQPrefsStorage::Unbind();
     }
-    void Autoplay(int rounds, BotPlayer::Policy policy = BotPlayer::Policy::HEADING) {
+    void Autoplay(int rounds, BotPlayer::Policy policy = BotPlayer::Policy::HEADING, double roundLimitSec = 0) {
         Autopilot::Options o;
         o.rounds = rounds;
         o.policy = policy;
+        o.roundLimitSec = roundLimitSec;
         o.gatewayRetries = 10;
         autopilot = std::make_unique<Autopilot>(*app, *driver, o);
     }
@@ -206,6 +207,22 @@ TEST(GameApp, AGuestPlaysTwoRoundsThroughTheMenus) {
     EXPECT_EQ(result.scoreText->text, std::to_string(c.events.Rounds().back().score));
     EXPECT_EQ(result.boardText->text, c.app->GetI18n(rank >= 1 && rank <= 10 ? "index.game.result.placeInBoard"
                                                                              : "index.game.result.tryHit"));
+}
+
+// A round that outlasts the autopilot's limit is left through the pause panel, as a player
+// would leave it (the spawn grace keeps the worm alive that long), and the run ends on the menu.
+TEST(GameApp, TheAutopilotLeavesARoundThatOutlastsItsLimit) {
+    test::PracticeServerFixture server(SmallArena());
+    test::TempDir dir;
+    Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
+    ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
+    c.Autoplay(1, BotPlayer::Policy::CIRCLE, 1.0);
+    ASSERT_TRUE(c.RunUntil("the round left", [&] { return c.autopilot->IsDone(); }, 120)) << "stuck on " << c.Current();
+    EXPECT_FALSE(c.autopilot->HasFailed()) << c.autopilot->FailureText();
+    EXPECT_EQ(c.autopilot->RoundsLeft(), 1);
+    ASSERT_EQ(c.events.Rounds().size(), 1u);
+    EXPECT_EQ(c.events.Rounds().back().ended, "left by the player");
+    EXPECT_EQ(c.Current(), "MainMenuView");
 }
 
 // The round shows the HUD over the world, and without an autopilot the game view's own

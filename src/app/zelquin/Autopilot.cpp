@@ -96,6 +96,13 @@ void Autopilot::Step() {
                 Screenshot("GameView");
                 viewShot_ = true;
             }
+            if (options_.roundLimitSec > 0 && Now() - viewSinceSec_ >= options_.roundLimitSec) {
+                if (!game.IsPaused()) game.EscapePressed();
+                if (TapIfReady("GameView/PauseOverlayView/Box/ButtonLeave")) {
+                    ++roundsEnded_;
+                    ++roundsLeft_;
+                }
+            }
             return;
         }
         if (!viewShot_) {  // a round shorter than the shot's delay still leaves its picture

@@ -1,7 +1,8 @@
 #pragma once
 // Autopilot: plays the game through its UI as a player would: presses play on the main menu,
 // steers the worm with the bot's policy, presses continue on the result, retries a lost game
-// connection, and saves a PNG of every screen it passes. It stops after the asked rounds, on
+// connection, leaves a round that outlasts its limit, and saves a PNG of every screen it
+// passes. It stops after the asked rounds, on
 // the restricted screen, or when the gateway stays down.
 #include <chrono>
 #include <string>
@@ -20,6 +21,9 @@ public:
         std::string screenshotDir;  // empty: no pictures
         BotPlayer::Policy policy = BotPlayer::Policy::FOOD;
         int gatewayRetries = 3;
+        // Seconds of play after which a round is left through the pause panel, as a player
+        // would leave it; 0: play until the round ends. A worm that keeps winning never dies.
+        double roundLimitSec = 0;
     };
 
     // Takes over the app's steering while it lives.
@@ -32,6 +36,7 @@ public:
     bool HasFailed() const { return !failure_.empty(); }
     const std::string& FailureText() const { return failure_; }
     int RoundsPlayed() const { return roundsEnded_; }
+    int RoundsLeft() const { return roundsLeft_; }
     int ScreenshotsSaved() const { return shots_; }
     // Saves the screen now as NN-<name>.png in the screenshot folder (no folder: nothing).
     void Screenshot(const std::string& name);
@@ -60,6 +65,7 @@ private:
     const void* toasterSeen_ = nullptr;
     const void* toasterTapped_ = nullptr;
     int roundsEnded_ = 0;
+    int roundsLeft_ = 0;
     int gatewayFailures_ = 0;
     int shots_ = 0;
     bool done_ = false;

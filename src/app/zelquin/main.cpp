@@ -76,7 +76,8 @@ struct ProgramFlags {
     double seconds = -1.0;  // < 0: the mode's default
     double frameDeltaSec = 1.0 / 60.0;
     int fps = 60;
-    int autoplay = -1;  // rounds; -1: none, 0 after a bare --autoplay means 1
+    int autoplay = -1;
+    double roundLimitSec = 0;  // rounds; -1: none, 0 after a bare --autoplay means 1
     std::string screenshotDir;
     std::string eventsFile;
     std::string scriptFile;
@@ -199,6 +200,10 @@ int main(int argc, char** argv) {
                   "Play N rounds from the main menu's play button (--autoplay=N or --autoplay N; alone: 1)",
                   zq::ConfigParser::Options{.cliOnly = true, .shownDefault = "off", .min = -1, .max = 1000});
     parser.AddString("autopilot", flags.policy, "Steering of the autopilot: food, circle or heading", cli);
+    parser.AddDouble("round-limit", flags.roundLimitSec,
+                     "With --autoplay: leave a round through the pause panel after this many seconds of play "
+                     "(0: play each round until it ends)",
+                     cli);
     parser.AddString("screenshot-dir", flags.screenshotDir, "Save a PNG of every screen the autopilot or script passes here", cli);
     parser.AddString("events", flags.eventsFile, "Write what a player would see happen as JSON Lines to this file", cli);
     parser.AddString("script", flags.scriptFile, "Drive the UI with the commands in this file", cli);
@@ -271,6 +276,7 @@ int main(int argc, char** argv) {
     zq::BotPlayer::Policy policy;
     if (!zq::BotPlayer::ParsePolicy(flags.policy, policy))
         return parser.UsageError("--autopilot must be food, circle or heading");
+    if (!(flags.roundLimitSec >= 0)) return parser.UsageError("--round-limit must be 0 or more seconds");
     int width = 1280, height = 720;
     if (char tail = 0; std::sscanf(flags.size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 64 ||
                        height < 64 || width > 8192 || height > 8192) {
@@ -525,6 +531,7 @@ int main(int argc, char** argv) {
             ao.rounds = std::max(1, flags.autoplay);
             ao.screenshotDir = flags.screenshotDir;
             ao.policy = policy;
+            ao.roundLimitSec = flags.roundLimitSec;
             autopilot = std::make_unique<zq::Autopilot>(app, driver, ao);
         }
         if (script) script->Attach(app, driver, flags.screenshotDir, policy);
