@@ -2,9 +2,13 @@
 // The practice server of one test, started on free loopback ports: without bots, with a fixed
 // seed and quiet logs unless the test says otherwise. It can go down and come back on the same
 // ports, as a gateway does between a client's retries.
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "server/PracticeServer.h"
 
@@ -46,7 +50,19 @@ public:
     void Restart(const Edit& edit = {}) {
         server_.reset();
         if (edit) edit(options_);
-        Start();
+        // While the ports were free, a socket of another test running beside this one may have
+        // been given one of them as its own local port. Such sockets are short-lived: wait for
+        // the port rather than fail.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Start();
+                return;
+            } catch (const std::exception& e) {
+                if (attempt >= 100 || std::string_view(e.what()).find("in use") == std::string_view::npos) throw;
+                server_.reset();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
     }
 
 private:
