@@ -357,12 +357,18 @@ TEST(AccountScreens, SignInProfileLeadersSettingsRestartLogoutAndDeletion) {
         EXPECT_EQ(c.user.GetUserId(), "guest");
         EXPECT_EQ(c.scenes.GetCurrentView(), &c.menu);
 
-        // The account is gone on the server: its token no longer opens it.
-        bool refused = false, done = false;
-        c.gateway.Pub_User_Action_GetUserData(
-            deletedAccessToken, [&](const std::string&) { done = true; }, [&](std::int32_t) { refused = done = true; },
-            [&](const JsonResult::UserDataResult&) { done = true; });
-        ASSERT_TRUE(c.RunUntil([&] { return done; }));
+        // The account is gone on the server: its token no longer opens it. The deletion reaches
+        // the server while the menu comes back, and the server may answer another connection's
+        // request first, so ask until it is through (a deletion that never happens still fails).
+        bool refused = false;
+        for (int attempt = 0; attempt < 50 && !refused; ++attempt) {
+            bool done = false;
+            c.gateway.Pub_User_Action_GetUserData(
+                deletedAccessToken, [&](const std::string&) { done = true; }, [&](std::int32_t) { refused = done = true; },
+                [&](const JsonResult::UserDataResult&) { done = true; });
+            ASSERT_TRUE(c.RunUntil([&] { return done; }));
+            if (!refused) c.Frames(2);
+        }
         EXPECT_TRUE(refused);
         EXPECT_EQ(c.gatewayErrors, 0);
     }
