@@ -35,8 +35,9 @@ expected=$("$dir/src/app/zelquin/zelquin" --version)
 man -w zelquin > /dev/null || { echo "package-check: man -w zelquin finds no page"; exit 1; }
 # A player's first start: a fresh home, no display, from a folder that is not the tree.
 (cd "$scratch" && env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games HOME="$scratch/home" LANG=C.UTF-8 \
-  "$game" --headless --autoplay=1 --log-level warn) > "$out/round.txt" 2>&1 || { cat "$out/round.txt"; exit 1; }
-grep -q "^round 1: .*game over" "$out/round.txt" || { cat "$out/round.txt"; exit 1; }
+  "$game" --headless --autoplay=1 --round-limit 150 --log-level warn) > "$out/round.txt" 2>&1 || { cat "$out/round.txt"; exit 1; }
+# A worm that keeps winning would play on: past the limit the autopilot leaves the round.
+grep -Eq "^round 1: .*(game over|left by the player)" "$out/round.txt" || { cat "$out/round.txt"; exit 1; }
 grep "^round 1" "$out/round.txt"
 [ -d "$scratch/home/.local/share/zelquin" ] && [ -d "$scratch/home/.cache/zelquin" ] && [ -d "$scratch/home/.local/state/zelquin" ] \
   || { echo "package-check: the XDG folders were not made"; exit 1; }
