@@ -26,11 +26,10 @@ fi
 # Headless: one autoplay round unless the arguments say what to play; theirs win over ours.
 extra=()
 has() { local name=$1; shift; for a in "$@"; do case "$a" in "$name"|"$name"=*) return 0 ;; esac; done; return 1; }
-# A worm that keeps winning never dies: the round is left after 3.5 minutes as a player would.
-if ! has --autoplay "$@" && ! has --script "$@" && ! has --seconds "$@"; then
-  extra+=(--autoplay=1)
-  has --round-limit "$@" || extra+=(--round-limit 210)
-fi
+if ! has --autoplay "$@" && ! has --script "$@" && ! has --seconds "$@"; then extra+=(--autoplay=1); fi
+# A worm that keeps winning never dies: an autoplayed round is left after 3.5 minutes as a
+# player would leave it.
+has --round-limit "$@" || extra+=(--round-limit 210)
 has --log-level "$@" || extra+=(--log-level warn)
 if ! has --screenshot-dir "$@"; then
   parent=${ZQ_SCREENSHOT_DIR:-out/screenshots}
