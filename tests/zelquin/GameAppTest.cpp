@@ -228,7 +228,11 @@ TEST(GameApp, TheAutopilotLeavesARoundThatOutlastsItsLimit) {
 // The round shows the HUD over the world, and without an autopilot the game view's own
 // controls steer: the keyboard turns and hurries the worm; the result state hands them back.
 TEST(GameApp, TheRoundShowsTheHudAndItsControlsSteer) {
-    test::PracticeServerFixture server(SmallArena());
+    // Room enough that the worm, held straight, is still short of the border when the keys
+    // take over (the border ends a round even in the spawn grace).
+    server::PracticeServerOptions roomy = SmallArena();
+    roomy.arenaRadius = 40.0f;
+    test::PracticeServerFixture server(roomy);
     test::TempDir dir;
     Client c(server.GatewayUrl(), server.ResourceUrl(), dir.path());
     ASSERT_TRUE(c.WaitForView("MainMenuView")) << c.Current();
