@@ -18,13 +18,21 @@ cpack --config "$dir/CPackConfig.cmake" -B "$out" > "$out.log" 2>&1 || { cat "$o
 deb=$(ls "$out"/zelquin_*.deb)
 echo "package-check: built $(basename "$deb") ($(du -h "$deb" | cut -f1)) in $(( $(date +%s) - start )) s"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
-if dpkg-query -W -f='${Status}' zelquin 2>/dev/null | grep -q 'install ok installed'; then
-  echo "package-check: zelquin is already installed here; not touching it" >&2
-  exit 1
-fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq "$deb" > "$out/apt.log" 2>&1 || { cat "$out/apt.log"; exit 1; }
-cleanup() { apt-get remove --purge -y -qq zelquin > /dev/null 2>&1 || true; }
+# Set before installing and cleared after removing: a check stopped in between (killed, machine
+# shut down) leaves it, so the next check knows the installed package is its own leftover.
+marker=/var/lib/zelquin-package-check.installed
+if dpkg-query -W -f='${Status}' zelquin 2>/dev/null | grep -q 'install ok installed'; then
+  if [ ! -e "$marker" ]; then
+    echo "package-check: zelquin is already installed here; not touching it" >&2
+    exit 1
+  fi
+  echo "package-check: removing the zelquin an interrupted check left installed ($(cat "$marker"))"
+  apt-get remove --purge -y -qq zelquin > "$out/leftover.log" 2>&1 || { cat "$out/leftover.log"; exit 1; }
+fi
+echo "$(basename "$deb") installed by scripts/package-check.sh on $(date -u +%FT%TZ)" > "$marker"
+apt-get install -y -qq "$deb" > "$out/apt.log" 2>&1 || { cat "$out/apt.log"; rm -f "$marker"; exit 1; }
+cleanup() { apt-get remove --purge -y -qq zelquin > /dev/null 2>&1 && rm -f "$marker" || true; }
 trap cleanup EXIT
 game=$(command -v zelquin)
 echo "package-check: installed $game"
@@ -44,6 +52,7 @@ grep "^round 1" "$out/round.txt"
 rm -rf "$scratch"
 trap - EXIT
 apt-get remove --purge -y -qq zelquin > "$out/remove.log" 2>&1 || { cat "$out/remove.log"; exit 1; }
+rm -f "$marker"
 left=0
 for f in $files; do
   if [ -e "$f" ]; then echo "package-check: left behind: $f"; left=1; fi
