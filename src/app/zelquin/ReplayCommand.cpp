@@ -9,6 +9,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/zelquin/FrameStats.h"
 #include "assets/AssetsManager.h"
 #include "demo/Demo.h"
 #include "demo/DemoClock.h"
@@ -20,8 +21,11 @@
 #include "runtime/Paths.h"
 #include "runtime/Screen.h"
 #include "runtime/gfx/HeadlessRenderer.h"
+#include "runtime/gfx/PixelCountingRenderer.h"
 #include "runtime/gfx/Renderer.h"
+#include "runtime/gfx/WindowRenderer.h"
 #include "runtime/ui/FontLibrary.h"
+#include "runtime/ui/SdlEventPump.h"
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
 #include "shell/Localisation.h"
@@ -47,6 +51,83 @@ bool MakeDir(const std::string& dir, std::string& why) {
     }
     return true;
 }
+
+// Everything a replay draws with, wired as the live client wires it, on the demo's clock.
+struct ReplayRig {
+    ReplayRig(const ReplayCommand::Options& o, const Demo& demo, Renderer& renderer)
+        : loop(clock),
+          scheduler(loop),
+          tweener(scheduler),
+          assets(scheduler, HttpClient(), o.resourcesHost, o.dataDir),
+          fonts(o.fontFamily.empty() ? FontLibrary::DEFAULT_FAMILY : o.fontFamily),
+          looksRestored(RestoreLooks(o, demo)),
+          view(Context(o, renderer)),
+          engine(Scene()),
+          processor(engine),
+          player(demo, engine, processor, clock) {
+        view.Attach(engine);
+        view.Init();
+        view.WillAppear();
+        view.SetStateGame();
+        step = loop.Add(FrameStage::Update, [this] {
+            player.Feed();
+            view.Update();
+            engine.Update();
+        });
+    }
+
+    DemoClock clock;
+    FrameLoop loop;
+    Scheduler scheduler;
+    Tweener tweener;
+    AssetsManager assets;
+    Localisation i18n;
+    FontLibrary fonts;
+    bool looksRestored;
+    Input input;
+    Screen screen;
+    GameView view;
+    Engine engine;
+    MessageProcessor processor;
+    DemoPlayer player;
+    FrameLoop::Registration step;
+
+private:
+    // Before the view is made: it takes the looks the catalogue has when it starts.
+    bool RestoreLooks(const ReplayCommand::Options& o, const Demo& demo) {
+        if (o.dataDir.empty() || !assets.RestoreCached()) {
+            LOG.Info("No cached catalogue: the replay shows the built-in default looks");
+            return false;
+        }
+        if (assets.GetAssetsData().GetRevision() != demo.Header().catalogueRevision)
+            LOG.Info("The demo was recorded with catalogue revision " + std::to_string(demo.Header().catalogueRevision) +
+                     ", this one is " + std::to_string(assets.GetAssetsData().GetRevision()) +
+                     ": missing items show the default look");
+        return true;
+    }
+    GameView::Context Context(const ReplayCommand::Options& o, const Renderer& renderer) {
+        i18n.InitLanguage(o.language.empty() ? Localisation::GetSystemLanguageCode(Paths::MessagesLocale())
+                                             : std::optional<std::string>(o.language));
+        screen.SetSize(renderer.Width(), renderer.Height());
+        GameView::Context context;
+        context.clock = &clock;
+        context.assetsManager = &assets;
+        context.i18n = &i18n;
+        context.input = &input;
+        context.screen = &screen;
+        context.fonts = &fonts;
+        context.tweener = &tweener;
+        return context;
+    }
+    Engine::Scene Scene() {
+        Engine::Scene scene;
+        scene.clock = &clock;
+        scene.scheduler = &scheduler;
+        scene.miniMapTexture = &assets.GetMiniMapTexture();
+        view.InstallInto(scene);
+        return scene;
+    }
+};
 
 std::string FrameName(int n) {
     char name[32];
@@ -87,6 +168,7 @@ int ReplayCommand::Play(const Options& o) {
         std::cerr << "zelquin: " << o.file << ": " << demo.Error() << "\n";
         return 1;
     }
+    if (!o.frameStats.empty()) return PlayInWindow(o, demo);
     std::string why;
     std::string ffmpeg;
     std::string frameDir = o.exportDir;
@@ -123,54 +205,13 @@ int ReplayCommand::Play(const Options& o) {
     }
 
     MathUtils::Seed(REPLAY_SEED);
-    DemoClock clock;
-    FrameLoop loop(clock);
-    Scheduler scheduler(loop);
-    Tweener tweener(scheduler);
     // The software renderer draws the same pixels on every machine and every run.
     std::unique_ptr<Renderer> renderer = HeadlessRenderer::Create(o.width, o.height, HeadlessRenderer::Kind::Software);
-    AssetsManager assets(scheduler, HttpClient(), o.resourcesHost, o.dataDir);
-    if (o.dataDir.empty() || !assets.RestoreCached())
-        LOG.Info("No cached catalogue: the replay shows the built-in default looks");
-    else if (assets.GetAssetsData().GetRevision() != demo.Header().catalogueRevision)
-        LOG.Info("The demo was recorded with catalogue revision " + std::to_string(demo.Header().catalogueRevision) +
-                 ", this one is " + std::to_string(assets.GetAssetsData().GetRevision()) +
-                 ": missing items show the default look");
-    Localisation i18n;
-    i18n.InitLanguage(o.language.empty() ? Localisation::GetSystemLanguageCode(Paths::MessagesLocale())
-                                         : std::optional<std::string>(o.language));
-    FontLibrary fonts(o.fontFamily.empty() ? FontLibrary::DEFAULT_FAMILY : o.fontFamily);
-    Input input;
-    Screen screen;
-    screen.SetSize(renderer->Width(), renderer->Height());
+    ReplayRig rig(o, demo, *renderer);
+    FrameLoop& loop = rig.loop;
+    GameView& view = rig.view;
+    DemoPlayer& player = rig.player;
 
-    GameView::Context context;
-    context.clock = &clock;
-    context.assetsManager = &assets;
-    context.i18n = &i18n;
-    context.input = &input;
-    context.screen = &screen;
-    context.fonts = &fonts;
-    context.tweener = &tweener;
-    GameView view(std::move(context));
-    Engine::Scene scene;
-    scene.clock = &clock;
-    scene.scheduler = &scheduler;
-    scene.miniMapTexture = &assets.GetMiniMapTexture();
-    view.InstallInto(scene);
-    Engine engine(scene);
-    view.Attach(engine);
-    MessageProcessor processor(engine);
-    DemoPlayer player(demo, engine, processor, clock);
-    view.Init();
-    view.WillAppear();
-    view.SetStateGame();
-
-    auto step = loop.Add(FrameStage::Update, [&] {
-        player.Feed();
-        view.Update();
-        engine.Update();
-    });
     auto shoot = [&](const std::string& path) {
         renderer->BeginFrame(view.ClearColor());
         view.Render(*renderer);
@@ -241,6 +282,82 @@ int ReplayCommand::Play(const Options& o) {
     if (!tempFrames.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(tempFrames, ec);
+    }
+    if (!demo.StopNote().empty()) {
+        std::cerr << "zelquin: " << o.file << ": " << demo.StopNote() << "\n";
+        code = 1;
+    }
+    return code;
+}
+
+int ReplayCommand::PlayInWindow(const Options& o, const Demo& demo) {
+    std::string why;
+    if (!o.screenshotDir.empty() && !MakeDir(o.screenshotDir, why)) {
+        std::cerr << "zelquin: " << why << "\n";
+        return 1;
+    }
+    std::unique_ptr<WindowRenderer> window;
+    try {
+        WindowRenderer::Options wo;
+        wo.title = "Zelquin replay";
+        wo.width = o.width;
+        wo.height = o.height;
+        wo.readBack = !o.screenshotDir.empty();
+        window = std::make_unique<WindowRenderer>(wo);
+    } catch (const std::exception& e) {
+        std::cerr << "zelquin: --replay with --frame-stats plays in a window, and none opened: " << e.what() << "\n";
+        return 1;
+    }
+    std::unique_ptr<PixelCountingRenderer> pixels;
+    if (o.frameStats == "pixels") pixels = std::make_unique<PixelCountingRenderer>(*window);
+    Renderer& renderer = pixels ? static_cast<Renderer&>(*pixels) : *window;
+
+    MathUtils::Seed(REPLAY_SEED);
+    ReplayRig rig(o, demo, renderer);
+    FrameLoop& loop = rig.loop;
+    DemoPlayer& player = rig.player;
+    SdlEventPump pump(rig.input, rig.screen);
+    bool failed = false;
+    int screenshots = 0;
+    double nextShotSec = 1.0;
+    auto input = loop.Add(FrameStage::Input, [&] { pump.Poll(); });
+    auto draw = loop.Add(FrameStage::RenderWorld, [&] {
+        renderer.BeginFrame(rig.view.ClearColor());
+        rig.view.Render(renderer);
+        rig.view.RenderHud(renderer);
+    });
+    auto present = loop.Add(FrameStage::Present, [&] { renderer.Present(); });
+    // Every frame from the first counts, as in a round.
+    FrameStats stats(
+        loop, [] { return true; }, pixels.get(), [&window] { return window->UploadCount(); });
+    auto next = loop.Add(FrameStage::Present, [&] {
+        const double at = player.PositionSec();
+        if (!o.screenshotDir.empty() && at >= nextShotSec) {
+            char name[48];
+            std::snprintf(name, sizeof name, "replay_%04d.png", static_cast<int>(at));
+            const std::string path = (std::filesystem::path(o.screenshotDir) / name).string();
+            std::string error;
+            if (!window->SaveScreenshot(path, &error)) {
+                why = "cannot write " + path + ": " + error;
+                failed = true;
+            }
+            ++screenshots;
+            nextShotSec += SCREENSHOT_PERIOD_SEC;
+        }
+        const bool more = player.PrepareFrame() && !(o.seconds > 0 && player.PositionSec() > o.seconds);
+        if (failed || !more || pump.quitRequested || (o.stopRequested && o.stopRequested())) loop.Quit();
+    });
+    loop.SetFrameRateLimit(o.fps);
+    player.Start();
+    if (player.PrepareFrame()) loop.Run();
+    std::printf("replay in a window: %.1f s, %zu frames, %zu messages", player.PositionSec(), player.FramesPlayed(),
+                player.MessagesFed());
+    if (!o.screenshotDir.empty()) std::printf(", %d screenshots in %s", screenshots, o.screenshotDir.c_str());
+    std::printf("\n%s\n", stats.Summary().c_str());
+    int code = 0;
+    if (failed) {
+        std::cerr << "zelquin: " << why << "\n";
+        code = 1;
     }
     if (!demo.StopNote().empty()) {
         std::cerr << "zelquin: " << o.file << ": " << demo.StopNote() << "\n";

@@ -226,7 +226,8 @@ int main(int argc, char** argv) {
     parser.AddString("frame-stats", flags.frameStats,
                      "Print figures of the round frames at the end: frames per second, page faults per frame, "
                      "private memory; 'pixels' adds the pixels shaded per frame over the window's (counting them "
-                     "costs frame time)",
+                     "costs frame time). With --replay the recorded round plays in a window, one recorded frame per "
+                     "window frame up to --fps, so that every run draws the same frames",
                      zq::ConfigParser::Options{.cliOnly = true, .validate = [](const std::string& v) {
                                                    return v.empty() || v == "on" || v == "pixels"
                                                               ? std::string()
@@ -249,7 +250,8 @@ int main(int argc, char** argv) {
 
     parser.AddString("replay", flags.replay,
                      "Play a recorded round (a .zqdemo file) headless, with --screenshot-dir, --export-frames or "
-                     "--export-video for pictures, and exit",
+                     "--export-video for pictures, and exit (with --frame-stats: in a window; --seconds stops it "
+                     "that far into the round)",
                      cli);
     parser.AddString("replay-info", flags.replayInfo, "Print a recorded round's header and summary as JSON and exit", cli);
     parser.AddString("export-frames", flags.exportFrames, "With --replay: write every frame as a numbered PNG to this folder",
@@ -293,6 +295,11 @@ int main(int argc, char** argv) {
 
     if ((!flags.exportFrames.empty() || !flags.exportVideo.empty()) && flags.replay.empty())
         return parser.UsageError("--export-frames and --export-video go with --replay FILE");
+    if (!flags.replay.empty() && !flags.frameStats.empty()) {
+        if (!flags.exportFrames.empty() || !flags.exportVideo.empty())
+            return parser.UsageError("--export-frames and --export-video draw headless: leave out --frame-stats");
+        if (flags.headless) return parser.UsageError("--replay with --frame-stats plays in a window: leave out --headless");
+    }
 
     zq::LogChannel::Level level = zq::LogChannel::Level::Info;
     zq::LogChannel::ParseLevel(settings.logLevel, level);
@@ -325,6 +332,15 @@ int main(int argc, char** argv) {
             if (kept >> port) ro.resourcesHost = "http://127.0.0.1:" + std::to_string(port);
         }
         ro.language = settings.language;
+        ro.frameStats = flags.frameStats;
+        ro.fps = flags.fps;
+        ro.seconds = flags.seconds > 0 ? flags.seconds : 0.0;
+        ro.stopRequested = [] { return stopSignal != 0; };
+        if (!ro.frameStats.empty()) {
+            // A window's run ends with its figures also when stopped.
+            std::signal(SIGINT, OnStopSignal);
+            std::signal(SIGTERM, OnStopSignal);
+        }
         return zq::ReplayCommand::Play(ro);
     }
     const std::filesystem::path demoDir = paths.StateDir() / "demos";
