@@ -8,12 +8,8 @@
 #include "demo/Demo.h"
 #include "demo/DemoClock.h"
 #include "demo/DemoPlayer.h"
-#include "runtime/FrameLoop.h"
 #include "runtime/Log.h"
-#include "runtime/gfx/Texture.h"
-#include "session/Engine.h"
-#include "session/MessageProcessor.h"
-#include "shell/Scheduler.h"
+#include "tests/support/EngineRig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zq;
@@ -26,22 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)demo.InfoJson("fuzz");
     if (!demo.IsPlayable()) return 0;
     DemoClock clock;
-    FrameLoop loop(clock);
-    Scheduler scheduler(loop);
-    Texture miniMap(80, 80);
-    Engine::Scene scene;
-    scene.clock = &clock;
-    scene.scheduler = &scheduler;
-    scene.miniMapTexture = &miniMap;
-    Engine engine(scene);
-    MessageProcessor processor(engine);
-    DemoPlayer player(demo, engine, processor, clock);
-    auto step = loop.Add(FrameStage::Update, [&] {
+    test::EngineRig rig(clock);
+    DemoPlayer player(demo, rig.engine, rig.processor, clock);
+    auto step = rig.loop.Add(FrameStage::Update, [&] {
         player.Feed();
-        engine.Update();
+        rig.engine.Update();
     });
     if (!player.Start()) return 0;
     // A bounded number of frames: a file may hold many, each cheap on its own.
-    for (int frames = 0; frames < 2000 && player.PrepareFrame(); ++frames) loop.RunFrame();
+    for (int frames = 0; frames < 2000 && player.PrepareFrame(); ++frames) rig.loop.RunFrame();
     return 0;
 }

@@ -7,13 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/FrameLoop.h"
 #include "runtime/Log.h"
 #include "runtime/VirtualFrameClock.h"
-#include "runtime/gfx/Texture.h"
-#include "session/Engine.h"
-#include "session/MessageProcessor.h"
-#include "shell/Scheduler.h"
+#include "tests/support/EngineRig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zq;
@@ -23,28 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)quiet;
     VirtualFrameClock clock(0.05);
-    FrameLoop loop(clock);
-    Scheduler scheduler(loop);
-    Texture miniMap(80, 80);
-    Engine::Scene scene;
-    scene.clock = &clock;
-    scene.scheduler = &scheduler;
-    scene.miniMapTexture = &miniMap;
-    Engine engine(scene);
-    MessageProcessor processor(engine);
-    engine.SetMessageProcessor(&processor);
-    engine.Prepare();
+    test::EngineRig rig(clock);
+    rig.engine.Prepare();
 
     std::size_t at = 0;
     while (at < size) {
         std::size_t n = data[at++];
         // 255 means "the rest": lets one long frame or a minimap through.
         if (n == 255 || at + n > size) n = size - at;
-        processor.PushMessage(std::vector<std::uint8_t>(data + at, data + at + n));
+        rig.processor.PushMessage(std::vector<std::uint8_t>(data + at, data + at + n));
         at += n;
-        processor.Consume();
-        loop.RunFrame();
-        engine.UpdateDynamics();
+        rig.processor.Consume();
+        rig.loop.RunFrame();
+        rig.engine.UpdateDynamics();
     }
     return 0;
 }

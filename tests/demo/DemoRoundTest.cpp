@@ -16,12 +16,11 @@
 #include "demo/DemoClock.h"
 #include "demo/DemoPlayer.h"
 #include "demo/DemoRecorder.h"
-#include "runtime/FrameLoop.h"
 #include "runtime/VirtualFrameClock.h"
 #include "runtime/gfx/Texture.h"
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
-#include "shell/Scheduler.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/PracticeServerFixture.h"
 #include "tests/support/RunUntil.h"
 #include "tests/support/TempDir.h"
@@ -58,20 +57,13 @@ TEST(DemoRound, ReplayedWorldEqualsTheLiveOneAfterEveryMessage) {
             o.seed = 11;
         });
         VirtualFrameClock clock{0.05};
-        FrameLoop loop{clock};
-        Scheduler scheduler{loop};
-        Texture miniMap{80, 80};
         DemoRecorder recorder(clock, {dir / "demos", 20, "9.9.9", "99"});
-        Engine::Scene scene;
-        scene.clock = &clock;
-        scene.scheduler = &scheduler;
-        scene.miniMapTexture = &miniMap;
-        scene.messageTap = &recorder;
-        Engine engine(scene);
-        MessageProcessor processor(engine);
-        engine.SetMessageProcessor(&processor);
+        test::EngineRig rig{clock, &recorder};
+        FrameLoop& loop = rig.loop;
+        Engine& engine = rig.engine;
+        MessageProcessor& processor = rig.processor;
         processor.SetOnMessageDecoded([&](int type, bool complete) {
-            if (recorder.IsRecording()) live.push_back(State(engine, processor, miniMap, type, complete));
+            if (recorder.IsRecording()) live.push_back(State(engine, processor, rig.miniMap, type, complete));
         });
         int ended = 0;
         engine.SetOnGameStarted([&] { recorder.OnRoundStarted(); });
@@ -120,17 +112,12 @@ TEST(DemoRound, ReplayedWorldEqualsTheLiveOneAfterEveryMessage) {
     std::vector<std::string> replayed;
     {
         DemoClock clock;
-        FrameLoop loop{clock};
-        Scheduler scheduler{loop};
-        Texture miniMap{80, 80};
-        Engine::Scene scene;
-        scene.clock = &clock;
-        scene.scheduler = &scheduler;
-        scene.miniMapTexture = &miniMap;
-        Engine engine(scene);
-        MessageProcessor processor(engine);
+        test::EngineRig rig{clock};
+        FrameLoop& loop = rig.loop;
+        Engine& engine = rig.engine;
+        MessageProcessor& processor = rig.processor;
         processor.SetOnMessageDecoded(
-            [&](int type, bool complete) { replayed.push_back(State(engine, processor, miniMap, type, complete)); });
+            [&](int type, bool complete) { replayed.push_back(State(engine, processor, rig.miniMap, type, complete)); });
         DemoPlayer player(demo, engine, processor, clock);
         auto step = loop.Add(FrameStage::Update, [&] {
             player.Feed();

@@ -8,13 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "runtime/FrameLoop.h"
 #include "runtime/VirtualFrameClock.h"
-#include "runtime/gfx/Texture.h"
-#include "session/Engine.h"
-#include "session/MessageProcessor.h"
-#include "shell/Scheduler.h"
 #include "tests/server/support/TestClient.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/JitterProxy.h"
 #include "tests/support/PracticeServerFixture.h"
 #include "tests/support/RunUntil.h"
@@ -40,16 +36,10 @@ TEST(JitterProxyRound, EngineGetsEveryFrameInOrderThroughTheProxy) {
     ASSERT_EQ(url.rfind("ws://" + proxy.Address() + "/", 0), 0u) << url;
 
     VirtualFrameClock clock{1.0 / 60};
-    FrameLoop loop{clock};
-    Scheduler scheduler{loop};
-    Texture miniMap{80, 80};
-    Engine::Scene scene;
-    scene.clock = &clock;
-    scene.scheduler = &scheduler;
-    scene.miniMapTexture = &miniMap;
-    Engine engine(scene);
-    MessageProcessor processor(engine);
-    engine.SetMessageProcessor(&processor);
+    test::EngineRig rig{clock};
+    FrameLoop& loop = rig.loop;
+    Engine& engine = rig.engine;
+    MessageProcessor& processor = rig.processor;
     auto step = loop.Add(FrameStage::Update, [&] { engine.Update(); });
     std::vector<std::int64_t> frames;
     processor.SetOnMessageDecoded([&](int type, bool) {
