@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang lld libclang-rt-14-dev
   clang-format clang-tidy python3
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev
   libcurl4-openssl-dev ca-certificates
   libboost1.81-dev
   libsqlite3-dev libssl-dev openssl libsecret-1-dev libgeoclue-2-dev

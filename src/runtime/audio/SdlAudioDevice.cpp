@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "runtime/Log.h"
+#include "runtime/audio/AlsaErrorHandler.h"
 #include "runtime/audio/NullAudioDevice.h"
 
 namespace zq {
@@ -24,6 +25,8 @@ const LogChannel& Log() {
 void SdlAudioDevice::ChunkFree::operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
 
 SdlAudioDevice::SdlAudioDevice() {
+    // Before SDL's ALSA driver starts probing: its failures are logged, not printed.
+    AlsaErrorHandler::Install();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("no audio: ") + SDL_GetError());
     audioInit_ = true;
     if (Mix_OpenAudioDevice(RATE, AUDIO_F32SYS, 2, BUFFER_FRAMES, nullptr, 0) != 0) {
