@@ -96,14 +96,16 @@ Portion& Engine::StorePortion(std::int32_t id, const Portion::SceneName& name) {
     return portionsDict.InsertOrAssign(id, std::make_unique<Portion>(*this, name, phases));
 }
 
-Portion& Engine::ShowNewPortion(const PortionConfig& config) {
+Portion& Engine::ShowNewPortion(PortionConfig config) {
     const Portion::Phases phases = Portion::PhasesFromBits(portionPhaseRandom_.Next());
-    const Portion::SceneName name = Portion::SceneName::OfPortionId(static_cast<std::uint32_t>(config.id));
     Portion* replaced = nullptr;
     Portion* portion = portionsDict.StoreSpare(config.id, &replaced);
-    if (!portion) portion = &portionsDict.InsertOrAssign(config.id, std::make_unique<Portion>(*this, name, phases), &replaced);
+    if (!portion) {
+        const Portion::SceneName name = Portion::SceneName::OfPortionId(static_cast<std::uint32_t>(config.id));
+        portion = &portionsDict.InsertOrAssign(config.id, std::make_unique<Portion>(*this, name, phases), &replaced);
+    }
     if (replaced) replaced->WillBeDeleted();
-    portion->Show(name, phases, config);
+    portion->Show(phases, config);
     return *portion;
 }
 

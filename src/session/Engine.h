@@ -114,7 +114,7 @@ public:
     Portion& StorePortion(std::int32_t id, const Portion::SceneName& name);
     // The portion a create record describes, stored as StorePortion does (the one it replaces is
     // told it will be deleted first), placed and shown.
-    Portion& ShowNewPortion(const PortionConfig& config);
+    Portion& ShowNewPortion(PortionConfig config);
 
     // The wire forms, also used by tests and tools.
     static std::vector<std::uint8_t> BuildUserHello(const std::u16string& accessToken);

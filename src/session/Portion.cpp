@@ -49,10 +49,13 @@ void Portion::Reuse(const SceneName& name, Phases phases) {
     spinPhase = phases.spinPhase;
 }
 
-void Portion::Show(const SceneName& name, Phases phases, const PortionConfig& config) {
+void Portion::Show(Phases phases, PortionConfig config) {
     // Every field as Reuse, SetConfig and SetVisible(true) leave it, written once.
-    name_ = name;
-    config_ = config;
+    name_.SetPortionId(static_cast<std::uint32_t>(config.id));
+    config_.id = config.id;
+    config_.team = config.team;
+    config_.radius = config.radius;
+    config_.skin = config.skin;
     visible_ = true;
     active_ = true;
     alive = true;

@@ -23,9 +23,14 @@ public:
         explicit SceneName(std::string_view name);
         static SceneName OfPortionId(std::uint32_t id) {
             SceneName n;
-            n.pendingId_ = id;
-            n.pending_ = true;
+            n.SetPortionId(id);
             return n;
+        }
+        // Becomes the name OfPortionId(id) gives (what the characters held is written over
+        // when the name is first viewed).
+        void SetPortionId(std::uint32_t id) {
+            pendingId_ = id;
+            pending_ = true;
         }
         std::string_view View() const {
             if (pending_) WritePending();
@@ -57,9 +62,11 @@ public:
     Portion(const Portion&) = delete;
     // Makes this object a new portion, every field as a fresh one has it.
     void Reuse(const SceneName& name, Phases phases);
-    // Reuse, SetConfig(config), SetActive(true) and SetVisible(true) in one step: how a created
-    // portion comes into the world. (A field added to those must be set here too.)
-    void Show(const SceneName& name, Phases phases, const PortionConfig& config);
+    // Reuse (named for its id), SetConfig(config), SetActive(true) and SetVisible(true) in one
+    // step: how a created portion comes into the world. (A field added to those must be set here
+    // too.) Fields are written one by one: a record built field by field and copied whole
+    // through memory stalls the store buffer, once per portion.
+    void Show(Phases phases, PortionConfig config);
 
     const PortionConfig& GetConfig() const { return config_; }
     // Stores the config and places the portion from its id.
