@@ -59,6 +59,15 @@ const std::array<std::int32_t, 80> MessageProcessor::MINI_MAP_OFFSET = [] {
     return table;
 }();
 
+const std::array<float, 256> MessageProcessor::PERCENT_OF_BYTE = [] {
+    std::array<float, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+        const float p = static_cast<float>(b) / 100.0f;
+        table[b] = p > 1.0f ? 1.0f : p;
+    }
+    return table;
+}();
+
 MessageProcessor::MessageProcessor(Engine& owner) : engine(owner) {}
 
 void MessageProcessor::PushMessage(std::vector<std::uint8_t> bytes) { remoteMessageQueue.push_back(std::move(bytes)); }
@@ -319,7 +328,13 @@ void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
     const std::uint8_t* p = r.Take(2 * whole);
     AbilitiesDict& abilities = worm->GetAbilities();
     auto it = abilities.begin();
-    for (const std::uint8_t* const stop = p + 2 * whole; p != stop; p += 2) {
+    const std::uint8_t* const stop = p + 2 * whole;
+    // Mostly a worm's list names the types it has, in order: those are switched on in place.
+    for (const auto end = abilities.end(); p != stop && it != end && it->first == p[0]; p += 2, ++it) {
+        it->second.enabled = true;
+        it->second.percentDone = PercentOf(p[1]);
+    }
+    for (; p != stop; p += 2) {
         const std::uint8_t type = p[0];
         const float percent = PercentOf(p[1]);
         const auto end = abilities.end();
@@ -354,7 +369,7 @@ void MessageProcessor::bin_moveWorm(DataReader& r) {
     bool haste = (flags & 1) != 0;
     if (flags & 2) {
         float weight = r.GetFloat32();
-        if (worm) worm->SetWeight(weight);
+        if (worm) worm->SetWeight(weight, engine.GetGameParams());
     }
     p = r.Take(6);
     float x = CoordAt(p);

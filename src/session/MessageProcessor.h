@@ -86,10 +86,10 @@ private:
     bool IsTeamMode() const;
     static float ReadCoord(DataReader& r) { return CoordAt(r.Take(3)); }
     static float CoordAt(const std::uint8_t* p) { return Int24ToFloat32(p[0], p[1], p[2]); }
-    static float PercentOf(int b) {
-        float p = static_cast<float>(b) / 100.0f;
-        return p > 1.0f ? 1.0f : p;
-    }
+    // An ability's progress byte as a share done: b / 100, at most 1. Looked up, as every move
+    // carries a few.
+    static float PercentOf(std::uint8_t b) { return PERCENT_OF_BYTE[b]; }
+    static const std::array<float, 256> PERCENT_OF_BYTE;
 
     Engine& engine;
     std::deque<std::vector<std::uint8_t>> remoteMessageQueue;

@@ -53,15 +53,9 @@ void Worm::SetDefaults() {
     visible_ = false;
 }
 
-void Worm::SetWeight(float weight) {
-    const GameParams& params = engine_.GetGameParams();
-    score = weight * 50.0f;
-    // The server repeats a weight frame after frame: the same weight under the same limits
-    // gives the same sizes (NaN never compares equal, so it is always worked out).
-    if (weight == sizedWeight_ && params.wormWeightMax == sizedWeightMax_ && params.wormWeightSigma == sizedWeightSigma_ &&
-        pointsCount == sizedCount_) {
-        return;
-    }
+void Worm::SetWeight(float weight) { SetWeight(weight, engine_.GetGameParams()); }
+
+void Worm::SizeFor(float weight, const GameParams& params) {
     sizedWeight_ = weight;
     sizedWeightMax_ = params.wormWeightMax;
     sizedWeightSigma_ = params.wormWeightSigma;

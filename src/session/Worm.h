@@ -11,6 +11,7 @@
 #include "runtime/Rect.h"
 #include "runtime/Vector2.h"
 #include "session/AbilitiesDict.h"
+#include "session/GameParams.h"
 #include "session/IWormLabel.h"
 #include "session/IWormMeshManager.h"
 #include "session/WormConfig.h"
@@ -43,6 +44,18 @@ public:
 
     void SetDefaults();
     void SetWeight(float weight);
+    // The same under `params`, the engine's round parameters. The server repeats a weight frame
+    // after frame, and the same weight under the same limits gives the same sizes: that case
+    // is decided here, in line.
+    void SetWeight(float weight, const GameParams& params) {
+        score = weight * 50.0f;
+        // NaN never compares equal, so it is always worked out.
+        if (weight == sizedWeight_ && params.wormWeightMax == sizedWeightMax_ && params.wormWeightSigma == sizedWeightSigma_ &&
+            pointsCount == sizedCount_) {
+            return;
+        }
+        SizeFor(weight, params);
+    }
     // Replaces every point of the three chains with `count` points from `getPoint()`, at most
     // MAX_CONTROL_POINTS of them (the rest are not requested).
     template <class GetPoint>
@@ -114,6 +127,8 @@ public:
 private:
     void AppearanceDidChange(bool wasVisible);
     void ScheduleMeshRelease();
+    // The sizes and point count `weight` gives under `params`.
+    void SizeFor(float weight, const GameParams& params);
 
     Engine& engine_;
     std::string name_;
@@ -128,6 +143,10 @@ private:
     float boundingRadius = 0.0f;
     AbilitiesDict abilities;
     int pointsCount = 0;
+    // Which of chains_ holds the previous and which the newest chain (see there); next to the
+    // count, as a move reads both.
+    std::uint8_t past_ = 0;
+    std::uint8_t last_ = 1;
     // What the sizes were last worked out from, and the count they gave (SetPoints may set another).
     float sizedWeight_ = -1.0f, sizedWeightMax_ = 0.0f, sizedWeightSigma_ = 0.0f;
     int sizedCount_ = -1;
@@ -135,8 +154,6 @@ private:
     // into the array the previous one leaves instead of copying one chain over the other; a
     // step that does not move makes both the same array. Points past pointsCount hold no meaning.
     std::array<std::array<Vector2, MAX_CONTROL_POINTS>, 2> chains_{};
-    std::uint8_t past_ = 0;
-    std::uint8_t last_ = 1;
     std::array<Vector2, MAX_CONTROL_POINTS> drawnPoints{};
     float drawnOpacity = 1.0f;
     float drawnGlowExpand = 0.0f;
