@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "render/QuadShape.h"
@@ -15,41 +16,97 @@ namespace {
 
 static const Logger& LOG = Logger::GetLogger("PortionsClusterMeshManager");
 
-// cos and sin of a food wobble angle (|a| <= 0.3): the series to the seventh power is exact to
-// float rounding there, at a fraction of the cost of the library calls.
-inline Vector2 SmallAngleCosSin(float a) {
-    const float a2 = a * a;
-    const float c = 1.0f + a2 * (-0.5f + a2 * (1.0f / 24.0f + a2 * (-1.0f / 720.0f)));
-    const float s = a * (1.0f + a2 * (-1.0f / 6.0f + a2 * (1.0f / 120.0f + a2 * (-1.0f / 5040.0f))));
-    return {c, s};
-}
-
 constexpr int PREFETCH_AHEAD = 8;
 
-// The shape of the last region and opacity asked for. The opacity is kept as a whole word: a
-// byte stored and read back wider stalls the loop on every portion.
+using Float4 = QuadShape::Float4;
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// cos and sin of a food wobble angle (|a| <= 0.3) for both quads at once, as (cos, sin, cos, sin)
+// of (glow, glow, base, base) angles: the series to the seventh power, exact to float rounding
+// there. The same float operations as the one-angle form, lane by lane.
+[[gnu::always_inline]] inline Float4 SmallAngleCosSin(Float4 a) {
+    constexpr Float4 ONE = {1.0f, 1.0f, 1.0f, 1.0f};
+    constexpr Float4 K1 = {-0.5f, -1.0f / 6.0f, -0.5f, -1.0f / 6.0f};
+    constexpr Float4 K2 = {1.0f / 24.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 120.0f};
+    constexpr Float4 K3 = {-1.0f / 720.0f, -1.0f / 5040.0f, -1.0f / 720.0f, -1.0f / 5040.0f};
+    // Lanes 1 and 3 (the sines) are multiplied by the angle, lanes 0 and 2 by exactly one.
+    constexpr Int4 SINE = {0, -1, 0, -1};
+    const Float4 a2 = a * a;
+    const Float4 series = ONE + a2 * (K1 + a2 * (K2 + a2 * K3));
+    const Float4 factor = reinterpret_cast<Float4>((reinterpret_cast<Int4>(a) & SINE) | (reinterpret_cast<Int4>(ONE) & ~SINE));
+    return series * factor;
+}
+
+// Whether every lane of a comparison holds.
+[[gnu::always_inline]] inline bool AllLanes(Int4 m) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(reinterpret_cast<Float4>(m)) == 0xF;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+// The lanes of `v` in the order given.
+template <int A, int B, int C, int D>
+[[gnu::always_inline]] inline Float4 Shuffle(Float4 v) {
+#if defined(__clang__)
+    return __builtin_shufflevector(v, v, A, B, C, D);
+#else
+    return __builtin_shuffle(v, Int4{A, B, C, D});
+#endif
+}
+
+// Two floats in the low lanes.
+[[gnu::always_inline]] inline Float4 Pair(const float (&v)[2]) { return Float4{v[0], v[1], 0.0f, 0.0f}; }
+
+[[gnu::always_inline]] inline std::uint32_t BitsOf(float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// The shape of the last region and opacity asked for, keyed on the opacity's bits: nearly every
+// portion shares one region and, once grown in, one opacity, so the byte is worked out again
+// only when either changes from the portion before. Keys are whole words: a byte stored and
+// read back wider stalls the loop on every portion.
 class CachedShape {
 public:
-    [[gnu::always_inline]] const QuadShape& For(const Region* region, std::uint32_t opacity) {
-        if (region != region_ || opacity != opacity_) [[unlikely]]
-            Make(region, opacity);
+    // `opacity` is what the byte is made of; `key` the bits of what it was computed from.
+    template <typename Opacity>
+    [[gnu::always_inline]] const QuadShape& For(const Region* region, std::uint64_t key, Opacity opacity) {
+        if (region != region_ || key != key_) [[unlikely]]
+            Make(region, key, PortionsClusterMeshManager::ColorComponentToByte(opacity()));
         return shape_;
     }
 
 private:
-    [[gnu::noinline]] void Make(const Region* region, std::uint32_t opacity) {
-        shape_ = QuadShape(region, static_cast<std::uint8_t>(opacity));
+    [[gnu::noinline]] void Make(const Region* region, std::uint64_t key, std::uint32_t byte) {
+        if (region != region_ || byte != byte_) shape_ = QuadShape(region, static_cast<std::uint8_t>(byte));
         region_ = region;
-        opacity_ = opacity;
+        key_ = key;
+        byte_ = byte;
     }
 
+    // The empty shape is also what a null region makes, whatever the key.
     QuadShape shape_;
     const Region* region_ = nullptr;
-    // Past any byte: the first call always makes a shape.
-    std::uint32_t opacity_ = 256;
+    std::uint64_t key_ = 0;
+    // Past any byte: the first region always makes a shape.
+    std::uint32_t byte_ = 256;
 };
 
 }  // namespace
+
+// A power-up's glow is brighter, smaller and swings wider; its base never turns.
+struct PortionsClusterMeshManager::Look {
+    float glowOpacityFactor, glowRadiusFactor;
+    // (glow, glow, base, base): the swing of each quad, in the lanes its cos and sin are found in.
+    Float4 swing;
+};
+const PortionsClusterMeshManager::Look PortionsClusterMeshManager::LOOKS[2] = {
+    {0.3f, 1.0f, {-0.2f, -0.2f, 0.1f, 0.1f}},
+    {0.8f, 0.6f, {-0.3f, -0.3f, 0.0f, 0.0f}},
+};
 
 PortionsClusterMeshManager::PortionsClusterMeshManager(Context context)
     : context_(std::move(context)), meshRenderer(context_.drawList) {
@@ -134,12 +191,9 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
             d.glowRegion = entry.glowRegion.get();
             d.sortingOrder = entry.sortingOrder;
             d.isPowerUp = entry.isPowerUp;
-            // A power-up's glow is brighter, smaller and swings wider; its base never turns.
-            d.glowOpacityFactor = entry.isPowerUp ? 0.8f : 0.3f;
-            d.glowRadiusFactor = entry.isPowerUp ? 0.6f : 1.0f;
-            d.glowAngleFactor = entry.isPowerUp ? -0.3f : -0.2f;
-            d.baseAngleFactor = entry.isPowerUp ? 0.0f : 0.1f;
-            d.spinPhase = d.glowPhase = std::numeric_limits<float>::quiet_NaN();  // computed below
+            d.look = &LOOKS[entry.isPowerUp ? 1 : 0];
+            // No phase has these bits: the cosines and sines are worked out on the first frame.
+            d.phases[0] = d.phases[1] = std::numeric_limits<float>::quiet_NaN();
             sortedEntryList.push_back(d);
         }
         std::sort(sortedEntryList.begin(), sortedEntryList.end(),
@@ -177,13 +231,36 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
         pixelMap = QuadShape::PixelMap(scale, offset);
         pixels = mesh.MapPixelPositions(scale, offset);
     }
-    // Nearly every portion shares one region and, once grown in, one opacity: a shape is made
-    // again only when either changes from the portion before.
+    const int j = pixels ? WriteQuads<true>(view, pixels, pixelMap, frameCos, frameSin)
+                         : WriteQuads<false>(view, nullptr, pixelMap, frameCos, frameSin);
+    mesh.UnmapVertices(8 * j);
+    vertexData_ = nullptr;
+    mesh.SetSubMesh(0, {0, 6 * j, 0, 4 * j}, DONT_EVERYTHING);
+    mesh.SetSubMesh(1, {6 * H, 6 * j, 4 * H, 4 * j}, DONT_EVERYTHING);
+    mesh.SetBounds(view);
+    lastDrawn_ = j;
+}
+
+template <bool WithPixels>
+int PortionsClusterMeshManager::WriteQuads(const Rect& view, float* pixels, const QuadShape::PixelMap& pixelMap, float frameCos,
+                                           float frameSin) {
+    const int count = static_cast<int>(sortedEntryList.size());
+    const int half = bufferQuadsCapacity / 2;
+    if (count == 0 || half == 0) return 0;
+    // In view when xMin < x + r, x - r < xMax and the same in y; as (xMin, yMin, -xMax, -yMax) <
+    // (x + r, y + r, r - x, r - y) lane by lane, where r - x is exactly -(x - r).
+    const Float4 viewLow = {view.xMin(), view.yMin(), -(view.xMin() + view.width), -(view.yMin() + view.height)};
+    constexpr Float4 FLIP = {1.0f, 1.0f, -1.0f, -1.0f};
+    const Float4 frameCosLanes = {frameCos, frameCos, frameCos, frameCos},
+                 frameSinLanes = {frameSin, frameSin, frameSin, frameSin};
     CachedShape glowShape, baseShape;
-    const DrawnEntry* const entries = sortedEntryList.data();
+    Vertex* glowVertex = vertexData_;
+    Vertex* baseVertex = vertexData_ + 4 * half;
+    float* glowPixel = pixels;
+    float* basePixel = WithPixels ? pixels + 8 * half : nullptr;
+    DrawnEntry* const entries = sortedEntryList.data();
     int j = 0;
     for (int n = 0; n < count; ++n) {
-        if (j >= H) break;
         // The portions live apart on the heap, in no particular order: fetch a few ahead.
         if (n + PREFETCH_AHEAD < count) {
             const auto* ahead = reinterpret_cast<const char*>(entries[n + PREFETCH_AHEAD].portion);
@@ -191,46 +268,49 @@ void PortionsClusterMeshManager::UpdateMesh(const Rect& view) {
             for (std::size_t line = 0; line < sizeof(Portion); line += 64) __builtin_prefetch(ahead + line);
             __builtin_prefetch(ahead + sizeof(Portion) - 1);
         }
-        DrawnEntry& e = sortedEntryList[static_cast<std::size_t>(n)];
+        DrawnEntry& e = entries[n];
         const Portion& portion = *e.portion;
         const Vector2 pos = portion.GetDrawnPosition();
         const float r = portion.GetBoundingRadius();
-        if (!(view.xMin() < pos.x + r && pos.x - r < view.xMin() + view.width && view.yMin() < pos.y + r &&
-              pos.y - r < view.yMin() + view.height)) {
-            continue;
-        }
+        const Float4 at = QuadShape::Lanes(pos);
+        if (!AllLanes(viewLow < at * FLIP + Float4{r, r, r, r})) continue;
+        const Look& look = *e.look;
         const float o = portion.GetDrawnOpacity();
-        const std::uint32_t baseOpacity = ColorComponentToByte(o);
-        const std::uint32_t glowOpacity = ColorComponentToByte(o * o * e.glowOpacityFactor);
-        if (!(e.glowPhase == portion.GetGlowPhase())) {
-            e.glowPhase = portion.GetGlowPhase();
-            e.glowCos = std::cos(e.glowPhase);
-            e.glowSin = std::sin(e.glowPhase);
+        const std::uint32_t oBits = BitsOf(o);
+        const float glowPhase = portion.GetGlowPhase(), spinPhase = portion.GetSpinPhase();
+        if ((BitsOf(glowPhase) ^ BitsOf(e.phases[0])) | (BitsOf(spinPhase) ^ BitsOf(e.phases[1]))) [[unlikely]] {
+            e.phases[0] = glowPhase;
+            e.phases[1] = spinPhase;
+            e.cosines[0] = std::cos(glowPhase);
+            e.sines[0] = std::sin(glowPhase);
+            e.cosines[1] = std::cos(spinPhase);
+            e.sines[1] = std::sin(spinPhase);
         }
-        if (!(e.spinPhase == portion.GetSpinPhase())) {
-            e.spinPhase = portion.GetSpinPhase();
-            e.spinCos = std::cos(e.spinPhase);
-            e.spinSin = std::sin(e.spinPhase);
+        // cos(phase + 5t) = cos(phase) cos(5t) - sin(phase) sin(5t), for (glow, spin).
+        const Float4 turns = Pair(e.cosines) * frameCosLanes - Pair(e.sines) * frameSinLanes;
+        float glowRadius = portion.GetDrawnGlowRadius() * (1.0f + 0.3f * turns[0]);
+        glowRadius *= look.glowRadiusFactor;
+        const float c = turns[1];
+        const float baseRadius = portion.GetDrawnBaseRadius();
+        // (glow x, glow y, base x, base y) of the two scale vectors.
+        const Float4 scales = SmallAngleCosSin(look.swing * c) * Float4{glowRadius, glowRadius, baseRadius, baseRadius};
+        const Float4 glowScale = Shuffle<0, 1, 0, 1>(scales);
+        const Float4 glowSwapped = Shuffle<1, 0, 1, 0>(scales);
+        const Float4 baseScale = Shuffle<2, 3, 2, 3>(scales);
+        const Float4 baseSwapped = Shuffle<3, 2, 3, 2>(scales);
+        // A power-up's glow has another opacity at the same drawn opacity: it keys its shape too.
+        glowShape.For(e.glowRegion, oBits | std::uint64_t{e.isPowerUp} << 32, [&] { return o * o * look.glowOpacityFactor; })
+            .Write(glowVertex, glowPixel, pixelMap, at, glowScale, glowSwapped);
+        baseShape.For(e.baseRegion, oBits, [&] { return o; }).Write(baseVertex, basePixel, pixelMap, at, baseScale, baseSwapped);
+        glowVertex += 4;
+        baseVertex += 4;
+        if constexpr (WithPixels) {
+            glowPixel += 8;
+            basePixel += 8;
         }
-        float glowRadius = portion.GetDrawnGlowRadius() * (1.0f + 0.3f * (e.glowCos * frameCos - e.glowSin * frameSin));
-        glowRadius *= e.glowRadiusFactor;
-        const float c = e.spinCos * frameCos - e.spinSin * frameSin;
-        // Both quads share the position lanes.
-        const QuadShape::Float4 at = QuadShape::Lanes(pos);
-        glowShape.For(e.glowRegion, glowOpacity)
-            .Write(vertexData_ + 4 * j, pixels ? pixels + 8 * j : nullptr, pixelMap, at,
-                   glowRadius * SmallAngleCosSin(e.glowAngleFactor * c));
-        baseShape.For(e.baseRegion, baseOpacity)
-            .Write(vertexData_ + 4 * (H + j), pixels ? pixels + 8 * (H + j) : nullptr, pixelMap, at,
-                   portion.GetDrawnBaseRadius() * SmallAngleCosSin(e.baseAngleFactor * c));
-        ++j;
+        if (++j == half) break;
     }
-    mesh.UnmapVertices(8 * j);
-    vertexData_ = nullptr;
-    mesh.SetSubMesh(0, {0, 6 * j, 0, 4 * j}, DONT_EVERYTHING);
-    mesh.SetSubMesh(1, {6 * H, 6 * j, 4 * H, 4 * j}, DONT_EVERYTHING);
-    mesh.SetBounds(view);
-    lastDrawn_ = j;
+    return j;
 }
 
 }  // namespace zq

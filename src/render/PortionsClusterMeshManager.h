@@ -11,6 +11,7 @@
 
 #include "assets/AssetsResources.h"
 #include "assets/Region.h"
+#include "render/QuadShape.h"
 #include "runtime/Color.h"
 #include "runtime/FrameClock.h"
 #include "runtime/Rect.h"
@@ -82,16 +83,24 @@ private:
     // What a frame reads of one entry, packed in draw order; the regions are held by the entry.
     // The cosine and sine of the portion's phases are kept so a frame turns them by the
     // frame's time with two multiplications instead of a library call per portion.
+    // The factors that set a portion's kind (plain or power-up) apart.
+    struct Look;
+    static const Look LOOKS[2];
     struct DrawnEntry {
         const Portion* portion = nullptr;
         const Region* baseRegion = nullptr;
         const Region* glowRegion = nullptr;
-        float spinPhase = 0.0f, spinCos = 1.0f, spinSin = 0.0f;
-        float glowPhase = 0.0f, glowCos = 1.0f, glowSin = 0.0f;
-        float glowOpacityFactor = 0.3f, glowRadiusFactor = 1.0f, glowAngleFactor = -0.2f, baseAngleFactor = 0.1f;
+        // The factors of the portion's kind (plain or power-up).
+        const Look* look = nullptr;
+        // (glow, spin) in each: the phases the cosines and sines are of.
+        float phases[2] = {0.0f, 0.0f}, cosines[2] = {1.0f, 1.0f}, sines[2] = {0.0f, 0.0f};
         std::int16_t sortingOrder = 0;
         bool isPowerUp = false;
     };
+
+    // Writes the quads of the entries in view from slot 0 on; returns how many portions it drew.
+    template <bool WithPixels>
+    int WriteQuads(const Rect& view, float* pixels, const QuadShape::PixelMap& pixelMap, float frameCos, float frameSin);
 
     void ResizeBuffers(int quadsCount);
 

@@ -1,10 +1,15 @@
 #include "render/PortionsClusterMeshManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "render/QuadShape.h"
 
 namespace zq {
 namespace {
@@ -16,7 +21,14 @@ class PortionMeshTest : public ::testing::Test {
 protected:
     PortionMeshTest() {
         resources = test::SmallResources(atlas.texture);
+        Make(nullptr);
+    }
+    // A new manager and engine; with `camera`, the manager writes the output pixels too.
+    void Make(const Camera* camera) {
+        portions.clear();
+        engine.reset();
         PortionsClusterMeshManager::Context context;
+        context.camera = camera;
         context.drawList = &list;
         context.clock = &meshClock;
         context.currentResources = [this] { return std::shared_ptr<const AssetsResources>(resources); };
@@ -206,6 +218,127 @@ TEST_F(PortionMeshTest, TeamGlowReplacesThePortionGlowOnlyInTheTeamMode) {
         EXPECT_FLOAT_EQ(Quad(0, GlowRegion()).tx0, want) << "team " << int(c.team);
         const int H = manager->GetBufferQuadsCapacity() / 2;
         EXPECT_FLOAT_EQ(Quad(H, BaseRegion()).tx0, std::max(0.0f, BaseRegion().tx0));  // the base never changes
+    }
+}
+
+// The writer against the plain form of what it draws: per portion in sorting order, the quad
+// shapes made anew and written from the one-angle cos and sin series. A busy seeded state
+// (both kinds, two skins, portions growing in, fading out, moving, some out of view) must give
+// the same vertex and pixel bytes every frame, with and without the output pixels.
+Vector2 PlainSmallAngleCosSin(float a) {
+    const float a2 = a * a;
+    const float c = 1.0f + a2 * (-0.5f + a2 * (1.0f / 24.0f + a2 * (-1.0f / 720.0f)));
+    const float s = a * (1.0f + a2 * (-1.0f / 6.0f + a2 * (1.0f / 120.0f + a2 * (-1.0f / 5040.0f))));
+    return {c, s};
+}
+
+struct PlainMesh {
+    std::vector<Vertex> glows, bases;
+    std::vector<float> glowPixels, basePixels;
+};
+
+PlainMesh PlainWriter(std::vector<const Portion*> drawn, const AssetsResources& resources, const Rect& view, float t,
+                      const Camera* camera) {
+    std::sort(drawn.begin(), drawn.end(), [](const Portion* a, const Portion* b) {
+        return PortionsClusterMeshManager::PortionIdToSortingOrder(a->GetConfig().id) <
+               PortionsClusterMeshManager::PortionIdToSortingOrder(b->GetConfig().id);
+    });
+    const float frameCos = std::cos(5.0f * t), frameSin = std::sin(5.0f * t);
+    QuadShape::PixelMap map;
+    if (camera) map = QuadShape::PixelMap(camera->Scale(), camera->Offset());
+    PlainMesh out;
+    for (const Portion* p : drawn) {
+        const Vector2 pos = p->GetDrawnPosition();
+        const float r = p->GetBoundingRadius();
+        if (!(view.xMin() < pos.x + r && pos.x - r < view.xMin() + view.width && view.yMin() < pos.y + r &&
+              pos.y - r < view.yMin() + view.height)) {
+            continue;
+        }
+        const bool power = p->IsPowerUp();
+        const float o = p->GetDrawnOpacity();
+        const auto& skin = resources.GetPortionSkinById(p->GetConfig().skin);
+        float glowRadius = p->GetDrawnGlowRadius() *
+                           (1.0f + 0.3f * (std::cos(p->GetGlowPhase()) * frameCos - std::sin(p->GetGlowPhase()) * frameSin));
+        glowRadius *= power ? 0.6f : 1.0f;
+        const float c = std::cos(p->GetSpinPhase()) * frameCos - std::sin(p->GetSpinPhase()) * frameSin;
+        const std::size_t q = out.glows.size();
+        out.glows.resize(q + 4);
+        out.bases.resize(q + 4);
+        out.glowPixels.resize(2 * q + 8);
+        out.basePixels.resize(2 * q + 8);
+        QuadShape(skin.glowRegion.get(), PortionsClusterMeshManager::ColorComponentToByte(o * o * (power ? 0.8f : 0.3f)))
+            .Write(&out.glows[q], camera ? &out.glowPixels[2 * q] : nullptr, map, pos,
+                   glowRadius * PlainSmallAngleCosSin((power ? -0.3f : -0.2f) * c));
+        QuadShape(skin.baseRegion.get(), PortionsClusterMeshManager::ColorComponentToByte(o))
+            .Write(&out.bases[q], camera ? &out.basePixels[2 * q] : nullptr, map, pos,
+                   p->GetDrawnBaseRadius() * PlainSmallAngleCosSin((power ? 0.0f : 0.1f) * c));
+    }
+    return out;
+}
+
+TEST_F(PortionMeshTest, ABusyStateGivesTheBytesOfThePlainPerPortionWriter) {
+    Camera camera;
+    camera.SetViewport(1280, 720);
+    camera.SetOrthographic(16.0f, 9.0f);
+    camera.SetPosition({1.0f, -2.0f});
+    const Camera* const cameras[] = {nullptr, &camera};
+    for (const Camera* withCamera : cameras) {
+        Make(withCamera);
+        std::mt19937 random(27);
+        std::uniform_real_distribution<float> place(-30.0f, 30.0f), unit(0.0f, 1.0f);
+        std::set<std::int16_t> keys;  // distinct sort keys, so the plain writer's order is the one order
+        for (int i = 0; i < 400; ++i) {
+            const Vector2 at{place(random), place(random)};
+            if (!keys.insert(PortionsClusterMeshManager::PortionIdToSortingOrder(
+                                 PortionIdAt(at, engine->GetGameParams().worldRadius)))
+                     .second)
+                continue;
+            const std::uint8_t skins[] = {0, 1, 80, 81};
+            Portion& p = Add(at, skins[random() % 4], 0.1f + 0.5f * unit(random));
+            p.targetPosition = p.targetPosition + Vector2{unit(random) - 0.5f, unit(random) - 0.5f};
+        }
+        const Rect view = camera.ViewRect();
+        int drawnMost = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            engineClock.Advance(1.0 / 30.0);
+            meshClock.Advance(1.0 / 30.0);
+            for (auto& p : portions) {
+                // Some start fading out; a few are eaten: they fade while drifting to the eater.
+                if (random() % 200 == 0) p->targetOpacity = 0.0f;
+                if (random() % 300 == 0) {
+                    p->alive = false;
+                    p->targetOpacity = 0.0f;
+                    p->targetPosition = {0.0f, 0.0f};
+                }
+                p->UpdateAppearance();
+                p->UpdateKinematics();
+            }
+            manager->UpdateMesh(view);
+            std::vector<const Portion*> registered;
+            for (auto& p : portions)
+                if (p->IsVisible()) registered.push_back(p.get());
+            const PlainMesh want = PlainWriter(registered, *resources, view, meshClock.TimeSec(), withCamera);
+            const int j = manager->GetDrawnCount();
+            ASSERT_EQ(4 * static_cast<std::size_t>(j), want.glows.size()) << "frame " << frame;
+            drawnMost = std::max(drawnMost, j);
+            const int half = manager->GetBufferQuadsCapacity() / 2;
+            const auto vertices = manager->GetVertexData();
+            ASSERT_EQ(std::memcmp(vertices.data(), want.glows.data(), want.glows.size() * sizeof(Vertex)), 0)
+                << "frame " << frame;
+            ASSERT_EQ(std::memcmp(vertices.data() + 4 * half, want.bases.data(), want.bases.size() * sizeof(Vertex)), 0)
+                << "frame " << frame;
+            if (withCamera) {
+                const float* pixels = manager->GetMesh().PixelPositions(camera.Scale(), camera.Offset());
+                ASSERT_NE(pixels, nullptr);
+                ASSERT_EQ(std::memcmp(pixels, want.glowPixels.data(), want.glowPixels.size() * sizeof(float)), 0)
+                    << "frame " << frame;
+                ASSERT_EQ(std::memcmp(pixels + 8 * half, want.basePixels.data(), want.basePixels.size() * sizeof(float)), 0)
+                    << "frame " << frame;
+            }
+        }
+        // The state was busy: many drawn, many left out of view.
+        EXPECT_GT(drawnMost, 40);
+        EXPECT_LT(drawnMost, static_cast<int>(portions.size()) - 40);
     }
 }
 
