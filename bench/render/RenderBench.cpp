@@ -70,9 +70,12 @@ struct BenchAtlas {
     WormMeshManager::AbilityRegions Abilities() const { return {cells[7], cells[7], cells[6], cells[5]}; }
 };
 
-// Resources whose unknown portion skin uses the atlas (every portion falls back to it).
+// Resources whose unknown portion skin uses the atlas (every portion falls back to it): a soft
+// disc for the base, the catalogue-like fade for the glow. Without it food would write empty
+// quads and the figures would miss what the client draws.
 std::shared_ptr<AssetsResources> PortionResources(const BenchAtlas& atlas) {
-    return AssetsResources::NewDefault(atlas.cells[0], atlas.cells[2], atlas.cells[3], atlas.cells[4]);
+    return AssetsResources::NewDefault(atlas.cells[0], atlas.cells[2], atlas.cells[3], atlas.cells[4],
+                                       {atlas.cells[1], atlas.cells[2]});
 }
 
 struct World {
@@ -182,6 +185,7 @@ void BM_PortionMeshRebuild(benchmark::State& state) {
     const Rect view{-1000, -1000, 2000, 2000};
     world.portionsManager->UpdateMesh(view);  // the first frame sorts and sizes the buffers
     if (world.portionsManager->GetDrawnCount() != 8192) state.SkipWithError("not every portion is in view");
+    if (!world.portionsManager->GetBaseMaterial().GetMainTexture()) state.SkipWithError("portions draw empty quads");
     for (auto _ : state) {
         world.clock.Advance(1.0 / 60.0);
         world.portionsManager->UpdateMesh(view);

@@ -78,7 +78,7 @@ std::shared_ptr<AssetsResources> AssetsResources::NewEmpty() {
 }
 
 std::shared_ptr<AssetsResources> AssetsResources::NewDefault(RegionPtr skinBase, RegionPtr skinGlow, RegionPtr wearEyes,
-                                                             RegionPtr wearMouth) {
+                                                             RegionPtr wearMouth, PortionSkinData portion) {
     std::shared_ptr<AssetsResources> r(new AssetsResources());
     const RegionPtr& z = Region::Zero();
     r->wormSkinUnknown = {Color::White(), One(std::move(skinBase)), One(std::move(skinGlow))};
@@ -86,7 +86,8 @@ std::shared_ptr<AssetsResources> AssetsResources::NewDefault(RegionPtr skinBase,
     r->mouthSkinUnknown = {One(std::move(wearMouth))};
     r->hatSkinUnknown = {One(z)};
     r->glassesSkinUnknown = {One(z)};
-    r->portionSkinUnknown = {z, z};
+    r->portionSkinUnknown = {portion.baseRegion ? std::move(portion.baseRegion) : z,
+                             portion.glowRegion ? std::move(portion.glowRegion) : z};
     r->abilitySkinUnknown = {z};
     r->teamSkinUnknown = {"", r->wormSkinUnknown, r->portionSkinUnknown};
     return r;

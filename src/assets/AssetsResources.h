@@ -57,9 +57,10 @@ public:
 
     // Every region is the empty one.
     static std::shared_ptr<AssetsResources> NewEmpty();
-    // The built-in look shown before any catalogue is loaded; the four regions are not owned.
+    // The built-in look shown before any catalogue is loaded; the regions are not owned. Food
+    // draws nothing unless `portion` names its regions (benchmarks that draw it).
     static std::shared_ptr<AssetsResources> NewDefault(RegionPtr skinBase, RegionPtr skinGlow, RegionPtr wearEyes,
-                                                       RegionPtr wearMouth);
+                                                       RegionPtr wearMouth, PortionSkinData portion = {});
     // Takes ownership of the textures and regions; throws BuildError on a dangling reference, a
     // missing required member or a repeated id (the textures and regions are then destroyed).
     static std::shared_ptr<AssetsResources> NewFromRegistry(const AssetsRegistry& registry,
