@@ -65,34 +65,52 @@ template <int A, int B, int C, int D>
     return bits;
 }
 
-// The shape of the last region and opacity asked for, keyed on the opacity's bits: nearly every
-// portion shares one region and, once grown in, one opacity, so the byte is worked out again
-// only when either changes from the portion before. Keys are whole words: a byte stored and
-// read back wider stalls the loop on every portion.
+// The shape of the last region and opacity asked for, keyed on the bits of what the opacity is
+// made of: nearly every portion shares one region and, once grown in, one opacity, so the byte
+// is worked out again only when either changes from the portion before. The shape before that
+// is kept too: a power-up's glow or a fading portion among the others only switches between two.
+// Keys are whole words: a byte stored and read back wider stalls the loop on every portion.
 class CachedShape {
 public:
-    // `opacity` is what the byte is made of; `key` the bits of what it was computed from.
+    // `opacity` gives what the byte is made of; `key` the bits of what it was computed from.
     template <typename Opacity>
     [[gnu::always_inline]] const QuadShape& For(const Region* region, std::uint64_t key, Opacity opacity) {
-        if (region != region_ || key != key_) [[unlikely]]
-            Make(region, key, PortionsClusterMeshManager::ColorComponentToByte(opacity()));
-        return shape_;
+        if (region != current_->region || key != current_->key) [[unlikely]]
+            Switch(region, key, opacity);
+        return current_->shape;
     }
 
 private:
-    [[gnu::noinline]] void Make(const Region* region, std::uint64_t key, std::uint32_t byte) {
-        if (region != region_ || byte != byte_) shape_ = QuadShape(region, static_cast<std::uint8_t>(byte));
-        region_ = region;
-        key_ = key;
-        byte_ = byte;
+    struct Slot {
+        // The empty shape is also what a null region makes, whatever the key.
+        QuadShape shape;
+        const Region* region = nullptr;
+        std::uint64_t key = 0;
+        // Past any byte: the first region always makes a shape.
+        std::uint32_t byte = 256;
+    };
+
+    template <typename Opacity>
+    [[gnu::noinline]] void Switch(const Region* region, std::uint64_t key, Opacity opacity) {
+        Slot* other = current_ == &slots_[0] ? &slots_[1] : &slots_[0];
+        if (region == other->region && key == other->key) {
+            current_ = other;
+            return;
+        }
+        const std::uint32_t byte = PortionsClusterMeshManager::ColorComponentToByte(opacity());
+        if (region == current_->region && byte == current_->byte) {
+            current_->key = key;
+            return;
+        }
+        if (region != other->region || byte != other->byte) other->shape = QuadShape(region, static_cast<std::uint8_t>(byte));
+        other->region = region;
+        other->key = key;
+        other->byte = byte;
+        current_ = other;
     }
 
-    // The empty shape is also what a null region makes, whatever the key.
-    QuadShape shape_;
-    const Region* region_ = nullptr;
-    std::uint64_t key_ = 0;
-    // Past any byte: the first region always makes a shape.
-    std::uint32_t byte_ = 256;
+    Slot slots_[2];
+    Slot* current_ = &slots_[0];
 };
 
 }  // namespace
@@ -253,6 +271,7 @@ int PortionsClusterMeshManager::WriteQuads(const Rect& view, float* pixels, cons
     constexpr Float4 FLIP = {1.0f, 1.0f, -1.0f, -1.0f};
     const Float4 frameCosLanes = {frameCos, frameCos, frameCos, frameCos},
                  frameSinLanes = {frameSin, frameSin, frameSin, frameSin};
+    // Copying or moving would leave the current slot behind; each lives on this frame only.
     CachedShape glowShape, baseShape;
     Vertex* glowVertex = vertexData_;
     Vertex* baseVertex = vertexData_ + 4 * half;
