@@ -186,6 +186,8 @@ private:
     void Connect(const std::string& serverUrl, std::vector<std::uint8_t> hello);
     void CloseAfterGameOver(const std::weak_ptr<WebSocket>& captured);
     void CloseOrErrorReceived();
+    // ShowNewPortion's rare part, out of its way: a portion made new when none is spare.
+    [[gnu::noinline]] Portion& StoreNewPortion(std::int32_t id, Portion::Phases phases, Portion** replaced);
 
     Scene scene_;
     ConnectionSettings settings_;

@@ -49,35 +49,8 @@ void Portion::Reuse(const SceneName& name, Phases phases) {
     spinPhase = phases.spinPhase;
 }
 
-void Portion::Show(Phases phases, PortionConfig config) {
-    // Every field as Reuse, SetConfig and SetVisible(true) leave it, written once.
-    name_.SetPortionId(static_cast<std::uint32_t>(config.id));
-    config_.id = config.id;
-    config_.team = config.team;
-    config_.radius = config.radius;
-    config_.skin = config.skin;
-    visible_ = true;
-    active_ = true;
-    alive = true;
-    targetPosition = drawnPosition = PositionOf(config.id);
-    drawnBaseRadius = 0.0f;
-    drawnGlowRadius = 0.0f;
-    boundingRadius = 0.0f;
-    drawnOpacity = 1.0f;
-    glowPhase = phases.glowPhase;
-    spinPhase = phases.spinPhase;
-    targetRadius = IsPowerUp() ? 1.0f : config_.radius;
-    targetOpacity = 1.0f;
-    engine_->PortionsClusterMeshManager().AddPortion(*this);
-}
-
 Vector2 Portion::PositionOf(std::int32_t portionId) const {
-    auto id = static_cast<std::uint32_t>(portionId);
-    float u = static_cast<float>(id & 0xFFFFu);
-    float v = static_cast<float>((id >> 16) & 0xFFFFu);
-    float r = engine_->GetGameParams().GetWorldRadiusBordered();
-    constexpr float SCALE = 1.0f / 32768.0f;
-    return {(u * SCALE - 1.0f) * r, (v * SCALE - 1.0f) * r};
+    return PositionOf(portionId, engine_->GetGameParams().GetWorldRadiusBordered());
 }
 
 void Portion::SetConfig(const PortionConfig& config) {
@@ -122,9 +95,6 @@ void Portion::UpdateKinematics() {
     drawnPosition.y = Utils::TimeDeltaIncrementSec(drawnPosition.y, targetPosition.y, dt, 2.0f);
 }
 
-void Portion::WillBeDeleted() {
-    engine_->PortionsClusterMeshManager().RemovePortion(*this);
-    active_ = false;
-}
+void Portion::WillBeDeleted() { WillBeDeleted(engine_->PortionsClusterMeshManager()); }
 
 }  // namespace zq

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "runtime/Vector2.h"
+#include "session/IPortionsClusterMeshManager.h"
 #include "session/PortionConfig.h"
 #include "shell/MathUtils.h"
 
@@ -63,10 +64,38 @@ public:
     // Makes this object a new portion, every field as a fresh one has it.
     void Reuse(const SceneName& name, Phases phases);
     // Reuse (named for its id), SetConfig(config), SetActive(true) and SetVisible(true) in one
-    // step: how a created portion comes into the world. (A field added to those must be set here
-    // too.) Fields are written one by one: a record built field by field and copied whole
-    // through memory stalls the store buffer, once per portion.
-    void Show(Phases phases, PortionConfig config);
+    // step: how a created portion comes into the world, given where its id places it in an arena
+    // of `worldRadiusBordered` and the engine's mesh manager. (A field added to those must be set
+    // here too.) In line, as thousands come a second; fields are written one by one: a record
+    // built field by field and copied whole through memory stalls the store buffer.
+    void Show(Phases phases, PortionConfig config, float worldRadiusBordered, IPortionsClusterMeshManager& meshManager) {
+        name_.SetPortionId(static_cast<std::uint32_t>(config.id));
+        config_.id = config.id;
+        config_.team = config.team;
+        config_.radius = config.radius;
+        config_.skin = config.skin;
+        visible_ = true;
+        active_ = true;
+        alive = true;
+        targetPosition = drawnPosition = PositionOf(config.id, worldRadiusBordered);
+        drawnBaseRadius = 0.0f;
+        drawnGlowRadius = 0.0f;
+        boundingRadius = 0.0f;
+        drawnOpacity = 1.0f;
+        glowPhase = phases.glowPhase;
+        spinPhase = phases.spinPhase;
+        targetRadius = IsPowerUp() ? 1.0f : config_.radius;
+        targetOpacity = 1.0f;
+        meshManager.AddPortion(*this);
+    }
+    // Where a portion's id places it in an arena of `worldRadiusBordered`.
+    static Vector2 PositionOf(std::int32_t portionId, float worldRadiusBordered) {
+        auto id = static_cast<std::uint32_t>(portionId);
+        float u = static_cast<float>(id & 0xFFFFu);
+        float v = static_cast<float>((id >> 16) & 0xFFFFu);
+        constexpr float SCALE = 1.0f / 32768.0f;
+        return {(u * SCALE - 1.0f) * worldRadiusBordered, (v * SCALE - 1.0f) * worldRadiusBordered};
+    }
 
     const PortionConfig& GetConfig() const { return config_; }
     // Stores the config and places the portion from its id.
@@ -77,6 +106,11 @@ public:
     void UpdateAppearance();
     void UpdateKinematics();
     void WillBeDeleted();
+    // The same, told to `meshManager`, the engine's.
+    void WillBeDeleted(IPortionsClusterMeshManager& meshManager) {
+        meshManager.RemovePortion(*this);
+        active_ = false;
+    }
 
     Vector2 GetDrawnPosition() const { return drawnPosition; }
     float GetDrawnBaseRadius() const { return drawnBaseRadius; }
