@@ -1,6 +1,7 @@
 #include "session/MessageProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -44,6 +45,21 @@ std::size_t Hex(char* out, std::string_view prefix, std::uint32_t value, int min
     char* end = std::copy(prefix.begin(), prefix.end(), out);
     while (n > 0) *end++ = digits[--n];
     return static_cast<std::size_t>(end - out);
+}
+
+// A list of records of `size` bytes each. When all of it is there it is taken at once and read
+// without a check per record; a cut list is read record by record, so the whole records before
+// the cut take effect before the end of the message is reported.
+template <class Record>
+void ReadFixedRecords(DataReader& r, int size, Record&& record) {
+    const std::int32_t n = r.GetSize4();
+    if (n <= 0) return;
+    if (r.Remaining() >= static_cast<std::int64_t>(n) * size) {
+        const std::uint8_t* p = r.Take(n * size);
+        for (std::int32_t i = 0; i < n; ++i, p += size) record(p);
+        return;
+    }
+    for (std::int32_t i = 0; i < n; ++i) record(r.Take(size));
 }
 }  // namespace
 
@@ -142,9 +158,10 @@ void MessageProcessor::bin_frame(DataReader& r) {
         std::int32_t n = r.GetSize4();
         for (std::int32_t i = 0; i < n; ++i) record(r);
     };
-    list([this](DataReader& rr) { bin_createPortion(rr); });
+    const bool team = IsTeamMode();
+    ReadFixedRecords(r, team ? 9 : 8, [this, team](const std::uint8_t* p) { bin_createPortion(p, team); });
     list([this](DataReader& rr) { bin_deletePortion(rr); });
-    list([this](DataReader& rr) { bin_eatPortion(rr); });
+    ReadFixedRecords(r, 6, [this](const std::uint8_t* p) { bin_eatPortion(p); });
     list([this](DataReader& rr) { bin_createWorm(rr); });
     list([this](DataReader& rr) { bin_deleteWorm(rr); });
     list([this](DataReader& rr) { bin_showWorm(rr); });
@@ -161,9 +178,7 @@ void MessageProcessor::bin_frame(DataReader& r) {
     engine.OnFrame(frame, interval);
 }
 
-void MessageProcessor::bin_createPortion(DataReader& r) {
-    const bool team = IsTeamMode();
-    const std::uint8_t* p = r.Take(team ? 9 : 8);
+void MessageProcessor::bin_createPortion(const std::uint8_t* p, bool team) {
     PortionConfig config;
     config.id = static_cast<std::int32_t>(DataReader::UInt32At(p));
     p += 4;
@@ -182,8 +197,7 @@ void MessageProcessor::bin_deletePortion(DataReader& r) {
     portion->targetRadius *= 1.5f;
 }
 
-void MessageProcessor::bin_eatPortion(DataReader& r) {
-    const std::uint8_t* p = r.Take(6);
+void MessageProcessor::bin_eatPortion(const std::uint8_t* p) {
     auto portionId = static_cast<std::int32_t>(DataReader::UInt32At(p));
     auto eaterId = static_cast<std::int16_t>(DataReader::UInt16At(p + 4));
     Portion* portion = GetPortion(portionId);
@@ -314,7 +328,30 @@ void MessageProcessor::bin_hideWorm(DataReader& r) {
 }
 
 void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
-    std::int32_t m = r.GetSize4();
+    const std::int32_t m = r.GetSize4();
+    // Mostly a worm's list, all there, names the types it has in order: each is switched on in
+    // place. Any other list takes the full walk, which redoes the entries done here to the same
+    // values.
+    if (worm && m > 0 && r.Remaining() >= 2 * static_cast<std::int64_t>(m)) {
+        AbilitiesDict& abilities = worm->GetAbilities();
+        if (static_cast<std::size_t>(m) == abilities.size()) {
+            const std::uint8_t* p = r.data.data() + r.pointer;
+            auto it = abilities.begin();
+            std::int32_t i = 0;
+            for (; i < m && it->first == p[0]; ++i, ++it, p += 2) {
+                it->second.enabled = true;
+                it->second.percentDone = PercentOf(p[1]);
+            }
+            if (i == m) {
+                r.Skip(2 * m);
+                return;
+            }
+        }
+    }
+    ReadAbilityList(r, worm, m);
+}
+
+void MessageProcessor::ReadAbilityList(DataReader& r, Worm* worm, std::int32_t m) {
     if (!worm) {
         r.Skip(2 * m);
         return;
@@ -368,7 +405,7 @@ void MessageProcessor::bin_moveWorm(DataReader& r) {
     int flags = p[2];
     bool haste = (flags & 1) != 0;
     if (flags & 2) {
-        float weight = r.GetFloat32();
+        const float weight = std::bit_cast<float>(DataReader::UInt32At(r.Take(4)));
         if (worm) worm->SetWeight(weight, engine.GetGameParams());
     }
     p = r.Take(6);

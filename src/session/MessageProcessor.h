@@ -65,9 +65,10 @@ private:
     void bin_updateMiniMap(DataReader& r);
     void bin_updateScoreBoard(DataReader& r);
     void bin_error(DataReader& r);
-    void bin_createPortion(DataReader& r);
+    // One record of `record`'s fixed size, already taken from the message.
+    void bin_createPortion(const std::uint8_t* record, bool team);
     void bin_deletePortion(DataReader& r);
-    void bin_eatPortion(DataReader& r);
+    void bin_eatPortion(const std::uint8_t* record);
     void bin_createWorm(DataReader& r);
     void bin_deleteWorm(DataReader& r);
     // Kills credited to the own worm, and how it died, for the round's result.
@@ -77,6 +78,8 @@ private:
     void bin_moveWorm(DataReader& r);
     void bin_moveWormThis(DataReader& r);
     void ReadAbilities(DataReader& r, Worm* worm);
+    // ReadAbilities past the count `m`, in every case.
+    void ReadAbilityList(DataReader& r, Worm* worm, std::int32_t m);
     // The bodies of moved worms follow their heads in fours (Worm::FollowHeads); nothing reads
     // a body between its move record and the end of the move list.
     void FollowQueuedHeads();

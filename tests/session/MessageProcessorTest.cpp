@@ -185,6 +185,33 @@ TEST_F(ProtocolTest, TruncationInsideTheFifthListKeepsWhatCameBefore) {
     EXPECT_EQ(processor.FrameCounter(), 1);
 }
 
+// A create or eat list cut inside a record: the whole records before the cut take effect and the
+// message is reported malformed; the same list whole takes effect entirely.
+TEST_F(ProtocolTest, PortionListsCutInsideARecordKeepTheRecordsBefore) {
+    Run(Params(0, 1));
+    Bytes creates = Bytes{}.u8(3);
+    for (std::int64_t id : {0x10001000, 0x20002000, 0x30003000}) creates.i32(id).coord(0.2f).u8(1);
+    Bytes eats = Bytes{}.u8(2).i32(0x10001000).i16(1).i32(0x20002000).i16(1);
+    for (bool cutEats : {false, true}) {
+        for (std::size_t cut : {0, 1, 3}) {  // bytes cut off the end of the list's last record
+            SCOPED_TRACE(std::string(cutEats ? "eats" : "creates") + " cut by " + std::to_string(cut));
+            engine.GetPortionsDict().Clear();
+            Bytes msg;
+            msg.u8(1).i16(100);
+            msg.v.insert(msg.v.end(), creates.v.begin(), creates.v.end() - (cutEats ? 0 : static_cast<std::ptrdiff_t>(cut)));
+            if (cutEats) msg.u8(0).v.insert(msg.v.end(), eats.v.begin(), eats.v.end() - static_cast<std::ptrdiff_t>(cut));
+            const bool complete = Run(cut == 0 ? Frame({creates, {}, eats}, true) : msg);
+            EXPECT_EQ(complete, cut == 0);
+            EXPECT_EQ(engine.GetPortionsDict().size(), !cutEats && cut > 0 ? 2u : 3u);
+            const Portion* first = engine.GetPortionsDict().Find(0x10001000);
+            const Portion* second = engine.GetPortionsDict().Find(0x20002000);
+            ASSERT_TRUE(first && second);
+            EXPECT_EQ(first->alive, !cutEats && cut > 0);
+            EXPECT_EQ(second->alive, cut > 0);
+        }
+    }
+}
+
 TEST_F(ProtocolTest, NegativeCountReadsAsZero) {
     Bytes b;
     b.u8(1).i16(100).raw({0x80, 0x80, 0x80, 0x80}).raw({0, 0, 0, 0, 0, 0, 0});
@@ -370,6 +397,10 @@ TEST_F(ProtocolTest, AbilityListsInAnyOrderLeaveExactlyTheListedOnesEnabled) {
         {{{3, 10}, {3, 90}}, {{3, 0.9f}}},
         {{}, {}},
         {{{2, 0}, {6, 100}, {0, 5}}, {{0, 0.05f}, {2, 0.0f}, {6, 1.0f}}},
+        // As many as the worm has, in order at first and then not.
+        {{{0, 10}, {1, 20}, {2, 30}, {5, 40}, {3, 50}, {6, 60}}, {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.5f}, {5, 0.4f}, {6, 0.6f}}},
+        {{{0, 11}, {1, 21}, {2, 31}, {3, 41}, {5, 51}, {7, 71}}, {{0, 0.11f}, {1, 0.21f}, {2, 0.31f}, {3, 0.41f}, {5, 0.51f}, {7, 0.71f}}},
+        {{{0, 12}, {1, 22}, {2, 32}, {3, 42}, {5, 52}, {6, 62}, {7, 72}}, {{0, 0.12f}, {1, 0.22f}, {2, 0.32f}, {3, 0.42f}, {5, 0.52f}, {6, 0.62f}, {7, 0.72f}}},
     };
     const AbilitiesDict& abilities = engine.GetWormThis().GetAbilities();
     for (std::size_t c = 0; c < std::size(cases); ++c) {
@@ -391,7 +422,7 @@ TEST_F(ProtocolTest, AbilityListsInAnyOrderLeaveExactlyTheListedOnesEnabled) {
         ASSERT_EQ(enabled.size(), cases[c].enabled.size()) << c;
         for (auto [type, percent] : cases[c].enabled) EXPECT_FLOAT_EQ(enabled[type], percent) << c << " type " << type;
     }
-    EXPECT_EQ(abilities.size(), 6u);  // every type seen stays as an entry
+    EXPECT_EQ(abilities.size(), 7u);  // every type seen stays as an entry
 }
 
 TEST_F(ProtocolTest, OwnWormMoveRaisesScoreAndViewMultiplier) {
