@@ -65,10 +65,11 @@ private:
     void bin_updateMiniMap(DataReader& r);
     void bin_updateScoreBoard(DataReader& r);
     void bin_error(DataReader& r);
-    // One record of `record`'s fixed size, already taken from the message.
-    void bin_createPortion(const std::uint8_t* record, bool team);
+    // One record of its fixed size, already taken from the message. (The bin_ names are the
+    // wire's record names.)
+    void bin_createPortion(const std::uint8_t* record, bool team);  // NOLINT(readability-identifier-naming)
     void bin_deletePortion(DataReader& r);
-    void bin_eatPortion(const std::uint8_t* record);
+    void bin_eatPortion(const std::uint8_t* record);  // NOLINT(readability-identifier-naming)
     void bin_createWorm(DataReader& r);
     void bin_deleteWorm(DataReader& r);
     // Kills credited to the own worm, and how it died, for the round's result.
