@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "runtime/gfx/WorldDrawList.h"
 #include "session/Engine.h"
 #include "session/MessageProcessor.h"
+#include "shell/MathUtils.h"
 #include "shell/Scheduler.h"
 #include "tests/support/WireBytes.h"
 
@@ -95,6 +98,8 @@ struct World {
     std::vector<std::unique_ptr<Portion>> portions;
 
     World() {
+        // The same food phases every run, so frames and their pixels can be compared across runs.
+        MathUtils::Seed(27);
         camera.SetViewport(1280, 720);
         camera.SetOrthographic(35.5f, 20.0f);
         camera.SetPosition({0, 0});
@@ -405,6 +410,13 @@ void BM_HeadlessFrame1280x720(benchmark::State& state) {
         m->UpdateMesh(view);
     }
     world.portionsManager->UpdateMesh(view);
+    if (const char* dump = std::getenv("ZQ_DUMP")) {
+        FILE* f = std::fopen(dump, "wb");
+        auto v = world.portionsManager->GetVertexData();
+        std::fwrite(v.data(), sizeof(Vertex), v.size(), f);
+        std::fprintf(f, "drawn %d cap %d t %f", world.portionsManager->GetDrawnCount(), world.portionsManager->GetBufferQuadsCapacity(), world.clock.TimeSec());
+        std::fclose(f);
+    }
     for (auto _ : state) {
         out->BeginFrame(Color(0.05f, 0.06f, 0.1f));
         world.list.Draw(*out, camera);
