@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -410,13 +408,6 @@ void BM_HeadlessFrame1280x720(benchmark::State& state) {
         m->UpdateMesh(view);
     }
     world.portionsManager->UpdateMesh(view);
-    if (const char* dump = std::getenv("ZQ_DUMP")) {
-        FILE* f = std::fopen(dump, "wb");
-        auto v = world.portionsManager->GetVertexData();
-        std::fwrite(v.data(), sizeof(Vertex), v.size(), f);
-        std::fprintf(f, "drawn %d cap %d t %f", world.portionsManager->GetDrawnCount(), world.portionsManager->GetBufferQuadsCapacity(), world.clock.TimeSec());
-        std::fclose(f);
-    }
     for (auto _ : state) {
         out->BeginFrame(Color(0.05f, 0.06f, 0.1f));
         world.list.Draw(*out, camera);
