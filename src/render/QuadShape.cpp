@@ -124,4 +124,36 @@ std::optional<QuadShape::Frame> QuadShape::VisibleFrame(const Region& r, float i
     return f;
 }
 
+float QuadShape::OpaqueRadius(const Region& r) {
+    const Texture* atlas = r.atlas;
+    if (!atlas || r.w <= 0 || r.h <= 0) return 0.0f;
+    const int width = atlas->Width(), height = atlas->Height();
+    const auto pixels = atlas->Pixels();
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        return 0.0f;
+    }
+    // Corner units per texel; a sample mixes the texels whose centres lie within one texel of
+    // it on each axis, so it is opaque when no see-through texel centre is that near.
+    const float tw = (r.vx1 - r.vx0) / static_cast<float>(r.w), th = (r.vy1 - r.vy0) / static_cast<float>(r.h);
+    const float reach = std::hypot(tw, th);
+    const auto rx = static_cast<int>(std::floor(r.x)), ry = static_cast<int>(std::floor(r.y));
+    const int rw = static_cast<int>(std::ceil(r.x + r.w)) - rx, rh = static_cast<int>(std::ceil(r.y + r.h)) - ry;
+    float nearest = std::min({-r.vx0, r.vx1, -r.vy0, r.vy1});
+    // The ring of texels around the region counts as see-through: the quad ends there.
+    for (int row = ry - 1; row <= ry + rh; ++row) {
+        for (int col = rx - 1; col <= rx + rw; ++col) {
+            const bool inside = row >= ry && row < ry + rh && col >= rx && col < rx + rw;
+            if (inside) {
+                const int cr = std::clamp(row, 0, height - 1), cc = std::clamp(col, 0, width - 1);
+                const std::size_t at = (static_cast<std::size_t>(cr) * static_cast<std::size_t>(width) + cc) * 4 + 3;
+                if (pixels[at] == 255) continue;
+            }
+            const float a = r.vx0 + (static_cast<float>(col) + 0.5f - r.x) * tw;
+            const float b = r.vy1 - (static_cast<float>(row) + 0.5f - r.y) * th;
+            nearest = std::min(nearest, std::hypot(a, b) - reach);
+        }
+    }
+    return std::max(0.0f, nearest);
+}
+
 }  // namespace zq

@@ -50,6 +50,10 @@ public:
     // sprite's empty margin costs the rasteriser pixels that change nothing. Empty when it can
     // nowhere; the full frame when the atlas keeps no pixels.
     static std::optional<Frame> VisibleFrame(const Region& region, float invisibleAlpha);
+    // The radius (in the region's corner units, around the quad's origin) inside which sampling
+    // the atlas (bilinear, clamped) gives alpha 255 everywhere: an opaque sprite drawn there
+    // replaces whatever lies under it. 0 when there is no such disc or the atlas keeps no pixels.
+    static float OpaqueRadius(const Region& region);
 
     // An empty shape writes the invisible quad: every vertex zero.
     QuadShape() = default;

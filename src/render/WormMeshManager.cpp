@@ -146,7 +146,7 @@ void WormMeshManager::Initialize(const WormLookResources& look) {
     abilityMaterial = sample.Clone();
     RefreshTextures();
 
-    const int quads = wearQuads + FIXED_QUADS;
+    const int quads = wearQuads + FIXED_QUADS + (worm.IsWormThis() ? OWN_WORM_EXTRA_QUADS : 0);
     std::vector<std::uint16_t> indices(static_cast<std::size_t>(quads) * 6);
     Mesh::FillQuadIndices(indices);
 
@@ -190,6 +190,11 @@ void WormMeshManager::Dispose() {
     glowShapes_.clear();
     glowFrames_.clear();
     glowFrameSources_.clear();
+    baseOpaque_.clear();
+    baseOpaqueSources_.clear();
+    glowBands_.clear();
+    glowHasBands_.clear();
+    splitGlows_ = 0;
     wearQuads = 0;
     abilityQuads = 0;
     meshRenderer.SetMaterials({});
@@ -265,6 +270,115 @@ void WormMeshManager::RefreshGlowFrames() {
         glowFrameSources_[i] = {atlas, version};
         glowFrames_[i] = region ? QuadShape::VisibleFrame(*region, GLOW_INVISIBLE_ALPHA) : std::nullopt;
     }
+    baseOpaque_.resize(baseShapes_.size(), 0.0f);
+    baseOpaqueSources_.resize(baseShapes_.size());
+    for (std::size_t i = 0; i < skinBaseList_.size(); ++i) {
+        const Region* region = skinBaseList_[i];
+        const Texture* atlas = region ? region->atlas : nullptr;
+        const std::uint64_t version = atlas ? atlas->Version() : 0;
+        if (atlas && baseOpaqueSources_[i].atlas == atlas && baseOpaqueSources_[i].version == version) continue;
+        baseOpaqueSources_[i] = {atlas, version};
+        baseOpaque_[i] = region ? QuadShape::OpaqueRadius(*region) : 0.0f;
+    }
+}
+
+void WormMeshManager::PrepareGlowBands() {
+    glowBands_.assign(glowShapes_.size() * GLOW_BANDS, GlowBand{});
+    glowHasBands_.assign(glowShapes_.size(), false);
+    float opaque = 0.0f;
+    for (float r : baseOpaque_) opaque = std::max(opaque, r);
+    // A band higher than the widest base disc over the smallest glow scale is never covered.
+    const float smallestScale = std::max(0.25f, glowMulA - std::abs(glowMulB));
+    const float highest = opaque / smallestScale;
+    if (!(highest > 0.0f)) return;
+    for (std::size_t g = 0; g < skinGlowList_.size(); ++g) {
+        const Region* r = skinGlowList_[g];
+        if (!r || !r->atlas || !glowFrames_[g] || r->h <= 0 || r->w <= 0) continue;
+        const QuadShape::Frame& f = *glowFrames_[g];
+        // Band edges on whole texel rows (row 0 at the top, where the corners' y is vy1), so a
+        // renderer that maps corners to whole texels draws the pieces' texels unmoved.
+        const float th = (r->vy1 - r->vy0) / static_cast<float>(r->h);
+        const float ah = static_cast<float>(r->atlas->Height());
+        auto rowAt = [&](float vy) { return static_cast<float>(r->y) + (r->vy1 - vy) / th; };
+        auto vyAt = [&](float row) { return r->vy1 - (row - static_cast<float>(r->y)) * th; };
+        const float top = rowAt(f.vy1), bottom = rowAt(f.vy0);
+        for (int k = 0; k < GLOW_BANDS; ++k) {
+            const float half = highest * (1.0f - 0.12f * static_cast<float>(k));
+            const float lo = std::ceil(rowAt(half) - 1e-3f), hi = std::floor(rowAt(-half) + 1e-3f);
+            if (!(lo < hi) || !(lo > top + 0.5f) || !(hi < bottom - 0.5f)) continue;
+            GlowBand& band = glowBands_[g * GLOW_BANDS + static_cast<std::size_t>(k)];
+            band.low = vyAt(hi);
+            band.high = vyAt(lo);
+            band.tyLow = 1.0f - hi / ah;
+            band.tyHigh = 1.0f - lo / ah;
+            glowHasBands_[g] = true;
+        }
+    }
+}
+
+int WormMeshManager::CoveredBand(int i, std::size_t g, float glowScale, int from, int to, const float* x, const float* y,
+                                 const float* sx, const float* sy, const std::uint8_t* drawn, const std::uint16_t* baseLook,
+                                 float& start) const {
+    const float length = std::hypot(sx[i], sy[i]);
+    if (!(length > 0.0f) || !glowFrames_[g]) return -1;
+    const float ex = sx[i] / length, ey = sy[i] / length, unit = length * glowScale;
+    const float x0 = glowFrames_[g]->vx0 * unit, x1 = glowFrames_[g]->vx1 * unit;
+    const float px = x[i + 1], py = y[i + 1];
+    // Each drawn base's opaque disc in the glow's axes (x along the spine, y across).
+    constexpr int MOST = GLOW_COVER_BACK + GLOW_COVER_AHEAD + 1;
+    float cx[MOST], cy[MOST], rr[MOST];
+    int count = 0;
+    for (int j = from; j <= to && count < MOST; ++j) {
+        if (!drawn[j]) continue;
+        const float rho = 0.999f * baseOpaque_[baseLook[j]] * std::hypot(sx[j], sy[j]);
+        if (!(rho > 0.0f)) continue;
+        const float dx = x[j + 1] - px, dy = y[j + 1] - py;
+        cx[count] = dx * ex + dy * ey;
+        cy[count] = dy * ex - dx * ey;
+        rr[count] = rho * rho;
+        ++count;
+    }
+    int best = -1;
+    float bestArea = 0.0f;
+    for (int k = 0; k < GLOW_BANDS; ++k) {
+        const GlowBand& band = glowBands_[g * GLOW_BANDS + static_cast<std::size_t>(k)];
+        if (!(band.low < band.high)) continue;
+        const float b0 = band.low * unit, b1 = band.high * unit;
+        // Disc j covers the band's cross-section at x where |x - cx| <= w: the farther band edge
+        // lies inside it there.
+        float lo[MOST], hi[MOST];
+        int spans = 0;
+        for (int j = 0; j < count; ++j) {
+            const float far = std::max((b1 - cy[j]) * (b1 - cy[j]), (b0 - cy[j]) * (b0 - cy[j]));
+            if (!(rr[j] > far)) continue;
+            const float w = std::sqrt(rr[j] - far);
+            // Kept sorted by start (mostly in order already: the points run along the spine).
+            int at = spans++;
+            while (at > 0 && lo[at - 1] > cx[j] - w) {
+                lo[at] = lo[at - 1];
+                hi[at] = hi[at - 1];
+                --at;
+            }
+            lo[at] = cx[j] - w;
+            hi[at] = cx[j] + w;
+        }
+        // The covered run that reaches the glow's head-side end.
+        float runStart = 0.0f, reach = -1e30f;
+        for (int j = 0; j < spans; ++j) {
+            if (lo[j] > reach) runStart = lo[j];
+            reach = std::max(reach, hi[j]);
+            if (reach >= x1) break;
+        }
+        if (!(reach >= x1)) continue;
+        const float covered = x1 - std::max(runStart, x0);
+        const float area = covered * (b1 - b0);
+        if (covered > 0.0f && area > bestArea) {
+            bestArea = area;
+            best = k;
+            start = std::max(runStart, x0) / unit;
+        }
+    }
+    return best;
 }
 
 void WormMeshManager::SetGlowCutToVisible(bool on) {
@@ -289,6 +403,9 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
         }
     }
     const GlowTable& glowTable = GetGlowTable();
+    // Bands are left out only under bases that replace what they cover.
+    const bool splitting = glowCutToVisible_ && baseOpacity == 255 && splitBudget_ > 0;
+    if (splitting) PrepareGlowBands();
 
     // First the walk lists the batch's points (x[i + 1], y[i + 1] for local index i; x[0], y[0]
     // the point before the first) and which of them are drawn; then the scale vectors of all of
@@ -335,6 +452,48 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
     for (int j = count + 1; j < count + 4; ++j) x[j] = y[j] = 0.0f;
     ScaleVectors(x, y, sx, sy, count, radius_);
 
+    // How each drawn glow is drawn: whole, or as the two bands beside its covered middle (from
+    // column `cutFrom`, in corner units, on) and the whole glow before that column.
+    // glowBefore[i]: the glow quads of local index below i.
+    std::uint8_t drawn[CAPACITY];
+    std::uint16_t baseLook[CAPACITY];
+    std::int8_t band[CAPACITY];
+    float cutFrom[CAPACITY], cutFromU[CAPACITY];
+    std::int16_t glowBefore[CAPACITY];
+    for (int i = 0; i < n; ++i) {
+        drawn[i] = drawnBefore[i + 1] != drawnBefore[i] ? 1 : 0;
+        baseLook[i] = static_cast<std::uint16_t>(static_cast<std::size_t>(4 * frCP - i) % baseShapes_.size());
+    }
+    glowBefore[0] = 0;
+    for (int i = 0, ipi = 4 * frCP; i < n; ++i, --ipi) {
+        band[i] = -1;
+        int quads = drawn[i];
+        const std::size_t g = static_cast<std::size_t>(ipi) % glowShapes_.size();
+        if (drawn[i] && splitting && splitBudget_ >= 2 && glowHasBands_[g]) {
+            float start = 0.0f;
+            const int k = CoveredBand(i, g, GlowMultiplier(glowTable, ipi), std::max(0, i - GLOW_COVER_BACK),
+                                      std::min(n - 1, i + GLOW_COVER_AHEAD), x, y, sx, sy, drawn, baseLook, start);
+            if (k >= 0) {
+                // The cut begins on a whole texel column at or after where the cover does.
+                const Region& r = *skinGlowList_[g];
+                const QuadShape::Frame& f = *glowFrames_[g];
+                const float tw = (r.vx1 - r.vx0) / static_cast<float>(r.w);
+                const float column = std::ceil(static_cast<float>(r.x) + (start - r.vx0) / tw - 1e-3f);
+                const float from = r.vx0 + (column - static_cast<float>(r.x)) * tw;
+                if (from < f.vx1 - 0.5f * tw) {
+                    band[i] = static_cast<std::int8_t>(k);
+                    const bool whole = from <= f.vx0 + 1e-4f;
+                    cutFrom[i] = whole ? f.vx0 : from;
+                    cutFromU[i] = whole ? f.tx0 : column / static_cast<float>(r.atlas->Width());
+                    quads = whole ? 2 : 3;
+                    splitBudget_ -= quads - 1;
+                    ++splitGlows_;
+                }
+            }
+        }
+        glowBefore[i + 1] = static_cast<std::int16_t>(glowBefore[i] + quads);
+    }
+
     // Only drawn points take slots, in the order the full layout gives them: glows 0 to 8,
     // then base i before glow i + 9, then the last bases. So base i lands after the drawn
     // glows up to i + 8 and the drawn bases before it; glow i after the drawn glows before
@@ -346,24 +505,37 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
     std::size_t bi = static_cast<std::size_t>(ip) % baseShapes_.size();
     std::size_t gi = static_cast<std::size_t>(ip) % glowShapes_.size();
     for (int i = 0; i < n; ++i, --ip) {
-        if (drawnBefore[i + 1] != drawnBefore[i]) {
-            const int baseQuad = q0 + drawnBefore[std::min(n, i + 9)] + drawnBefore[i];
-            const int glowQuad = q0 + drawnBefore[i] + drawnBefore[std::max(0, i - 8)];
+        if (drawn[i]) {
+            const int baseQuad = q0 + glowBefore[std::min(n, i + 9)] + drawnBefore[i];
+            const int glowQuad = q0 + glowBefore[i] + drawnBefore[std::max(0, i - 8)];
             // Both quads of the point share its position lanes.
             const QuadShape::Float4 p{x[i + 1], y[i + 1], x[i + 1], y[i + 1]};
             const Vector2 s{sx[i], sy[i]};
             WriteQuad(baseQuad, base[bi], p, s);
-            WriteQuad(glowQuad, glow[gi], p, s * GlowMultiplier(glowTable, ip));
+            const Vector2 g = s * GlowMultiplier(glowTable, ip);
+            if (band[i] < 0) {
+                WriteQuad(glowQuad, glow[gi], p, g);
+            } else {
+                const GlowBand& b = glowBands_[gi * GLOW_BANDS + static_cast<std::size_t>(band[i])];
+                const QuadShape::Frame& f = *glowFrames_[gi];
+                const Region* r = skinGlowList_[gi];
+                const float u = cutFromU[i], v = cutFrom[i];
+                int q = glowQuad;
+                if (v > f.vx0) WriteQuad(q++, QuadShape(r, glowOpacity, {f.vx0, v, f.vy0, f.vy1, f.tx0, u, f.ty0, f.ty1}), p, g);
+                WriteQuad(q++, QuadShape(r, glowOpacity, {v, f.vx1, f.vy0, b.low, u, f.tx1, b.tyLow, f.ty1}), p, g);
+                WriteQuad(q, QuadShape(r, glowOpacity, {v, f.vx1, b.high, f.vy1, u, f.tx1, f.ty0, b.tyHigh}), p, g);
+            }
         }
         bi = bi ? bi - 1 : baseLast;
         gi = gi ? gi - 1 : glowLast;
     }
-    Q += 2 * drawnCount;
+    Q += drawnCount + glowBefore[n];
 }
 
 void WormMeshManager::UpdateMeshOutOfView(const Rect& viewBorder) {
     if (!isInitialized) return;
     RefreshTextures();
+    splitGlows_ = 0;
     if (lastQuadCount_ != 0) {
         subMeshDescriptors = {};
         for (int i = 0; i < 3; ++i) mesh->SetSubMesh(i, subMeshDescriptors[static_cast<std::size_t>(i)], DONT_EVERYTHING);
@@ -413,27 +585,35 @@ void WormMeshManager::UpdateMesh(const Rect& viewBorder) {
         WriteHeadQuads();
         Q = ABILITY_QUADS + wearQuads;
     }
+    // The batches: runs of control points near the view, from the tail.
+    auto forEachBatch = [&](auto&& batch) {
+        int frCP = -1;
+        for (int k = n - 1; k >= 0; --k) {
+            if (cpVisExpanded[static_cast<std::size_t>(k)]) {
+                if (frCP < 0) frCP = k;
+                continue;
+            }
+            if (frCP >= 0) {
+                batch(frCP, k + 1);
+                frCP = -1;
+            }
+        }
+        if (frCP >= 0) batch(frCP, 0);
+    };
+    // A glow drawn as two bands takes one more quad: as many as the mesh holds beyond a glow and
+    // a base for every point the batches can draw.
+    int mostDrawn = 0;
+    forEachBatch([&](int frCP, int toCP) { mostDrawn += 4 * (frCP - toCP) + 1; });
+    splitBudget_ = std::max(0, GetCapacityQuads() - Q - 2 * mostDrawn);
+    splitGlows_ = 0;
     const float opacity = worm.GetDrawnOpacity();
-    int frCP = -1;
-    for (int k = n - 1; k >= 0; --k) {
-        if (cpVisExpanded[static_cast<std::size_t>(k)]) {
-            if (frCP < 0) frCP = k;
-            continue;
-        }
-        if (frCP >= 0) {
-            SetBatchVertexData(viewBorder, opacity, frCP, k + 1, Q);
-            frCP = -1;
-        }
-    }
-    if (frCP >= 0) SetBatchVertexData(viewBorder, opacity, frCP, 0, Q);
+    forEachBatch([&](int frCP, int toCP) { SetBatchVertexData(viewBorder, opacity, frCP, toCP, Q); });
 
     mesh->UnmapVertices(4 * Q);
     vertexData_ = nullptr;
     pixelData_ = nullptr;
     // Ranges in quads; index and vertex ranges follow from the fixed quad pattern.
-    auto quads = [](int first, int count) {
-        return Mesh::SubMeshDescriptor{6 * first, 6 * count, 4 * first, 4 * count};
-    };
+    auto quads = [](int first, int count) { return Mesh::SubMeshDescriptor{6 * first, 6 * count, 4 * first, 4 * count}; };
     if (headVisible) {
         subMeshDescriptors[2] = quads(0, ABILITY_QUADS);
         subMeshDescriptors[1] = quads(ABILITY_QUADS, wearQuads);

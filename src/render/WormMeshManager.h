@@ -49,6 +49,17 @@ public:
     static constexpr float GLOW_INVISIBLE_ALPHA = 0.5f;
     // Ability quads plus a glow and a base quad per inter point of the longest worm.
     static constexpr int FIXED_QUADS = ABILITY_QUADS + 2 * Worm::MAX_INTER_POINTS;
+    // Where the opaque bases drawn after a glow cover a middle band of it (from some point along
+    // the spine to its head-side end), that part of the band is left out: the glow is drawn as
+    // the two bands beside it, and the tail-side rest whole. Up to three quads for one glow; the
+    // own worm's mesh has room for that at every point, other worms while theirs has room left.
+    static constexpr int OWN_WORM_EXTRA_QUADS = 2 * Worm::MAX_INTER_POINTS;
+    // Bases from this many points back are drawn after a glow (the layout's delay); the search
+    // for cover goes this far forward.
+    static constexpr int GLOW_COVER_BACK = 8;
+    static constexpr int GLOW_COVER_AHEAD = 12;
+    // Band heights tried, as shares of the highest that may fit.
+    static constexpr int GLOW_BANDS = 5;
 
     using WormVertex = Vertex;
 
@@ -114,8 +125,11 @@ public:
     static int GlowIndexOffset(int i) { return i < 9 ? i : 2 * i - 8; }
     static int BaseIndexOffset(int i, int n) { return n - 1 - i < 9 ? i + n : 2 * i + 9; }
     float GlowMultiplier(int indexIP) const;
-    // Glow quads cut to their visible part (the default) or drawn whole, to compare the two.
+    // Glow quads cut to their visible part, less the middle band the bases cover (the default),
+    // or drawn whole, to compare the two.
     void SetGlowCutToVisible(bool on);
+    // Glows the last UpdateMesh drew as two bands.
+    int GetSplitGlowCount() const { return splitGlows_; }
 
     // Inspection, for the game view, tests and benchmarks.
     const Mesh* GetMesh() const { return mesh.get(); }
@@ -138,14 +152,21 @@ private:
     void ApplySorting();
     void RefreshTextures();
     // Inlined into the walk: they run twice per inter point, up to 1600 times per worm and frame.
-    [[gnu::always_inline]] inline void SetQuadVertexData(int quadIndex, Vector2 position, Vector2 scale,
-                                                         std::uint8_t opacity, const Region* region);
+    [[gnu::always_inline]] inline void SetQuadVertexData(int quadIndex, Vector2 position, Vector2 scale, std::uint8_t opacity,
+                                                         const Region* region);
     [[gnu::always_inline]] inline void SetQuadVertexDataEmpty(int quadIndex);
     [[gnu::always_inline]] inline void WriteQuad(int quadIndex, const QuadShape& shape, Vector2 position, Vector2 scale);
     [[gnu::always_inline]] inline void WriteQuad(int quadIndex, const QuadShape& shape, QuadShape::Float4 position,
                                                  Vector2 scale);
     void WriteHeadQuads();
     void RefreshGlowFrames();
+    // The middle bands a glow may leave out, for each glow look.
+    void PrepareGlowBands();
+    // Of the prepared bands of glow look `g`, the one whose covered part is largest at point `i`,
+    // with the opaque bases `from`..`to` (local indices into the batch's points) drawn after it;
+    // -1 when none. `start`: where along the glow (its corner units) the covered part begins.
+    int CoveredBand(int i, std::size_t g, float glowScale, int from, int to, const float* x, const float* y, const float* sx,
+                    const float* sy, const std::uint8_t* drawn, const std::uint16_t* baseLook, float& start) const;
     void SetBatchVertexData(const Rect& viewBorder, float opacity, int frCP, int toCP, int& quadPointer);
     // P(k) for k in -2 .. pointsCount + 1, cached once per frame.
     Vector2 P(int k) const { return points_[static_cast<std::size_t>(k + 2)]; }
@@ -190,6 +211,19 @@ private:
         std::uint64_t version = 0;
     };
     std::vector<FrameSource> glowFrameSources_;
+    // Per base look: the opaque disc's radius in its corner units (0: none), and its source.
+    std::vector<float> baseOpaque_;
+    std::vector<FrameSource> baseOpaqueSources_;
+    // Per glow look, GLOW_BANDS candidate middle bands: the band's edges in the glow's corner
+    // units and texture coordinates (on whole texel rows).
+    struct GlowBand {
+        float low = 0, high = 0;
+        float tyLow = 0, tyHigh = 0;
+    };
+    std::vector<GlowBand> glowBands_;  // glow look g's band k at g * GLOW_BANDS + k
+    std::vector<bool> glowHasBands_;
+    int splitBudget_ = 0;  // quads left in the mesh for glows drawn as two bands this frame
+    int splitGlows_ = 0;
     bool glowCutToVisible_ = true;
     float radius_ = 0.0f, boundingRadius_ = 0.0f;
     int lastQuadCount_ = 0;

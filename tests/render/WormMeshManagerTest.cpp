@@ -29,6 +29,8 @@ protected:
         context.abilityRegions = atlas.Abilities();
         manager = std::make_unique<WormMeshManager>(*worm, context);
         manager->Initialize(atlas.Look());
+        // The slot layout: every glow one quad (tests of the cut turn it on).
+        manager->SetGlowCutToVisible(false);
     }
 
     QuadInfo Quad(int q, const Region& r) const { return InspectQuad(manager->GetVertexData(), q, r); }
@@ -197,6 +199,53 @@ TEST_F(WormMeshTest, FullTwoHundredPointWormUsesExactlyTheCapacity) {
     EXPECT_EQ(manager->GetQuadCount(), HeadQuads() + 1594);
     EXPECT_EQ(manager->GetQuadCount(), manager->GetCapacityQuads());
     EXPECT_EQ(manager->GetMesh()->VertexCount(), 4 * manager->GetCapacityQuads());
+}
+
+// Along a straight worm the opaque bases drawn after a glow cover its middle band: such a glow
+// is drawn as the bands beside it (and its tail-side part whole), one or two quads more, none
+// of them over the covered band; near the tail, where fewer bases follow, glows stay whole.
+TEST_F(WormMeshTest, GlowsDrawTheirBandsBesideTheCoverOfTheBasesDrawnAfterThem) {
+    ShapeWorm(*worm, StraightLine(30, {0, 0}, {0.5f, 0}), 20.0f);
+    const int points = 4 * 29 + 1;
+    manager->SetGlowCutToVisible(true);
+    manager->UpdateMesh(Everything());
+    const int splits = manager->GetSplitGlowCount();
+    EXPECT_GT(splits, points / 2);
+    EXPECT_LT(splits, points);
+    const int extra = manager->GetQuadCount() - HeadQuads() - 2 * points;
+    EXPECT_GE(extra, splits);
+    EXPECT_LE(extra, 2 * splits);
+    // The glow quads of the body (by their texture coordinates): whole ones and tail-side parts
+    // cross the spine (y = 0); the bands beside a covered middle keep clear of it.
+    const Region& glow = *atlas.glow;
+    const float r = worm->GetSegmentRadius();
+    const float u0 = std::min(glow.tx0, glow.tx1) - 1e-4f, u1 = std::max(glow.tx0, glow.tx1) + 1e-4f;
+    const float v0 = std::min(glow.ty0, glow.ty1) - 1e-4f, v1 = std::max(glow.ty0, glow.ty1) + 1e-4f;
+    int pieces = 0, crossing = 0;
+    for (int q = HeadQuads(); q < manager->GetQuadCount(); ++q) {
+        const auto v = manager->GetVertexData().subspan(4 * static_cast<std::size_t>(q), 4);
+        bool isGlow = true;
+        float y0 = v[0].posY, y1 = v[0].posY;
+        for (const auto& c : v) {
+            isGlow = isGlow && c.tcU >= u0 && c.tcU <= u1 && c.tcV >= v0 && c.tcV <= v1;
+            y0 = std::min(y0, c.posY);
+            y1 = std::max(y1, c.posY);
+        }
+        if (!isGlow) continue;
+        if (y0 < 0.0f && y1 > 0.0f) {
+            ++crossing;
+            continue;
+        }
+        ++pieces;
+        EXPECT_GT(std::min(std::fabs(y0), std::fabs(y1)), 0.2f * r) << "quad " << q << ": a band next to no cover";
+    }
+    EXPECT_EQ(pieces, 2 * splits);
+    EXPECT_EQ(crossing + pieces, points + extra);
+    // Without the cut the same worm draws two quads a point.
+    manager->SetGlowCutToVisible(false);
+    manager->UpdateMesh(Everything());
+    EXPECT_EQ(manager->GetSplitGlowCount(), 0);
+    EXPECT_EQ(manager->GetQuadCount(), HeadQuads() + 2 * points);
 }
 
 TEST_F(WormMeshTest, TwoStretchesGiveTwoBatchesTailSideFirst) {

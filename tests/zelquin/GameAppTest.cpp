@@ -419,7 +419,8 @@ TEST(GameApp, TheHudFromItsLayersLooksAsDrawnDirectly) {
     expectAlike(*changedDirect, *changed, "after a row changed");
 }
 
-// Glow quads cut to the part of the sprite that can show draw the picture the whole quads do:
+// Glow quads cut to the part of the sprite that can show, and drawn as the bands beside the
+// middle that the opaque bases drawn after them cover, draw the picture the whole quads do:
 // the same frame drawn both ways by a rasteriser that samples at sub-pixel precision (SDL's
 // software one snaps corners to half pixels and texels to whole ones, so any change of corners
 // moves its picture) differs by rounding at most.
@@ -439,17 +440,21 @@ TEST(GameApp, TheGlowCutToItsVisiblePartLooksAsTheWholeGlow) {
     for (int i = 0; i < 30 && engine.GetState() == Engine::State::STATE_ONLINE; ++i) c.loop.RunFrame();
     ASSERT_EQ(engine.GetState(), Engine::State::STATE_ONLINE);
 
-    // Every worm's mesh rebuilt for this same frame, its glows cut or whole.
+    // Every worm's mesh rebuilt for this same frame, its glows cut (to their visible part, less
+    // the middle bands the bases drawn after them cover) or whole.
+    int bandedGlows = 0;
     auto rebuild = [&](bool cut) {
         std::vector<Worm*> worms{&engine.GetWormThis()};
         for (auto& [id, worm] : engine.GetWormsDict()) worms.push_back(worm.get());
         int built = 0;
+        bandedGlows = 0;
         for (Worm* worm : worms) {
             auto* mesh = dynamic_cast<WormMeshManager*>(&worm->MeshManager());
             if (!mesh || !mesh->IsInitialized()) continue;
             mesh->SetGlowCutToVisible(cut);
             mesh->UpdateMesh(engine.GetViewBorder());
             built += mesh->GetQuadCount() > 0 ? 1 : 0;
+            bandedGlows += mesh->GetSplitGlowCount();
         }
         return built;
     };
@@ -465,6 +470,7 @@ TEST(GameApp, TheGlowCutToItsVisiblePartLooksAsTheWholeGlow) {
         return pixels;
     };
     ASSERT_GT(rebuild(true), 0) << "no worm in view";
+    EXPECT_GT(bandedGlows, 20) << "too few glows drawn as bands to compare";
     const auto cut = picture("cut.png");
     rebuild(false);
     const auto whole = picture("whole.png");
