@@ -158,16 +158,15 @@ void MessageProcessor::bin_frame(DataReader& r) {
         std::int32_t n = r.GetSize4();
         for (std::int32_t i = 0; i < n; ++i) record(r);
     };
-    const bool team = IsTeamMode();
-    ReadFixedRecords(r, team ? 9 : 8, [this, team](const std::uint8_t* p) { bin_createPortion(p, team); });
+    ReadCreatedPortions(r);
     list([this](DataReader& rr) { bin_deletePortion(rr); });
-    ReadFixedRecords(r, 6, [this](const std::uint8_t* p) { bin_eatPortion(p); });
+    ReadEatenPortions(r);
     list([this](DataReader& rr) { bin_createWorm(rr); });
     list([this](DataReader& rr) { bin_deleteWorm(rr); });
     list([this](DataReader& rr) { bin_showWorm(rr); });
     list([this](DataReader& rr) { bin_hideWorm(rr); });
     try {
-        list([this](DataReader& rr) { bin_moveWorm(rr); });
+        ReadWormMoves(r);
     } catch (...) {
         // The moves read before the cut took effect, as they would one by one.
         FollowQueuedHeads();
@@ -176,6 +175,22 @@ void MessageProcessor::bin_frame(DataReader& r) {
     FollowQueuedHeads();
     if (frame > 0) bin_moveWormThis(r);
     engine.OnFrame(frame, interval);
+}
+
+// The three lists that carry hundreds of records a frame, each in one piece: everything their
+// records call that can be seen here is written into the loop.
+[[gnu::flatten]] void MessageProcessor::ReadCreatedPortions(DataReader& r) {
+    const bool team = IsTeamMode();
+    ReadFixedRecords(r, team ? 9 : 8, [this, team](const std::uint8_t* p) { bin_createPortion(p, team); });
+}
+
+[[gnu::flatten]] void MessageProcessor::ReadEatenPortions(DataReader& r) {
+    ReadFixedRecords(r, 6, [this](const std::uint8_t* p) { bin_eatPortion(p); });
+}
+
+[[gnu::flatten]] void MessageProcessor::ReadWormMoves(DataReader& r) {
+    const std::int32_t n = r.GetSize4();
+    for (std::int32_t i = 0; i < n; ++i) bin_moveWorm(r);
 }
 
 void MessageProcessor::bin_createPortion(const std::uint8_t* p, bool team) {

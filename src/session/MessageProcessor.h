@@ -62,6 +62,9 @@ public:
 private:
     void bin_setGameParams(DataReader& r);
     void bin_frame(DataReader& r);
+    void ReadCreatedPortions(DataReader& r);
+    void ReadEatenPortions(DataReader& r);
+    void ReadWormMoves(DataReader& r);
     void bin_updateMiniMap(DataReader& r);
     void bin_updateScoreBoard(DataReader& r);
     void bin_error(DataReader& r);
