@@ -96,18 +96,6 @@ Portion& Engine::StorePortion(std::int32_t id, const Portion::SceneName& name) {
     return portionsDict.InsertOrAssign(id, std::make_unique<Portion>(*this, name, phases));
 }
 
-Portion& Engine::ShowNewPortion(PortionConfig config) {
-    const Portion::Phases phases = Portion::PhasesFromBits(portionPhaseRandom_.Next());
-    Portion* replaced = nullptr;
-    Portion* portion = portionsDict.StoreSpare(config.id, &replaced);
-    if (!portion) portion = &StoreNewPortion(config.id, phases, &replaced);
-    // Every portion here was made by this engine, so its mesh manager is this one's.
-    IPortionsClusterMeshManager& meshManager = PortionsClusterMeshManager();
-    if (replaced) replaced->WillBeDeleted(meshManager);
-    portion->Show(phases, config, gameParams.GetWorldRadiusBordered(), meshManager);
-    return *portion;
-}
-
 Portion& Engine::StoreNewPortion(std::int32_t id, Portion::Phases phases, Portion** replaced) {
     const Portion::SceneName name = Portion::SceneName::OfPortionId(static_cast<std::uint32_t>(id));
     return portionsDict.InsertOrAssign(id, std::make_unique<Portion>(*this, name, phases), replaced);

@@ -113,8 +113,18 @@ public:
     // reused, so creating portions allocates nothing once the world has reached its size.
     Portion& StorePortion(std::int32_t id, const Portion::SceneName& name);
     // The portion a create record describes, stored as StorePortion does (the one it replaces is
-    // told it will be deleted first), placed and shown.
-    Portion& ShowNewPortion(PortionConfig config);
+    // told it will be deleted first), placed and shown. In line: a frame creates hundreds.
+    Portion& ShowNewPortion(PortionConfig config) {
+        const Portion::Phases phases = Portion::PhasesFromBits(portionPhaseRandom_.Next());
+        Portion* replaced = nullptr;
+        Portion* portion = portionsDict.StoreSpare(config.id, &replaced);
+        if (!portion) portion = &StoreNewPortion(config.id, phases, &replaced);
+        // Every portion here was made by this engine, so its mesh manager is this one's.
+        IPortionsClusterMeshManager& meshManager = PortionsClusterMeshManager();
+        if (replaced) replaced->WillBeDeleted(meshManager);
+        portion->Show(phases, config, gameParams.GetWorldRadiusBordered(), meshManager);
+        return *portion;
+    }
 
     // The wire forms, also used by tests and tools.
     static std::vector<std::uint8_t> BuildUserHello(const std::u16string& accessToken);

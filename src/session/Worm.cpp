@@ -91,28 +91,6 @@ void Worm::Step(float x, float y, bool accelerating) {
     if (StepHead(x, y, accelerating, body)) FollowHeads({&body, 1});
 }
 
-bool Worm::StepHead(float x, float y, bool accelerating, BodyStep& body) {
-    haste = accelerating;
-    auto count = static_cast<std::size_t>(pointsCount);
-    if (count == 0) return false;
-    // The newest chain becomes the previous one either way.
-    const auto& from = chains_[last_];
-    Vector2 d = Vector2{x, y} - from[0];
-    float length = d.Length();
-    if (!(length > 0.0f)) {
-        past_ = last_;
-        return false;
-    }
-    const std::uint8_t into = past_ != last_ ? past_ : static_cast<std::uint8_t>(1 - last_);
-    auto& to = chains_[into];
-    to[0] = {x, y};
-    float k = radius / (length + radius);
-    body = {this, from.data(), to.data(), k, 1.0f - 2.0f * k, count};
-    past_ = last_;
-    last_ = into;
-    return count > 1;
-}
-
 void Worm::FollowHeads(std::span<const BodyStep> bodies) {
     constexpr std::size_t LANES = 4;
     for (std::size_t first = 0; first < bodies.size(); first += LANES) {

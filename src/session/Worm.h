@@ -85,7 +85,28 @@ public:
     };
     // The head's part of Step. True when the rest of the body is still to follow (told in `body`):
     // FollowHeads must run before anything reads or changes this worm's points again.
-    bool StepHead(float x, float y, bool haste, BodyStep& body);
+    // In line: every move record of a frame takes one.
+    bool StepHead(float x, float y, bool accelerating, BodyStep& body) {
+        haste = accelerating;
+        auto count = static_cast<std::size_t>(pointsCount);
+        if (count == 0) return false;
+        // The newest chain becomes the previous one either way.
+        const auto& from = chains_[last_];
+        Vector2 d = Vector2{x, y} - from[0];
+        float length = d.Length();
+        if (!(length > 0.0f)) {
+            past_ = last_;
+            return false;
+        }
+        const std::uint8_t into = past_ != last_ ? past_ : static_cast<std::uint8_t>(1 - last_);
+        auto& to = chains_[into];
+        to[0] = {x, y};
+        float k = radius / (length + radius);
+        body = {this, from.data(), to.data(), k, 1.0f - 2.0f * k, count};
+        past_ = last_;
+        last_ = into;
+        return count > 1;
+    }
     // The bodies' part of Step, up to four side by side (each worm at most once), each in exactly
     // Step's arithmetic.
     static void FollowHeads(std::span<const BodyStep> bodies);
