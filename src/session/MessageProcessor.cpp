@@ -358,7 +358,7 @@ void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
                 it->second.percentDone = PercentOf(p[1]);
             }
             if (i == m) {
-                r.Skip(2 * m);
+                r.Take(2 * m);
                 return;
             }
         }
