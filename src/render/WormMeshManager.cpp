@@ -192,8 +192,7 @@ void WormMeshManager::Dispose() {
     glowFrameSources_.clear();
     baseOpaque_.clear();
     baseOpaqueSources_.clear();
-    glowBands_.clear();
-    glowHasBands_.clear();
+    glowBanded_.clear();
     splitGlows_ = 0;
     wearQuads = 0;
     abilityQuads = 0;
@@ -282,19 +281,17 @@ void WormMeshManager::RefreshGlowFrames() {
     }
 }
 
-void WormMeshManager::PrepareGlowBands() {
-    glowBands_.assign(glowShapes_.size() * GLOW_BANDS, GlowBand{});
-    glowHasBands_.assign(glowShapes_.size(), false);
-    float opaque = 0.0f;
-    for (float r : baseOpaque_) opaque = std::max(opaque, r);
-    // A band higher than the widest base disc over the smallest glow scale is never covered.
-    const float smallestScale = std::max(0.25f, glowMulA - std::abs(glowMulB));
-    const float highest = opaque / smallestScale;
+void WormMeshManager::PrepareBands(std::vector<BandedLook>& out, const std::vector<const Region*>& regions,
+                                   const std::vector<std::optional<QuadShape::Frame>>& frames, float highest) {
+    out.assign(regions.size(), BandedLook{});
     if (!(highest > 0.0f)) return;
-    for (std::size_t g = 0; g < skinGlowList_.size(); ++g) {
-        const Region* r = skinGlowList_[g];
-        if (!r || !r->atlas || !glowFrames_[g] || r->h <= 0 || r->w <= 0) continue;
-        const QuadShape::Frame& f = *glowFrames_[g];
+    for (std::size_t g = 0; g < regions.size() && g < frames.size(); ++g) {
+        const Region* r = regions[g];
+        if (!r || !r->atlas || !frames[g] || r->h <= 0 || r->w <= 0) continue;
+        BandedLook& look = out[g];
+        look.region = r;
+        look.frame = *frames[g];
+        const QuadShape::Frame& f = look.frame;
         // Band edges on whole texel rows (row 0 at the top, where the corners' y is vy1), so a
         // renderer that maps corners to whole texels draws the pieces' texels unmoved.
         const float th = (r->vy1 - r->vy0) / static_cast<float>(r->h);
@@ -306,25 +303,27 @@ void WormMeshManager::PrepareGlowBands() {
             const float half = highest * (1.0f - 0.12f * static_cast<float>(k));
             const float lo = std::ceil(rowAt(half) - 1e-3f), hi = std::floor(rowAt(-half) + 1e-3f);
             if (!(lo < hi) || !(lo > top + 0.5f) || !(hi < bottom - 0.5f)) continue;
-            GlowBand& band = glowBands_[g * GLOW_BANDS + static_cast<std::size_t>(k)];
+            GlowBand& band = look.bands[static_cast<std::size_t>(k)];
             band.low = vyAt(hi);
             band.high = vyAt(lo);
             band.tyLow = 1.0f - hi / ah;
             band.tyHigh = 1.0f - lo / ah;
-            glowHasBands_[g] = true;
+            look.any = true;
         }
     }
 }
 
-int WormMeshManager::CoveredBand(int i, std::size_t g, float glowScale, int from, int to, const float* x, const float* y,
-                                 const float* sx, const float* sy, const std::uint8_t* drawn, const std::uint16_t* baseLook,
-                                 float& start) const {
+int WormMeshManager::CutByCover(const BandedLook& look, int i, float scale, int from, int to, const float* x, const float* y,
+                                const float* sx, const float* sy, const std::uint8_t* drawn, const std::uint16_t* baseLook,
+                                BandCut& cut) const {
+    cut.band = -1;
     const float length = std::hypot(sx[i], sy[i]);
-    if (!(length > 0.0f) || !glowFrames_[g]) return -1;
-    const float ex = sx[i] / length, ey = sy[i] / length, unit = length * glowScale;
-    const float x0 = glowFrames_[g]->vx0 * unit, x1 = glowFrames_[g]->vx1 * unit;
+    if (!look.any || !(length > 0.0f)) return 1;
+    const QuadShape::Frame& f = look.frame;
+    const float ex = sx[i] / length, ey = sy[i] / length, unit = length * scale;
+    const float x0 = f.vx0 * unit, x1 = f.vx1 * unit;
     const float px = x[i + 1], py = y[i + 1];
-    // Each drawn base's opaque disc in the glow's axes (x along the spine, y across).
+    // Each drawn base's opaque disc in the quad's axes (x along the spine, y across).
     constexpr int MOST = GLOW_COVER_BACK + GLOW_COVER_AHEAD + 1;
     float cx[MOST], cy[MOST], rr[MOST];
     int count = 0;
@@ -339,9 +338,9 @@ int WormMeshManager::CoveredBand(int i, std::size_t g, float glowScale, int from
         ++count;
     }
     int best = -1;
-    float bestArea = 0.0f;
+    float bestArea = 0.0f, start = 0.0f;
     for (int k = 0; k < GLOW_BANDS; ++k) {
-        const GlowBand& band = glowBands_[g * GLOW_BANDS + static_cast<std::size_t>(k)];
+        const GlowBand& band = look.bands[static_cast<std::size_t>(k)];
         if (!(band.low < band.high)) continue;
         const float b0 = band.low * unit, b1 = band.high * unit;
         // Disc j covers the band's cross-section at x where |x - cx| <= w: the farther band edge
@@ -362,7 +361,7 @@ int WormMeshManager::CoveredBand(int i, std::size_t g, float glowScale, int from
             lo[at] = cx[j] - w;
             hi[at] = cx[j] + w;
         }
-        // The covered run that reaches the glow's head-side end.
+        // The covered run that reaches the head-side end.
         float runStart = 0.0f, reach = -1e30f;
         for (int j = 0; j < spans; ++j) {
             if (lo[j] > reach) runStart = lo[j];
@@ -378,7 +377,35 @@ int WormMeshManager::CoveredBand(int i, std::size_t g, float glowScale, int from
             start = std::max(runStart, x0) / unit;
         }
     }
-    return best;
+    if (best < 0) return 1;
+    // The cut begins on a whole texel column at or after where the cover does.
+    const Region& r = *look.region;
+    const float tw = (r.vx1 - r.vx0) / static_cast<float>(r.w);
+    const float column = std::ceil(static_cast<float>(r.x) + (start - r.vx0) / tw - 1e-3f);
+    const float cutX = r.vx0 + (column - static_cast<float>(r.x)) * tw;
+    if (!(cutX < f.vx1 - 0.5f * tw)) return 1;
+    const bool whole = cutX <= f.vx0 + 1e-4f;
+    cut.band = static_cast<std::int8_t>(best);
+    cut.from = whole ? f.vx0 : cutX;
+    cut.fromU = whole ? f.tx0 : column / static_cast<float>(r.atlas->Width());
+    return whole ? 2 : 5;
+}
+
+void WormMeshManager::WriteBanded(int q, const BandedLook& look, const BandCut& cut, std::uint8_t opacity, QuadShape::Float4 p,
+                                  Vector2 s) {
+    const GlowBand& b = look.bands[static_cast<std::size_t>(cut.band)];
+    const QuadShape::Frame& f = look.frame;
+    const Region* r = look.region;
+    const float u = cut.fromU, v = cut.from;
+    // The part before the cut in three, on the bands' rows: neighbouring pieces share whole
+    // edges (the same two corners), so no pixel along them is drawn twice or missed.
+    if (v > f.vx0) {
+        WriteQuad(q++, QuadShape(r, opacity, {f.vx0, v, f.vy0, b.low, f.tx0, u, b.tyLow, f.ty1}), p, s);
+        WriteQuad(q++, QuadShape(r, opacity, {f.vx0, v, b.low, b.high, f.tx0, u, b.tyHigh, b.tyLow}), p, s);
+        WriteQuad(q++, QuadShape(r, opacity, {f.vx0, v, b.high, f.vy1, f.tx0, u, f.ty0, b.tyHigh}), p, s);
+    }
+    WriteQuad(q++, QuadShape(r, opacity, {v, f.vx1, f.vy0, b.low, u, f.tx1, b.tyLow, f.ty1}), p, s);
+    WriteQuad(q, QuadShape(r, opacity, {v, f.vx1, b.high, f.vy1, u, f.tx1, f.ty0, b.tyHigh}), p, s);
 }
 
 void WormMeshManager::SetGlowCutToVisible(bool on) {
@@ -405,7 +432,12 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
     const GlowTable& glowTable = GetGlowTable();
     // Bands are left out only under bases that replace what they cover.
     const bool splitting = glowCutToVisible_ && baseOpacity == 255 && splitBudget_ > 0;
-    if (splitting) PrepareGlowBands();
+    if (splitting) {
+        float opaque = 0.0f;
+        for (float r : baseOpaque_) opaque = std::max(opaque, r);
+        // A band higher than the widest base disc (over the smallest glow scale) is never covered.
+        PrepareBands(glowBanded_, skinGlowList_, glowFrames_, opaque / std::max(0.25f, glowMulA - std::abs(glowMulB)));
+    }
 
     // First the walk lists the batch's points (x[i + 1], y[i + 1] for local index i; x[0], y[0]
     // the point before the first) and which of them are drawn; then the scale vectors of all of
@@ -452,13 +484,11 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
     for (int j = count + 1; j < count + 4; ++j) x[j] = y[j] = 0.0f;
     ScaleVectors(x, y, sx, sy, count, radius_);
 
-    // How each drawn glow is drawn: whole, or as the two bands beside its covered middle (from
-    // column `cutFrom`, in corner units, on) and the whole glow before that column.
+    // How each drawn glow is drawn: whole, or in bands beside its covered middle.
     // glowBefore[i]: the glow quads of local index below i.
     std::uint8_t drawn[CAPACITY];
     std::uint16_t baseLook[CAPACITY];
-    std::int8_t band[CAPACITY];
-    float cutFrom[CAPACITY], cutFromU[CAPACITY];
+    BandCut glowCut[CAPACITY];
     std::int16_t glowBefore[CAPACITY];
     for (int i = 0; i < n; ++i) {
         drawn[i] = drawnBefore[i + 1] != drawnBefore[i] ? 1 : 0;
@@ -466,32 +496,19 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
     }
     glowBefore[0] = 0;
     for (int i = 0, ipi = 4 * frCP; i < n; ++i, --ipi) {
-        band[i] = -1;
-        int quads = drawn[i];
-        const std::size_t g = static_cast<std::size_t>(ipi) % glowShapes_.size();
-        if (drawn[i] && splitting && splitBudget_ >= 2 && glowHasBands_[g]) {
-            float start = 0.0f;
-            const int k = CoveredBand(i, g, GlowMultiplier(glowTable, ipi), std::max(0, i - GLOW_COVER_BACK),
-                                      std::min(n - 1, i + GLOW_COVER_AHEAD), x, y, sx, sy, drawn, baseLook, start);
-            if (k >= 0) {
-                // The cut begins on a whole texel column at or after where the cover does.
-                const Region& r = *skinGlowList_[g];
-                const QuadShape::Frame& f = *glowFrames_[g];
-                const float tw = (r.vx1 - r.vx0) / static_cast<float>(r.w);
-                const float column = std::ceil(static_cast<float>(r.x) + (start - r.vx0) / tw - 1e-3f);
-                const float from = r.vx0 + (column - static_cast<float>(r.x)) * tw;
-                if (from < f.vx1 - 0.5f * tw) {
-                    band[i] = static_cast<std::int8_t>(k);
-                    const bool whole = from <= f.vx0 + 1e-4f;
-                    cutFrom[i] = whole ? f.vx0 : from;
-                    cutFromU[i] = whole ? f.tx0 : column / static_cast<float>(r.atlas->Width());
-                    quads = whole ? 2 : 3;
-                    splitBudget_ -= quads - 1;
-                    ++splitGlows_;
-                }
+        int glowQuads = drawn[i];
+        glowCut[i].band = -1;
+        if (drawn[i] && splitting) {
+            // A glow lies under the bases from GLOW_COVER_BACK points back on.
+            const std::size_t g = static_cast<std::size_t>(ipi) % glowShapes_.size();
+            if (splitBudget_ >= 4 && g < glowBanded_.size()) {
+                glowQuads = CutByCover(glowBanded_[g], i, GlowMultiplier(glowTable, ipi), std::max(0, i - GLOW_COVER_BACK),
+                                       std::min(n - 1, i + GLOW_COVER_AHEAD), x, y, sx, sy, drawn, baseLook, glowCut[i]);
+                splitBudget_ -= glowQuads - 1;
+                splitGlows_ += glowQuads > 1 ? 1 : 0;
             }
         }
-        glowBefore[i + 1] = static_cast<std::int16_t>(glowBefore[i] + quads);
+        glowBefore[i + 1] = static_cast<std::int16_t>(glowBefore[i] + glowQuads);
     }
 
     // Only drawn points take slots, in the order the full layout gives them: glows 0 to 8,
@@ -513,18 +530,8 @@ void WormMeshManager::SetBatchVertexData(const Rect& view, float opacity, int fr
             const Vector2 s{sx[i], sy[i]};
             WriteQuad(baseQuad, base[bi], p, s);
             const Vector2 g = s * GlowMultiplier(glowTable, ip);
-            if (band[i] < 0) {
-                WriteQuad(glowQuad, glow[gi], p, g);
-            } else {
-                const GlowBand& b = glowBands_[gi * GLOW_BANDS + static_cast<std::size_t>(band[i])];
-                const QuadShape::Frame& f = *glowFrames_[gi];
-                const Region* r = skinGlowList_[gi];
-                const float u = cutFromU[i], v = cutFrom[i];
-                int q = glowQuad;
-                if (v > f.vx0) WriteQuad(q++, QuadShape(r, glowOpacity, {f.vx0, v, f.vy0, f.vy1, f.tx0, u, f.ty0, f.ty1}), p, g);
-                WriteQuad(q++, QuadShape(r, glowOpacity, {v, f.vx1, f.vy0, b.low, u, f.tx1, b.tyLow, f.ty1}), p, g);
-                WriteQuad(q, QuadShape(r, glowOpacity, {v, f.vx1, b.high, f.vy1, u, f.tx1, f.ty0, b.tyHigh}), p, g);
-            }
+            if (glowCut[i].band < 0) WriteQuad(glowQuad, glow[gi], p, g);
+            else WriteBanded(glowQuad, glowBanded_[gi], glowCut[i], glowOpacity, p, g);
         }
         bi = bi ? bi - 1 : baseLast;
         gi = gi ? gi - 1 : glowLast;

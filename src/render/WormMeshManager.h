@@ -51,9 +51,10 @@ public:
     static constexpr int FIXED_QUADS = ABILITY_QUADS + 2 * Worm::MAX_INTER_POINTS;
     // Where the opaque bases drawn after a glow cover a middle band of it (from some point along
     // the spine to its head-side end), that part of the band is left out: the glow is drawn as
-    // the two bands beside it, and the tail-side rest whole. Up to three quads for one glow; the
-    // own worm's mesh has room for that at every point, other worms while theirs has room left.
-    static constexpr int OWN_WORM_EXTRA_QUADS = 2 * Worm::MAX_INTER_POINTS;
+    // the two bands beside it, and the tail-side rest in three pieces on the same rows. Up to
+    // five quads for one glow; the own worm's mesh has room for that at every point, other
+    // worms while theirs has room left.
+    static constexpr int OWN_WORM_EXTRA_QUADS = 4 * Worm::MAX_INTER_POINTS;
     // Bases from this many points back are drawn after a glow (the layout's delay); the search
     // for cover goes this far forward.
     static constexpr int GLOW_COVER_BACK = 8;
@@ -128,7 +129,7 @@ public:
     // Glow quads cut to their visible part, less the middle band the bases cover (the default),
     // or drawn whole, to compare the two.
     void SetGlowCutToVisible(bool on);
-    // Glows the last UpdateMesh drew as two bands.
+    // Glows the last UpdateMesh drew in bands.
     int GetSplitGlowCount() const { return splitGlows_; }
 
     // Inspection, for the game view, tests and benchmarks.
@@ -160,13 +161,34 @@ private:
                                                  Vector2 scale);
     void WriteHeadQuads();
     void RefreshGlowFrames();
-    // The middle bands a glow may leave out, for each glow look.
-    void PrepareGlowBands();
-    // Of the prepared bands of glow look `g`, the one whose covered part is largest at point `i`,
-    // with the opaque bases `from`..`to` (local indices into the batch's points) drawn after it;
-    // -1 when none. `start`: where along the glow (its corner units) the covered part begins.
-    int CoveredBand(int i, std::size_t g, float glowScale, int from, int to, const float* x, const float* y, const float* sx,
-                    const float* sy, const std::uint8_t* drawn, const std::uint16_t* baseLook, float& start) const;
+    // A look's sprite with the middle bands it may leave out (see OWN_WORM_EXTRA_QUADS): their
+    // edges in its corner units and texture coordinates, on whole texel rows.
+    struct GlowBand {
+        float low = 0, high = 0;
+        float tyLow = 0, tyHigh = 0;
+    };
+    struct BandedLook {
+        const Region* region = nullptr;
+        QuadShape::Frame frame;
+        std::array<GlowBand, GLOW_BANDS> bands{};
+        bool any = false;
+    };
+    // How one quad is drawn: whole (band -1), or from corner x `from` (texture x `fromU`) on as
+    // the two bands beside band `band`, and in three pieces before it.
+    struct BandCut {
+        std::int8_t band = -1;
+        float from = 0, fromU = 0;
+    };
+    // Bands up to `highest` (corner units) for each region, on the frames given.
+    static void PrepareBands(std::vector<BandedLook>& out, const std::vector<const Region*>& regions,
+                             const std::vector<std::optional<QuadShape::Frame>>& frames, float highest);
+    // Of the bands of `look` at point `i` (at `scale` times its scale vector), the one whose part
+    // that the opaque bases `from`..`to` (local indices into the batch's points) cover is
+    // largest, snapped to whole texels; quads it takes (1: whole).
+    int CutByCover(const BandedLook& look, int i, float scale, int from, int to, const float* x, const float* y, const float* sx,
+                   const float* sy, const std::uint8_t* drawn, const std::uint16_t* baseLook, BandCut& cut) const;
+    [[gnu::always_inline]] inline void WriteBanded(int q, const BandedLook& look, const BandCut& cut, std::uint8_t opacity,
+                                                   QuadShape::Float4 position, Vector2 scale);
     void SetBatchVertexData(const Rect& viewBorder, float opacity, int frCP, int toCP, int& quadPointer);
     // P(k) for k in -2 .. pointsCount + 1, cached once per frame.
     Vector2 P(int k) const { return points_[static_cast<std::size_t>(k + 2)]; }
@@ -214,14 +236,7 @@ private:
     // Per base look: the opaque disc's radius in its corner units (0: none), and its source.
     std::vector<float> baseOpaque_;
     std::vector<FrameSource> baseOpaqueSources_;
-    // Per glow look, GLOW_BANDS candidate middle bands: the band's edges in the glow's corner
-    // units and texture coordinates (on whole texel rows).
-    struct GlowBand {
-        float low = 0, high = 0;
-        float tyLow = 0, tyHigh = 0;
-    };
-    std::vector<GlowBand> glowBands_;  // glow look g's band k at g * GLOW_BANDS + k
-    std::vector<bool> glowHasBands_;
+    std::vector<BandedLook> glowBanded_;
     int splitBudget_ = 0;  // quads left in the mesh for glows drawn as two bands this frame
     int splitGlows_ = 0;
     bool glowCutToVisible_ = true;

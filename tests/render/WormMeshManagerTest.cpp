@@ -97,9 +97,12 @@ protected:
 };
 
 TEST(WormMeshManagerMath, ColorComponentToByte) {
-    const struct { float in; int out; } cases[] = {
-        {-0.2f, 0}, {1.7f, 255}, {0.5f, 128}, {0.01f, 3}, {0.0f, 0}, {1.0f, 255}, {NAN, 0},
-        {2.5f / 255.0f, 2},  // 2.5 rounds to even
+    const struct {
+        float in;
+        int out;
+    } cases[] = {
+        {-0.2f, 0}, {1.7f, 255}, {0.5f, 128}, {0.01f, 3},
+        {0.0f, 0},  {1.0f, 255}, {NAN, 0},    {2.5f / 255.0f, 2},  // 2.5 rounds to even
     };
     for (const auto& c : cases) EXPECT_EQ(WormMeshManager::ColorComponentToByte(c.in), c.out) << c.in;
 }
@@ -125,7 +128,10 @@ TEST_F(WormMeshTest, SlotLayoutOfThirteenInterPoints) {
 
     // The slot order the layout promises: glows 0-8, then base 0, glow 9, base 1, glow 10,
     // base 2, glow 11, base 3, glow 12, then bases 4-12.
-    struct Slot { bool glow; int i; };
+    struct Slot {
+        bool glow;
+        int i;
+    };
     std::vector<Slot> want;
     for (int i = 0; i <= 8; ++i) want.push_back({true, i});
     for (int i = 0; i <= 3; ++i) {
@@ -138,7 +144,8 @@ TEST_F(WormMeshTest, SlotLayoutOfThirteenInterPoints) {
         const Region& r = want[s].glow ? *atlas.glow : *atlas.base;
         const QuadInfo q = Quad(q0 + s, r);
         ASSERT_FALSE(q.empty) << "slot " << s;
-        EXPECT_FLOAT_EQ(q.tx0, std::max(0.0f, r.tx0)) << "slot " << s << (want[s].glow ? " should be a glow" : " should be a base");
+        EXPECT_FLOAT_EQ(q.tx0, std::max(0.0f, r.tx0))
+            << "slot " << s << (want[s].glow ? " should be a glow" : " should be a base");
         EXPECT_NEAR(q.centre.x, 3.0f - want[s].i / 4.0f, 1e-4) << "slot " << s;
         EXPECT_NEAR(q.centre.y, 0.0f, 1e-4);
         // Scale vectors point headward (-x) with the segment radius; glows pulse around 1.5x.
@@ -202,45 +209,37 @@ TEST_F(WormMeshTest, FullTwoHundredPointWormUsesExactlyTheCapacity) {
 }
 
 // Along a straight worm the opaque bases drawn after a glow cover its middle band: such a glow
-// is drawn as the bands beside it (and its tail-side part whole), one or two quads more, none
-// of them over the covered band; near the tail, where fewer bases follow, glows stay whole.
+// is drawn as the bands beside it (and its tail-side part in three pieces), one or four quads
+// more, none of them over the covered band; near the tail, where fewer bases follow, glows stay
+// whole.
 TEST_F(WormMeshTest, GlowsDrawTheirBandsBesideTheCoverOfTheBasesDrawnAfterThem) {
     ShapeWorm(*worm, StraightLine(30, {0, 0}, {0.5f, 0}), 20.0f);
     const int points = 4 * 29 + 1;
     manager->SetGlowCutToVisible(true);
     manager->UpdateMesh(Everything());
-    const int splits = manager->GetSplitGlowCount();
-    EXPECT_GT(splits, points / 2);
-    EXPECT_LT(splits, points);
+    const int glows = manager->GetSplitGlowCount();
+    EXPECT_GT(glows, points / 2);
+    EXPECT_LT(glows, points);
     const int extra = manager->GetQuadCount() - HeadQuads() - 2 * points;
-    EXPECT_GE(extra, splits);
-    EXPECT_LE(extra, 2 * splits);
-    // The glow quads of the body (by their texture coordinates): whole ones and tail-side parts
-    // cross the spine (y = 0); the bands beside a covered middle keep clear of it.
-    const Region& glow = *atlas.glow;
+    EXPECT_GE(extra, glows);
+    EXPECT_LE(extra, 4 * glows);
+    // Whole quads and the middle of a tail-side part cross the spine (y = 0); the bands beside
+    // a covered middle keep clear of it, two or four for every quad cut.
     const float r = worm->GetSegmentRadius();
-    const float u0 = std::min(glow.tx0, glow.tx1) - 1e-4f, u1 = std::max(glow.tx0, glow.tx1) + 1e-4f;
-    const float v0 = std::min(glow.ty0, glow.ty1) - 1e-4f, v1 = std::max(glow.ty0, glow.ty1) + 1e-4f;
-    int pieces = 0, crossing = 0;
+    int bands = 0;
     for (int q = HeadQuads(); q < manager->GetQuadCount(); ++q) {
         const auto v = manager->GetVertexData().subspan(4 * static_cast<std::size_t>(q), 4);
-        bool isGlow = true;
         float y0 = v[0].posY, y1 = v[0].posY;
-        for (const auto& c : v) {
-            isGlow = isGlow && c.tcU >= u0 && c.tcU <= u1 && c.tcV >= v0 && c.tcV <= v1;
-            y0 = std::min(y0, c.posY);
-            y1 = std::max(y1, c.posY);
+        for (const auto& corner : v) {
+            y0 = std::min(y0, corner.posY);
+            y1 = std::max(y1, corner.posY);
         }
-        if (!isGlow) continue;
-        if (y0 < 0.0f && y1 > 0.0f) {
-            ++crossing;
-            continue;
-        }
-        ++pieces;
+        if (y0 < 0.0f && y1 > 0.0f) continue;
+        ++bands;
         EXPECT_GT(std::min(std::fabs(y0), std::fabs(y1)), 0.2f * r) << "quad " << q << ": a band next to no cover";
     }
-    EXPECT_EQ(pieces, 2 * splits);
-    EXPECT_EQ(crossing + pieces, points + extra);
+    EXPECT_GE(bands, 2 * glows);
+    EXPECT_LE(bands, 4 * glows);
     // Without the cut the same worm draws two quads a point.
     manager->SetGlowCutToVisible(false);
     manager->UpdateMesh(Everything());
@@ -381,8 +380,8 @@ TEST_F(WormMeshTest, RegionsWithoutAtlasDrawNothingAndEmptySkinsDoNotCrash) {
     manager->Initialize(look);
     ShapeWorm(*worm, StraightLine(4, {0, 0}, {1, 0}));
     manager->UpdateMesh(Everything());
-    EXPECT_TRUE(Quad(13, *atlas.eyes).empty);  // the hat slot: eyes, mouth, hat
-    EXPECT_TRUE(Quad(HeadQuads(), *atlas.glow).empty);   // glow without glow regions
+    EXPECT_TRUE(Quad(13, *atlas.eyes).empty);                // the hat slot: eyes, mouth, hat
+    EXPECT_TRUE(Quad(HeadQuads(), *atlas.glow).empty);       // glow without glow regions
     EXPECT_FALSE(Quad(HeadQuads() + 9, *atlas.base).empty);  // base 0 still drawn
 }
 

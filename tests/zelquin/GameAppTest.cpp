@@ -419,8 +419,8 @@ TEST(GameApp, TheHudFromItsLayersLooksAsDrawnDirectly) {
     expectAlike(*changedDirect, *changed, "after a row changed");
 }
 
-// Glow quads cut to the part of the sprite that can show, and drawn as the bands beside the
-// middle that the opaque bases drawn after them cover, draw the picture the whole quads do:
+// Glow quads cut to the part of the sprite that can show, and drawn in bands beside the middle
+// that the opaque bases drawn after them cover, draw the picture the whole quads do:
 // the same frame drawn both ways by a rasteriser that samples at sub-pixel precision (SDL's
 // software one snaps corners to half pixels and texels to whole ones, so any change of corners
 // moves its picture) differs by rounding at most.
