@@ -257,28 +257,27 @@ void WormMeshManager::WriteHeadQuads() {
     for (int i = 0; i < wearQuads; ++i) SetQuadVertexData(ABILITY_QUADS + i, h, d, wearOpacity, wearRegions_[i]);
 }
 
-void WormMeshManager::RefreshGlowFrames() {
-    glowFrames_.resize(skinGlowList_.size());
-    glowFrameSources_.resize(skinGlowList_.size());
-    for (std::size_t i = 0; i < skinGlowList_.size(); ++i) {
-        const Region* region = skinGlowList_[i];
+template <class T, class Find>
+void WormMeshManager::RefreshPerRegion(const std::vector<const Region*>& regions, std::vector<FrameSource>& sources,
+                                       std::vector<T>& values, std::size_t size, Find find) {
+    values.resize(size);
+    sources.resize(size);
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const Region* region = regions[i];
         const Texture* atlas = region ? region->atlas : nullptr;
         const std::uint64_t version = atlas ? atlas->Version() : 0;
         // Found again when the atlas or its pixels change.
-        if (atlas && glowFrameSources_[i].atlas == atlas && glowFrameSources_[i].version == version) continue;
-        glowFrameSources_[i] = {atlas, version};
-        glowFrames_[i] = region ? QuadShape::VisibleFrame(*region, GLOW_INVISIBLE_ALPHA) : std::nullopt;
+        if (atlas && sources[i].atlas == atlas && sources[i].version == version) continue;
+        sources[i] = {atlas, version};
+        values[i] = region ? find(*region) : T{};
     }
-    baseOpaque_.resize(baseShapes_.size(), 0.0f);
-    baseOpaqueSources_.resize(baseShapes_.size());
-    for (std::size_t i = 0; i < skinBaseList_.size(); ++i) {
-        const Region* region = skinBaseList_[i];
-        const Texture* atlas = region ? region->atlas : nullptr;
-        const std::uint64_t version = atlas ? atlas->Version() : 0;
-        if (atlas && baseOpaqueSources_[i].atlas == atlas && baseOpaqueSources_[i].version == version) continue;
-        baseOpaqueSources_[i] = {atlas, version};
-        baseOpaque_[i] = region ? QuadShape::OpaqueRadius(*region) : 0.0f;
-    }
+}
+
+void WormMeshManager::RefreshGlowFrames() {
+    RefreshPerRegion(skinGlowList_, glowFrameSources_, glowFrames_, skinGlowList_.size(),
+                     [](const Region& r) { return QuadShape::VisibleFrame(r, GLOW_INVISIBLE_ALPHA); });
+    RefreshPerRegion(skinBaseList_, baseOpaqueSources_, baseOpaque_, baseShapes_.size(),
+                     [](const Region& r) { return QuadShape::OpaqueRadius(r); });
 }
 
 void WormMeshManager::PrepareBands(std::vector<BandedLook>& out, const std::vector<const Region*>& regions,

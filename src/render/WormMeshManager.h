@@ -233,6 +233,11 @@ private:
         std::uint64_t version = 0;
     };
     std::vector<FrameSource> glowFrameSources_;
+    // Sizes `values` and `sources` to `size` and works `find(region)` out again for each region
+    // whose atlas or pixels changed since its value was found (an empty region gets T{}).
+    template <class T, class Find>
+    static void RefreshPerRegion(const std::vector<const Region*>& regions, std::vector<FrameSource>& sources,
+                                 std::vector<T>& values, std::size_t size, Find find);
     // Per base look: the opaque disc's radius in its corner units (0: none), and its source.
     std::vector<float> baseOpaque_;
     std::vector<FrameSource> baseOpaqueSources_;

@@ -350,14 +350,9 @@ void MessageProcessor::ReadAbilities(DataReader& r, Worm* worm) {
     if (worm && m > 0 && r.Remaining() >= 2 * static_cast<std::int64_t>(m)) {
         AbilitiesDict& abilities = worm->GetAbilities();
         if (static_cast<std::size_t>(m) == abilities.size()) {
-            const std::uint8_t* p = r.data.data() + r.pointer;
+            const std::uint8_t* const p = r.data.data() + r.pointer;
             auto it = abilities.begin();
-            std::int32_t i = 0;
-            for (; i < m && it->first == p[0]; ++i, ++it, p += 2) {
-                it->second.enabled = true;
-                it->second.percentDone = PercentOf(p[1]);
-            }
-            if (i == m) {
+            if (SwitchOnInOrder(abilities, it, p, p + 2 * m) == p + 2 * m) {
                 r.Take(2 * m);
                 return;
             }
@@ -381,12 +376,7 @@ void MessageProcessor::ReadAbilityList(DataReader& r, Worm* worm, std::int32_t m
     AbilitiesDict& abilities = worm->GetAbilities();
     auto it = abilities.begin();
     const std::uint8_t* const stop = p + 2 * whole;
-    // Mostly a worm's list names the types it has, in order: those are switched on in place.
-    for (const auto end = abilities.end(); p != stop && it != end && it->first == p[0]; p += 2, ++it) {
-        it->second.enabled = true;
-        it->second.percentDone = PercentOf(p[1]);
-    }
-    for (; p != stop; p += 2) {
+    for (p = SwitchOnInOrder(abilities, it, p, stop); p != stop; p += 2) {
         const std::uint8_t type = p[0];
         const float percent = PercentOf(p[1]);
         const auto end = abilities.end();

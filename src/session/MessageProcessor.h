@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "session/AbilitiesDict.h"
 #include "session/DataReader.h"
 #include "session/ScoreTableModel.h"
 #include "session/Worm.h"
@@ -84,6 +85,17 @@ private:
     void ReadAbilities(DataReader& r, Worm* worm);
     // ReadAbilities past the count `m`, in every case.
     void ReadAbilityList(DataReader& r, Worm* worm, std::int32_t m);
+    // Mostly a worm's list names the types it has, in order: from `it` on, the entries the
+    // (type, progress) pairs from `p` to `stop` name in that order are switched on in place, up
+    // to the first pair that names another. Returns that pair; `it` is left on its entry.
+    static const std::uint8_t* SwitchOnInOrder(AbilitiesDict& abilities, AbilitiesDict::iterator& it, const std::uint8_t* p,
+                                               const std::uint8_t* stop) {
+        for (const auto end = abilities.end(); p != stop && it != end && it->first == p[0]; p += 2, ++it) {
+            it->second.enabled = true;
+            it->second.percentDone = PercentOf(p[1]);
+        }
+        return p;
+    }
     // The bodies of moved worms follow their heads in fours (Worm::FollowHeads); nothing reads
     // a body between its move record and the end of the move list.
     void FollowQueuedHeads();
