@@ -44,21 +44,23 @@ std::string DescribeWorm(const Worm& w) {
                     "/" + N(c.hat) + "/" + N(c.glasses) + " n" + Units(c.name) + " v" + N(w.IsVisible()) + " a" + N(w.alive) +
                     " act" + N(w.IsActive()) + " s" + Bits(w.GetScore()) + " r" + Bits(w.GetSegmentRadius()) + " br" +
                     Bits(w.GetSegmentBoundingRadius()) + " h" + N(w.IsHaste()) + " o" + Bits(w.GetDrawnOpacity()) + " g" +
-                    Bits(w.GetDrawnGlowExpand()) + " m" + Bits(w.GetMagnetOpacityDrawen()) + " f" + Bits(w.GetFlexOpacityDrawen()) +
-                    " vel" + Bits(w.GetVelocityOpacityDrawen()) + " lab" + N(w.HasWormLabel()) + " c" + N(w.GetPointsCount()) + " P";
+                    Bits(w.GetDrawnGlowExpand()) + " m" + Bits(w.GetMagnetOpacityDrawen()) + " f" +
+                    Bits(w.GetFlexOpacityDrawen()) + " vel" + Bits(w.GetVelocityOpacityDrawen()) + " lab" + N(w.HasWormLabel()) +
+                    " c" + N(w.GetPointsCount()) + " P";
     for (int i = 0; i < w.GetPointsCount(); ++i) {
         const auto k = static_cast<std::size_t>(i);
         s += Bits(w.PastPoints()[k]) + ";" + Bits(w.LastPoints()[k]) + ";" + Bits(w.DrawnPoints()[k]) + "|";
     }
     s += " A";
-    for (const auto& [type, a] : w.GetAbilities()) s += N(type) + ":" + N(a.type) + ":" + N(a.enabled) + ":" + Bits(a.percentDone) + ",";
+    for (const auto& [type, a] : w.GetAbilities())
+        s += N(type) + ":" + N(a.type) + ":" + N(a.enabled) + ":" + Bits(a.percentDone) + ",";
     return s + "\n";
 }
 
 std::string Describe(const Engine& e, const MessageProcessor& p, Texture& miniMap) {
     const auto& gp = e.GetGameParams();
-    std::string s = "fc" + N(p.FrameCounter()) + " err" + N(p.LastErrorCode()) + " mode" + N(static_cast<int>(gp.gameMode)) + " own" +
-                    N(gp.wormThisId) + " wr" + Bits(gp.worldRadius) + " wm" + Bits(gp.wormWeightMax) + " ws" +
+    std::string s = "fc" + N(p.FrameCounter()) + " err" + N(p.LastErrorCode()) + " mode" + N(static_cast<int>(gp.gameMode)) +
+                    " own" + N(gp.wormThisId) + " wr" + Bits(gp.worldRadius) + " wm" + Bits(gp.wormWeightMax) + " ws" +
                     Bits(gp.wormWeightSigma) + " vm" + Bits(e.GetViewMultiplier()) + " rank" + N(e.GetWormThisRank()) + "/" +
                     N(e.GetWormThisRankOf()) + " lerp" + Bits(e.GetServerFrameLerpTimeSec()) + " past" +
                     Bits(e.GetServerFramePastTimeSec()) + " last" + Bits(e.GetServerFrameLastTimeSec()) + " seq" +
@@ -74,9 +76,9 @@ std::string Describe(const Engine& e, const MessageProcessor& p, Texture& miniMa
     for (const auto& entry : e.GetPortionsDict()) {
         const Portion& q = *entry.portion;
         const auto& c = q.GetConfig();
-        s += "P" + N(entry.id) + " " + std::string(q.Name()) + " " + N(c.id) + "/" + N(c.team) + "/" + Bits(c.radius) + "/" + N(c.skin) +
-             " v" + N(q.IsVisible()) + " act" + N(q.IsActive()) + " a" + N(q.alive) + " t" + Bits(q.targetPosition) + "," +
-             Bits(q.targetRadius) + "," + Bits(q.targetOpacity) + " d" + Bits(q.GetDrawnPosition()) + "," +
+        s += "P" + N(entry.id) + " " + std::string(q.Name()) + " " + N(c.id) + "/" + N(c.team) + "/" + Bits(c.radius) + "/" +
+             N(c.skin) + " v" + N(q.IsVisible()) + " act" + N(q.IsActive()) + " a" + N(q.alive) + " t" + Bits(q.targetPosition) +
+             "," + Bits(q.targetRadius) + "," + Bits(q.targetOpacity) + " d" + Bits(q.GetDrawnPosition()) + "," +
              Bits(q.GetDrawnBaseRadius()) + "," + Bits(q.GetDrawnGlowRadius()) + "," + Bits(q.GetBoundingRadius()) + "," +
              Bits(q.GetDrawnOpacity()) + " ph" + Bits(q.GetGlowPhase()) + "," + Bits(q.GetSpinPhase()) + "\n";
     }
